@@ -1,0 +1,616 @@
+#include "cvunit1.h"
+
+#include "cvsplash.h"
+#include "glyphs.h"
+#include "htmlhelp.h"
+
+#include "details/dateformat.h"
+#include "entry/testsgridmodel.h"
+#include "identification/idtablemodel.h"
+#include "shared/busycursor.h"
+#include "shared/designfonts.h"
+#include "shared/userdialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+const QString kArial = QStringLiteral("Arial");
+const QString kMsSansSerif = QStringLiteral("MS Sans Serif");
+
+QFrame *makePanel(QWidget *parent, const QString &name, const QRect &geometry,
+                  QFrame::Shadow shadow = QFrame::Sunken)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(shadow);
+    panel->setLineWidth(1);
+    panel->setGeometry(geometry);
+    return panel;
+}
+
+QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, const QFont &font)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setFont(font);
+    return label;
+}
+
+// A status bar panel: sunken, with a tool tip.
+QLabel *makeStatusPanel(QWidget *parent, const QString &name, const QString &text,
+                        const QString &hint)
+{
+    auto *panel = new QLabel(text, parent);
+    panel->setObjectName(name);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    panel->setFont(pixelFont(kMsSansSerif, 11));
+    panel->setToolTip(hint);
+    panel->setIndent(2);
+    return panel;
+}
+
+// Right-aligned label that ends at x = `right`.
+QLabel *makeRightLabel(QWidget *parent, const QString &name, const QString &text, int right, int y)
+{
+    auto *label = makeLabel(parent, name, text, pointFont(kArial, 10, true));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setGeometry(right - 190, y, 190, 18);
+    return label;
+}
+
+} // namespace
+
+TForm1::TForm1(const QString &workDir, QWidget *parent)
+    : QMainWindow(parent), m_workDir(workDir.isEmpty() ? QDir::currentPath() : workDir)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Corvale 2009"));
+    setFont(pixelFont(QStringLiteral("System"), 13));
+
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setAutoFillBackground(true);
+    QPalette workspace = client->palette();
+    workspace.setColor(QPalette::Window, workspace.color(QPalette::Dark));
+    client->setPalette(workspace);
+    setCentralWidget(client);
+
+    createMenus();
+    createToolPanel(client);
+    createNotebook(client);
+    createStatusPanel(client);
+
+    // Until the window scales its controls, they keep their design places.
+    client->setMinimumSize(DesignClientWidth, DesignClientHeight);
+    resize(DesignClientWidth, DesignClientHeight + menuBar()->sizeHint().height());
+
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::createMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    auto addAction = [this](QMenu *menu, const QString &name, const QString &caption) {
+        auto *action = new QAction(caption, this);
+        action->setObjectName(name);
+        menu->addAction(action);
+        return action;
+    };
+
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("File1"));
+    addAction(file, QStringLiteral("New1"), QStringLiteral("&New..."));
+    addAction(file, QStringLiteral("Open1"), QStringLiteral("&Open..."));
+    file->addSeparator();
+    addAction(file, QStringLiteral("Save1"), QStringLiteral("&Save"));
+    addAction(file, QStringLiteral("SaveAs1"), QStringLiteral("Save &As..."));
+    file->addSeparator();
+    addAction(file, QStringLiteral("Print1"), QStringLiteral("&Print..."));
+    addAction(file, QStringLiteral("PrintSetup1"), QStringLiteral("P&rint Setup..."));
+    file->addSeparator();
+    connect(addAction(file, QStringLiteral("Exit1"), QStringLiteral("E&xit")), &QAction::triggered, this,
+            &TForm1::Exit1Click);
+
+    QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("Edit1"));
+    addAction(edit, QStringLiteral("Append1"), QStringLiteral("&Append..."));
+    addAction(edit, QStringLiteral("Insert1"), QStringLiteral("&Insert..."));
+    addAction(edit, QStringLiteral("Replace1"), QStringLiteral("R&eplace..."));
+    addAction(edit, QStringLiteral("Delete1"), QStringLiteral("&Delete..."));
+    edit->addSeparator();
+    addAction(edit, QStringLiteral("Sort1"), QStringLiteral("&Sort..."));
+    edit->addSeparator();
+    addAction(edit, QStringLiteral("Recall1"), QStringLiteral("&Recall"));
+
+    m_systemMenu = bar->addMenu(QStringLiteral("&System"));
+    m_systemMenu->setObjectName(QStringLiteral("System1"));
+
+    QMenu *view = bar->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("View1"));
+    m_viewActions[0] = addAction(view, QStringLiteral("OrganismID1"), QStringLiteral("Page 1"));
+    m_viewActions[1] = addAction(view, QStringLiteral("PatientSpecimenData1"), QStringLiteral("Page 2"));
+    m_viewActions[2] = addAction(view, QStringLiteral("ReviewData1"), QStringLiteral("Page 3"));
+    connect(m_viewActions[0], &QAction::triggered, this, &TForm1::OrganismID1Click);
+    connect(m_viewActions[1], &QAction::triggered, this, &TForm1::PatientSpecimenData1Click);
+    connect(m_viewActions[2], &QAction::triggered, this, &TForm1::ReviewData1Click);
+
+    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    connect(addAction(help, QStringLiteral("Contents1"), QStringLiteral("&Contents")), &QAction::triggered,
+            this, &TForm1::Contents1Click);
+    connect(addAction(help, QStringLiteral("SearchforHelpOn1"), QStringLiteral("&Search for Help On...")),
+            &QAction::triggered, this, &TForm1::SearchforHelpOn1Click);
+    connect(addAction(help, QStringLiteral("HowtoUseHelp1"), QStringLiteral("&How to Use Help")),
+            &QAction::triggered, this, &TForm1::HowtoUseHelp1Click);
+    help->addSeparator();
+    connect(addAction(help, QStringLiteral("About1"), QStringLiteral("&About...")), &QAction::triggered, this,
+            &TForm1::About1Click);
+}
+
+void TForm1::createToolPanel(QWidget *client)
+{
+    m_toolPanel = makePanel(client, QStringLiteral("ToolPanel"), QRect(0, 0, DesignClientWidth, 30),
+                            QFrame::Raised);
+    m_toolPanel->setAutoFillBackground(true);
+
+    struct ButtonDesign
+    {
+        const char *name;
+        int x;
+        const char *hint;
+        const char *action;
+        QIcon (*glyph)();
+    };
+    const ButtonDesign buttons[] = {
+        {"SpeedButton1", 8, "New results file", "New1", glyphs::newFile},
+        {"SpeedButton2", 36, "Open results file", "Open1", glyphs::openFile},
+        {"SpeedButton3", 64, "Save results file", "Save1", glyphs::saveFile},
+        {"SpeedButton4", 104, "Print report", "Print1", glyphs::printReport},
+    };
+    for (int i = 0; i < 4; ++i) {
+        const ButtonDesign &design = buttons[i];
+        auto *button = new QToolButton(m_toolPanel);
+        button->setObjectName(QString::fromLatin1(design.name));
+        button->setGeometry(design.x, 3, 25, 25);
+        button->setIcon(design.glyph());
+        button->setAutoRaise(false);
+        button->setToolTip(QString::fromLatin1(design.hint));
+        // The button runs the menu command, so a disabled command disables it.
+        QAction *command = findChild<QAction *>(QString::fromLatin1(design.action));
+        connect(button, &QToolButton::clicked, command, &QAction::trigger);
+        connect(command, &QAction::enabledChanged, button, &QToolButton::setEnabled);
+        m_speedButtons[i] = button;
+    }
+
+    m_accDisplayLabel = makeLabel(m_toolPanel, QStringLiteral("AccDisplayLabel"), QString(),
+                                  pixelFont(kArial, 11, true));
+    m_accDisplayLabel->setGeometry(184, 8, 70, 15);
+    m_accDisplayLabel->setToolTip(QStringLiteral("The current accession number"));
+    m_nameDisplayLabel = makeLabel(m_toolPanel, QStringLiteral("NameDisplayLabel"), QString(),
+                                   pixelFont(kArial, 11, true));
+    m_nameDisplayLabel->setGeometry(256, 8, 370, 15);
+    m_nameDisplayLabel->setToolTip(QStringLiteral("The current name"));
+}
+
+void TForm1::createStatusPanel(QWidget *client)
+{
+    const int height = 19;
+    m_statusPanel = new QFrame(client);
+    m_statusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    m_statusPanel->setGeometry(0, DesignClientHeight - height, DesignClientWidth, height);
+    m_statusPanel->setAutoFillBackground(true);
+    QPalette face = m_statusPanel->palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    m_statusPanel->setPalette(face);
+
+    m_sysIdPanel = makeStatusPanel(m_statusPanel, QStringLiteral("SysIdPanel"), QStringLiteral("Q7R"),
+                                   QStringLiteral("The current system ID"));
+    m_sysIdPanel->setGeometry(0, 0, 33, height);
+    m_sysTitlePanel = makeStatusPanel(m_statusPanel, QStringLiteral("SysTitlePanel"),
+                                      QStringLiteral("SysTitlePanel"), QStringLiteral("The current system title"));
+    m_sysTitlePanel->setGeometry(33, 0, 281, height);
+    m_saveTitlePanel = makeStatusPanel(m_statusPanel, QStringLiteral("SaveTitlePanel"),
+                                       QStringLiteral("crvle.cvr"), QStringLiteral("The current results file"));
+    m_saveTitlePanel->setGeometry(314, 0, DesignClientWidth - 314, height);
+}
+
+void TForm1::createNotebook(QWidget *client)
+{
+    m_notebook = new QTabWidget(client);
+    m_notebook->setObjectName(QStringLiteral("TabbedNotebook1"));
+    m_notebook->setGeometry(0, 30, DesignClientWidth, DesignClientHeight - 30 - 19);
+    m_notebook->tabBar()->setFont(pixelFont(kMsSansSerif, 11));
+    m_notebook->setAutoFillBackground(true);
+
+    const QFont pageFont = pixelFont(QStringLiteral("System"), 13, true);
+    const char *captions[] = {"Organism Identification", "Patient/Specimen Details", "Results File"};
+    QWidget *pages[3];
+    for (int i = 0; i < 3; ++i) {
+        pages[i] = new QWidget;
+        pages[i]->setFont(pageFont);
+        m_notebook->addTab(pages[i], QString::fromLatin1(captions[i]));
+    }
+    createIdentificationPage(pages[0]);
+    createDetailsPage(pages[1]);
+    createResultsPage(pages[2]);
+}
+
+void TForm1::createIdentificationPage(QWidget *page)
+{
+    QFrame *panel3 = makePanel(page, QStringLiteral("Panel3"), QRect(8, 4, 185, 54));
+    QLabel *title = makeLabel(panel3, QStringLiteral("TestResultsLabel"), QStringLiteral("TEST RESULTS"),
+                              pixelFont(kArial, 11, true));
+    title->setAlignment(Qt::AlignCenter);
+    title->setGeometry(2, 4, 181, 15);
+    auto *rule = new QFrame(panel3);
+    rule->setObjectName(QStringLiteral("Bevel1"));
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Raised);
+    rule->setGeometry(8, 21, 169, 3);
+    QLabel *octLabel = makeLabel(panel3, QStringLiteral("OctCodeLabel"), QStringLiteral("Octal Code "),
+                                 pixelFont(kArial, 11, true));
+    octLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    octLabel->setGeometry(4, 29, 77, 14);
+    m_octCodeEdit = new QLineEdit(panel3);
+    m_octCodeEdit->setObjectName(QStringLiteral("OctCodeEdit"));
+    m_octCodeEdit->setGeometry(81, 29, 65, 14);
+    m_octCodeEdit->setFrame(false);
+    m_octCodeEdit->setFont(pixelFont(QStringLiteral("Courier New"), 11));
+    m_octCodeEdit->setTextMargins(0, 0, 0, 0);
+
+    QFrame *testsPanel = makePanel(page, QStringLiteral("TestsPanel"), QRect(8, 58, 185, 292));
+    m_testsGrid = new QTableView(testsPanel);
+    m_testsGrid->setObjectName(QStringLiteral("TestsGrid"));
+    m_testsGrid->setGeometry(1, 1, 183, 290);
+    m_testsModel = new TestsGridModel(&m_entry, this);
+    m_testsGrid->setModel(m_testsModel);
+
+    m_idTitlePanel = new QLabel(QStringLiteral("IDENTIFICATION TABLE"), page);
+    m_idTitlePanel->setObjectName(QStringLiteral("IdTitlePanel"));
+    m_idTitlePanel->setFrameShape(QFrame::Panel);
+    m_idTitlePanel->setFrameShadow(QFrame::Sunken);
+    m_idTitlePanel->setAlignment(Qt::AlignCenter);
+    m_idTitlePanel->setFont(pixelFont(kArial, 11, true));
+    m_idTitlePanel->setGeometry(200, 4, 426, 30);
+
+    QFrame *panel2 = makePanel(page, QStringLiteral("Panel2"), QRect(200, 34, 426, 317));
+    m_idTableGrid = new QTableView(panel2);
+    m_idTableGrid->setObjectName(QStringLiteral("IdTableGrid"));
+    m_idTableGrid->setGeometry(6, 6, 414, 272);
+    m_idTableModel = new IdTableModel(&m_idTable, this);
+    m_idTableGrid->setModel(m_idTableModel);
+
+    m_notesMemo = new QPlainTextEdit(panel2);
+    m_notesMemo->setObjectName(QStringLiteral("NotesMemo"));
+    m_notesMemo->setGeometry(6, 278, 414, 33);
+    m_notesMemo->setReadOnly(true);
+    m_notesMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_notesMemo->setFocusPolicy(Qt::ClickFocus);
+    m_notesMemo->setFont(pixelFont(kArial, 9));
+    QPalette face = m_notesMemo->palette();
+    face.setColor(QPalette::Base, face.color(QPalette::Button));
+    m_notesMemo->setPalette(face);
+}
+
+void TForm1::createDetailsPage(QWidget *page)
+{
+    QFrame *panel = makePanel(page, QStringLiteral("PatSpecPanel"), QRect(8, 8, 617, 313));
+    const QFont fieldFont = pointFont(kArial, 10);
+
+    m_accNumLabel = makeRightLabel(panel, QStringLiteral("AccNumLabel"), QStringLiteral("Accession Number"), 197, 24);
+    makeRightLabel(panel, QStringLiteral("NameLabel"), QStringLiteral("Name"), 197, 72);
+    m_specLabel = makeRightLabel(panel, QStringLiteral("SpecLabel"), QStringLiteral("Specimen Type"), 197, 120);
+    m_sourceLabel =
+        makeRightLabel(panel, QStringLiteral("SourceLabel"), QStringLiteral("Source (Ward/Location)"), 197, 168);
+    makeRightLabel(panel, QStringLiteral("UserNotesLabel"), QStringLiteral("Notes"), 197, 216);
+    QLabel *dateLabel = makeLabel(panel, QStringLiteral("DateLabel"), QStringLiteral("Date"),
+                                  pointFont(kArial, 10, true));
+    dateLabel->setGeometry(456, 24, 38, 18);
+
+    auto makeEdit = [&](const QString &name, const QRect &geometry, int maxLength) {
+        auto *edit = new QLineEdit(panel);
+        edit->setObjectName(name);
+        edit->setFont(fieldFont);
+        edit->setGeometry(geometry);
+        if (maxLength > 0)
+            edit->setMaxLength(maxLength);
+        return edit;
+    };
+    m_accNumEdit = makeEdit(QStringLiteral("AccNumEdit"), QRect(208, 21, 121, 24), 10);
+    m_nameEdit = makeEdit(QStringLiteral("NameEdit"), QRect(208, 69, 233, 24), 24);
+    m_dateEdit = makeEdit(QStringLiteral("DateEdit"), QRect(496, 21, 73, 24), 0);
+
+    auto makeCombo = [&](const QString &name, int y) {
+        auto *combo = new QComboBox(panel);
+        combo->setObjectName(name);
+        combo->setFont(fieldFont);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setMaxVisibleItems(12);
+        combo->lineEdit()->setMaxLength(20);
+        combo->setGeometry(208, y, 233, 24);
+        return combo;
+    };
+    m_specCombo = makeCombo(QStringLiteral("SpecCombo"), 117);
+    m_sourceCombo = makeCombo(QStringLiteral("SourceCombo"), 165);
+
+    m_userNotesMemo = new QPlainTextEdit(panel);
+    m_userNotesMemo->setObjectName(QStringLiteral("UserNotesMemo"));
+    m_userNotesMemo->setFont(fieldFont);
+    m_userNotesMemo->setGeometry(208, 213, 369, 73);
+    m_userNotesMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_userNotesMemo->setTabChangesFocus(true);
+
+    m_clearButton = new QPushButton(QStringLiteral("&Clear"), page);
+    m_clearButton->setObjectName(QStringLiteral("ClearButton"));
+    m_clearButton->setFont(pointFont(kMsSansSerif, 8));
+    m_clearButton->setGeometry(280, 328, 75, 25);
+    m_clearButton->setToolTip(QStringLiteral("Clear all fields except Date"));
+
+    setTabOrder(m_accNumEdit, m_nameEdit);
+    setTabOrder(m_nameEdit, m_specCombo);
+    setTabOrder(m_specCombo, m_sourceCombo);
+    setTabOrder(m_sourceCombo, m_userNotesMemo);
+    setTabOrder(m_userNotesMemo, m_dateEdit);
+}
+
+void TForm1::createResultsPage(QWidget *page)
+{
+    QFrame *panel = makePanel(page, QStringLiteral("ReviewPanel"), QRect(4, 4, 622, 349));
+    m_reviewGrid = new QTableView(panel);
+    m_reviewGrid->setObjectName(QStringLiteral("ReviewGrid"));
+    m_reviewGrid->setGeometry(1, 1, 620, 347);
+}
+
+void TForm1::setUpTestsGrid()
+{
+    // No fixed rows or columns, no grid lines, no border; whole rows selected.
+    m_testsGrid->horizontalHeader()->hide();
+    m_testsGrid->verticalHeader()->hide();
+    m_testsGrid->setShowGrid(false);
+    m_testsGrid->setFrameShape(QFrame::NoFrame);
+    m_testsGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_testsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_testsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_testsGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_testsGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_testsGrid->setFont(pixelFont(kArial, 9));
+    m_testsGrid->verticalHeader()->setMinimumSectionSize(1);
+    m_testsGrid->verticalHeader()->setDefaultSectionSize(14);
+    m_testsGrid->setColumnWidth(TestsGridModel::ResultColumn, 15);
+    m_testsGrid->setColumnWidth(TestsGridModel::CodeColumn, 30);
+    m_testsGrid->setColumnWidth(TestsGridModel::NameColumn, 150);
+}
+
+void TForm1::setUpIdTableGrid()
+{
+    m_idTable.setUpCaptions();
+    m_idTableGrid->horizontalHeader()->hide();
+    m_idTableGrid->verticalHeader()->hide();
+    m_idTableGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_idTableGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_idTableGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_idTableGrid->setFont(pixelFont(kArial, 9));
+    m_idTableGrid->verticalHeader()->setMinimumSectionSize(1);
+    m_idTableGrid->verticalHeader()->setDefaultSectionSize(15);
+    m_idTableGrid->setRowHeight(IdTable::HumanIsolateRow, 16);
+    m_idTableGrid->setColumnWidth(0, 98);
+    for (int column = 1; column < IdTable::ColumnCount; ++column)
+        m_idTableGrid->setColumnWidth(column, 103);
+    m_idTableModel->tableChanged();
+}
+
+void TForm1::FormCreate()
+{
+    // 1. Shown maximized from start-up (the caller shows the window).
+    setWindowState(windowState() | Qt::WindowMaximized);
+
+    // 2. and 3. The configuration file: captions, System menu, SystemTable.
+    const QString iniPath = QDir(m_workDir).filePath(QString::fromLatin1(ConfigFileName));
+    const ProfileFile profile = ProfileFile::load(iniPath);
+    m_config = readSystemConfig(profile);
+    applyCaptions(m_config.captions);
+    buildSystemMenu();
+    if (!profile.exists()) {
+        showError(QStringLiteral("The configuration file %1 was not found in the working folder %2.")
+                      .arg(QString::fromLatin1(ConfigFileName), QDir::toNativeSeparators(m_workDir)));
+    } else if (!m_config.problems.empty()) {
+        QStringList lines;
+        for (const ConfigProblem &problem : m_config.problems)
+            lines << problem.describe(QString::fromLatin1(ConfigFileName));
+        UserDialogs::instance().warning(this, QString::fromLatin1(ProgramTitle),
+                                        QStringLiteral("Some entries of the configuration file are "
+                                                       "left out:\n\n")
+                                            + lines.join(QLatin1Char('\n')));
+    }
+
+    // 4. The View menu repeats the page captions.
+    for (int i = 0; i < 3; ++i)
+        m_viewActions[i]->setText(QStringLiteral("&") + m_notebook->tabText(i));
+
+    // 5. and 6. The test grid and the identification grid.
+    setUpTestsGrid();
+    setUpIdTableGrid();
+
+    // 10. The date field shows today in the program's short date format.
+    m_dateEdit->setText(dateformat::formatShortDate(QDate::currentDate()));
+
+    // 12. The start-up system.
+    chooseStartupSystem();
+}
+
+void TForm1::applyCaptions(const Captions &captions)
+{
+    m_notebook->setTabText(1, captions.specDetailsTitle);
+    m_accNumLabel->setText(captions.accNumCaption);
+    m_specLabel->setText(captions.specTypeCaption);
+    m_sourceLabel->setText(captions.sourceCaption);
+}
+
+void TForm1::buildSystemMenu()
+{
+    std::vector<QMenu *> submenus(m_config.menu.size(), nullptr);
+    for (int i = 0; i < int(m_config.menu.size()); ++i) {
+        const MenuEntry &entry = m_config.menu[size_t(i)];
+        QMenu *parentMenu = entry.parent < 0 ? m_systemMenu : submenus[size_t(entry.parent)];
+        if (m_config.hasChildren(i)) {
+            QMenu *submenu = parentMenu->addMenu(entry.caption);
+            submenu->setObjectName(entry.section);
+            submenus[size_t(i)] = submenu;
+            if (entry.systemTag > 0) {
+                const int tag = entry.systemTag;
+                submenu->menuAction()->setData(tag);
+                connect(submenu->menuAction(), &QAction::triggered, this, [this, tag] { SystemMenu(tag); });
+            }
+            continue;
+        }
+        auto *action = new QAction(entry.caption, this);
+        action->setObjectName(entry.section);
+        parentMenu->addAction(action);
+        if (entry.systemTag > 0) {
+            const int tag = entry.systemTag;
+            action->setData(tag);
+            connect(action, &QAction::triggered, this, [this, tag] { SystemMenu(tag); });
+        }
+    }
+}
+
+QAction *TForm1::actionForSystem(int tag) const
+{
+    const QList<QAction *> actions = findChildren<QAction *>();
+    for (QAction *action : actions) {
+        if (action->data().toInt() == tag && tag > 0)
+            return action;
+    }
+    return nullptr;
+}
+
+void TForm1::chooseStartupSystem()
+{
+    const int index = m_config.startupEntry();
+    if (index < 0) {
+        showError(QStringLiteral("No identification system was chosen: the System menu of %1 has no "
+                                 "second top-level entry with an entry inside it.")
+                      .arg(QString::fromLatin1(ConfigFileName)));
+        return;
+    }
+    const MenuEntry &entry = m_config.menu[size_t(index)];
+    // Activated exactly as a click would; a plain heading does nothing.
+    if (entry.systemTag > 0)
+        SystemMenu(entry.systemTag);
+}
+
+void TForm1::SystemMenu(int tag)
+{
+    const SystemRow *system = m_config.system(tag);
+    if (!system)
+        return;
+    SystemDataLoad load;
+    {
+        BusyCursor busy;
+        load = loadSystemData(m_workDir, *system);
+    }
+    if (!load.ok()) {
+        // The new system's files are all read before anything changes, so a
+        // failed load leaves the previous system current and usable.
+        QString text = load.error().message();
+        text += m_currentSystem > 0
+                    ? QStringLiteral("\n\nSystem %1 was not loaded; system %2 stays in use.")
+                          .arg(system->id, currentSystemRow()->id)
+                    : QStringLiteral("\n\nSystem %1 was not loaded; no system is in use.").arg(system->id);
+        showError(text);
+        return;
+    }
+
+    m_currentSystem = tag;
+    m_sysTitlePanel->setText(system->title);
+    m_sysIdPanel->setText(system->id);
+    m_idTitlePanel->setText(QStringLiteral("IDENTIFICATION TABLE for ") + m_sysTitlePanel->text());
+    m_data = std::move(load.data);
+    m_entry.reset(*system, m_data.tests);
+    m_testsModel->reload();
+    if (m_entry.rowCount() > 0)
+        m_testsGrid->setCurrentIndex(m_testsModel->index(0, 0));
+    m_idTableGrid->setCurrentIndex(m_idTableModel->index(IdTable::AdditionalTestsRow, 1));
+    m_octCodeEdit->setText(QString(system->numDigits, QLatin1Char('0')));
+    m_notebook->setCurrentIndex(0);
+
+    const std::vector<DataProblem> warnings = load.warnings();
+    if (!warnings.empty()) {
+        QStringList lines;
+        for (const DataProblem &problem : warnings)
+            lines << problem.describe();
+        UserDialogs::instance().warning(
+            this, QString::fromLatin1(ProgramTitle),
+            QStringLiteral("The data files of system %1 have faults; identifications may be "
+                           "affected. Have the data set checked.\n\n")
+                    .arg(system->id)
+                + lines.join(QLatin1Char('\n')));
+    }
+}
+
+void TForm1::showError(const QString &text)
+{
+    UserDialogs::instance().error(this, QString::fromLatin1(ProgramTitle), text);
+}
+
+void TForm1::Exit1Click()
+{
+    close();
+}
+
+void TForm1::OrganismID1Click()
+{
+    m_notebook->setCurrentIndex(0);
+}
+
+void TForm1::PatientSpecimenData1Click()
+{
+    m_notebook->setCurrentIndex(1);
+}
+
+void TForm1::ReviewData1Click()
+{
+    m_notebook->setCurrentIndex(2);
+}
+
+void TForm1::Contents1Click()
+{
+    HtmlHelp(this, QStringLiteral("CRVLEH.CHM"), HH_DISPLAY_TOC, QStringLiteral("hs10"));
+}
+
+void TForm1::SearchforHelpOn1Click()
+{
+    HtmlHelp(this, QStringLiteral("CRVLEH.CHM"), HH_DISPLAY_INDEX, QString());
+}
+
+void TForm1::HowtoUseHelp1Click()
+{
+    WinHelp(this, QStringLiteral("WINDOWS.HLP"), HELP_HELPONHELP, 0);
+}
+
+void TForm1::About1Click()
+{
+    ShowAbout(this);
+}

@@ -1,0 +1,173 @@
+#include "systemconfig.h"
+
+#include <array>
+
+namespace {
+
+const QString kCaptions = QStringLiteral("Captions");
+const QString kError = QStringLiteral("ERROR");
+
+} // namespace
+
+QString ConfigProblem::describe(const QString &fileName) const
+{
+    if (section.isEmpty())
+        return fileName + QStringLiteral(": ") + text;
+    return fileName + QStringLiteral(": [") + section + QStringLiteral("]: ") + text;
+}
+
+int digitsForTests(int numTests)
+{
+    return numTests / 3 + (numTests % 3 > 0 ? 1 : 0);
+}
+
+bool isSafeSystemId(const QString &id)
+{
+    if (id == QLatin1String(".") || id == QLatin1String(".."))
+        return false;
+    for (const QChar ch : id) {
+        if (ch.unicode() < 0x20 || ch == QLatin1Char('/') || ch == QLatin1Char('\\')
+            || ch == QLatin1Char(':') || ch.unicode() == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+Captions readCaptions(const ProfileFile &profile)
+{
+    Captions captions;
+    captions.specDetailsTitle = profile.readString(kCaptions, QStringLiteral("SpecDetailsTitle"), kError);
+    captions.accNumCaption = profile.readString(kCaptions, QStringLiteral("AccNumCaption"), kError);
+    captions.specTypeCaption = profile.readString(kCaptions, QStringLiteral("SpecTypeCaption"), kError);
+    captions.sourceCaption = profile.readString(kCaptions, QStringLiteral("SourceCaption"), kError);
+    return captions;
+}
+
+SystemConfig readSystemConfig(const ProfileFile &profile)
+{
+    SystemConfig config;
+    config.captions = readCaptions(profile);
+
+    // Latest accepted entry of each level; slot 0 stands for the System menu.
+    std::array<int, SystemConfig::MaxLevel + 1> latest;
+    latest.fill(-1);
+    int previousLevel = 0;
+
+    for (int n = 1;; ++n) {
+        const QString section = QStringLiteral("MenuItem%1").arg(n);
+        const int level = profile.readInt(section, QStringLiteral("Level"), -1);
+        if (level == -1)
+            break;
+        if (level == 0 || level < -1)
+            continue;
+        auto refuse = [&](const QString &text) {
+            config.problems.push_back({section, text + QStringLiteral(" The entry is left out.")});
+        };
+        if (level > SystemConfig::MaxLevel) {
+            refuse(QStringLiteral("Level %1 is deeper than the deepest level, %2.")
+                       .arg(level)
+                       .arg(SystemConfig::MaxLevel));
+            continue;
+        }
+        if (level > previousLevel + 1) {
+            refuse(previousLevel == 0
+                       ? QStringLiteral("Level %1 comes first; the first entry must have level 1.").arg(level)
+                       : QStringLiteral("Level %1 follows level %2; an entry may be at most one level "
+                                        "deeper than the entry before it.")
+                             .arg(level)
+                             .arg(previousLevel));
+            continue;
+        }
+
+        MenuEntry entry;
+        entry.level = level;
+        entry.parent = latest[level - 1];
+        entry.section = section;
+        entry.caption = profile.readString(section, QStringLiteral("MenuText"), kError);
+
+        const QString systemValue = profile.readString(section, QStringLiteral("System"), QString()).toUpper();
+        if (!systemValue.isEmpty()) {
+            SystemRow row;
+            row.id = systemValue.left(3);
+            if (!isSafeSystemId(row.id)) {
+                refuse(QStringLiteral("The system ID \"%1\" holds characters that cannot be part of "
+                                      "a data file name.")
+                           .arg(row.id));
+                continue;
+            }
+            if (int(config.systems.size()) >= SystemConfig::MaxSystems) {
+                refuse(QStringLiteral("System %1 is one more than the %2 systems the program can hold.")
+                           .arg(row.id)
+                           .arg(SystemConfig::MaxSystems));
+                continue;
+            }
+            row.numTests = profile.readInt(section, QStringLiteral("NumTests"), 0);
+            if (row.numTests < 0 || row.numTests > SystemConfig::MaxTests) {
+                refuse(QStringLiteral("NumTests is %1; a system has 0 to %2 tests.")
+                           .arg(row.numTests)
+                           .arg(SystemConfig::MaxTests));
+                continue;
+            }
+            row.numDigits = digitsForTests(row.numTests);
+            row.maxNulls = profile.readInt(section, QStringLiteral("MaxNulls"), 0);
+            if (row.maxNulls < 0) {
+                config.problems.push_back(
+                    {section, QStringLiteral("MaxNulls is %1; it is taken as 0.").arg(row.maxNulls)});
+                row.maxNulls = 0;
+            }
+            row.title = profile.readString(section, QStringLiteral("TitleText"), QString())
+                            .left(SystemConfig::MaxTitleLength);
+            config.systems.push_back(row);
+            entry.systemTag = int(config.systems.size());
+        }
+
+        config.menu.push_back(entry);
+        latest[level] = int(config.menu.size()) - 1;
+        previousLevel = level;
+    }
+    return config;
+}
+
+const SystemRow *SystemConfig::system(int tag) const
+{
+    if (tag < 1 || tag > int(systems.size()))
+        return nullptr;
+    return &systems[size_t(tag - 1)];
+}
+
+bool SystemConfig::hasChildren(int entryIndex) const
+{
+    for (const MenuEntry &entry : menu) {
+        if (entry.parent == entryIndex)
+            return true;
+    }
+    return false;
+}
+
+int SystemConfig::startupEntry() const
+{
+    int topLevelSeen = 0;
+    int second = -1;
+    for (int i = 0; i < int(menu.size()); ++i) {
+        if (menu[size_t(i)].parent == -1 && ++topLevelSeen == 2) {
+            second = i;
+            break;
+        }
+    }
+    if (second < 0)
+        return -1;
+    for (int i = second + 1; i < int(menu.size()); ++i) {
+        if (menu[size_t(i)].parent == second)
+            return i;
+    }
+    return -1;
+}
+
+int SystemConfig::findSystem(const QString &id) const
+{
+    for (int tag = int(systems.size()); tag >= 1; --tag) {
+        if (systems[size_t(tag - 1)].id == id)
+            return tag;
+    }
+    return 0;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "profilefile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// One configured identification system (a row of the SystemTable).
+struct SystemRow
+{
+    QString id;       // at most three characters, upper case
+    int numTests = 0;
+    int numDigits = 0; // numTests / 3, plus 1 when there is a remainder
+    int maxNulls = 0;
+    QString title;     // at most 50 characters
+};
+
+// One entry of the System menu, in menu order. `parent` is the index of the
+// entry it sits in, or -1 for an entry directly in the System menu.
+struct MenuEntry
+{
+    int parent = -1;
+    int level = 1;
+    QString caption;
+    int systemTag = 0; // SystemTable row (from 1); 0 for a plain entry
+    QString section;   // the configuration section it came from
+};
+
+struct Captions
+{
+    QString specDetailsTitle;
+    QString accNumCaption;
+    QString specTypeCaption;
+    QString sourceCaption;
+};
+
+// Something in the configuration file that the program cannot use as it
+// stands; the program leaves that entry out and says so.
+struct ConfigProblem
+{
+    QString section;
+    QString text;
+
+    QString describe(const QString &fileName) const;
+};
+
+struct SystemConfig
+{
+    static constexpr int MaxSystems = 20;
+    static constexpr int MaxLevel = 9;
+    static constexpr int MaxTitleLength = 50;
+    static constexpr int MaxTests = 50;
+
+    Captions captions;
+    std::vector<MenuEntry> menu;
+    std::vector<SystemRow> systems; // systems[tag - 1]
+    std::vector<ConfigProblem> problems;
+
+    const SystemRow *system(int tag) const;
+    bool hasChildren(int entryIndex) const;
+    // The index of the entry the program chooses at start-up: the first
+    // entry inside the second top-level entry; -1 when there is none.
+    int startupEntry() const;
+    // SystemTable row whose ID equals `id` exactly; the highest row wins.
+    int findSystem(const QString &id) const;
+};
+
+// The name of the configuration file, looked for in the working directory.
+inline constexpr char ConfigFileName[] = "crvle.ini";
+
+Captions readCaptions(const ProfileFile &profile);
+SystemConfig readSystemConfig(const ProfileFile &profile);
+int digitsForTests(int numTests);
+// False when a system ID would make a data file name reach outside the
+// data directory or hold characters a file name cannot.
+bool isSafeSystemId(const QString &id);

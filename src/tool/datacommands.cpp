@@ -1,0 +1,135 @@
+#include "toolcommand.h"
+
+#include "shared/textdecode.h"
+#include "systemdata/datasetcheck.h"
+#include "systemdata/datasetsource.h"
+#include "systemdata/datafiles.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+// Parses the options; returns -1 to go on, else the exit code.
+int parseOrExit(QCommandLineParser &parser, const QStringList &arguments, ToolContext &context,
+                const QString &command)
+{
+    parser.addHelpOption();
+    QStringList all = arguments;
+    all.prepend(QStringLiteral("corvale-tool ") + command);
+    if (!parser.parse(all)) {
+        context.err << "corvale-tool " << command << ": " << parser.errorText() << "\n";
+        return ExitUsage;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        context.out << parser.helpText();
+        return ExitOk;
+    }
+    return -1;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int runCompile(const QStringList &arguments, ToolContext &context)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Compiles data-set sources (one text file per identification system) into the four\n"
+        "binary data files the program reads: TestsID.cvw, OrgsID.cvw, NotesID.cvw and\n"
+        "ProbsID.cvw. Nothing is written for a source with faults; each fault is listed\n"
+        "as FILE:LINE: text. Exit status 0 when every source compiled, 1 otherwise."));
+    parser.addOption({{QStringLiteral("o"), QStringLiteral("out")},
+                      QStringLiteral("Folder to write the data files into (default: current folder)."),
+                      QStringLiteral("DIR"),
+                      QStringLiteral(".")});
+    parser.addPositionalArgument(QStringLiteral("SOURCE"), QStringLiteral("Data-set source files."),
+                                 QStringLiteral("SOURCE..."));
+    if (const int exit = parseOrExit(parser, arguments, context, QStringLiteral("compile")); exit >= 0)
+        return exit;
+    const QStringList sources = parser.positionalArguments();
+    if (sources.isEmpty()) {
+        context.err << "corvale-tool compile: no source file given\n";
+        return ExitUsage;
+    }
+    const QDir outDir(parser.value(QStringLiteral("out")));
+    if (!outDir.exists()) {
+        context.err << "corvale-tool compile: the folder " << outDir.path() << " does not exist\n";
+        return ExitUsage;
+    }
+
+    int exit = ExitOk;
+    for (const QString &sourcePath : sources) {
+        QFile file(sourcePath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            context.err << sourcePath << ": " << file.errorString() << "\n";
+            exit = ExitProblems;
+            continue;
+        }
+        const ParsedSource parsed = parseDataSetSource(decodeUtf8OrCp1252(file.readAll()));
+        std::vector<SourceProblem> problems = parsed.problems;
+        CompiledFiles files;
+        if (parsed.ok())
+            compileDataSet(parsed.source, &files, &problems);
+        if (!problems.empty()) {
+            for (const SourceProblem &problem : problems)
+                context.err << sourcePath << ":" << problem.line << ": " << problem.text << "\n";
+            exit = ExitProblems;
+            continue;
+        }
+        const QString id = parsed.source.systemId;
+        QString error;
+        const bool written =
+            writeFile(outDir.filePath(datafiles::testsFileName(id)), files.tests, &error)
+            && writeFile(outDir.filePath(datafiles::organismsFileName(id)), files.organisms, &error)
+            && writeFile(outDir.filePath(datafiles::commentsFileName(id)), files.comments, &error)
+            && writeFile(outDir.filePath(datafiles::probabilitiesFileName(id)), files.probabilities, &error);
+        if (!written) {
+            context.err << error << "\n";
+            exit = ExitProblems;
+        }
+    }
+    return exit;
+}
+
+int runCheck(const QStringList &arguments, ToolContext &context)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Reads a data directory as the program does: \"crvle.ini\" and the four data files of\n"
+        "every configured system. Lists every fault found, one line each, naming the file,\n"
+        "the record and what is wrong. Exit status 0 when clean, 1 when faults were found,\n"
+        "2 on bad usage."));
+    parser.addOption({{QStringLiteral("d"), QStringLiteral("dir")},
+                      QStringLiteral("The data directory (default: current folder)."),
+                      QStringLiteral("DIR"),
+                      QStringLiteral(".")});
+    if (const int exit = parseOrExit(parser, arguments, context, QStringLiteral("check")); exit >= 0)
+        return exit;
+    if (!parser.positionalArguments().isEmpty()) {
+        context.err << "corvale-tool check: unexpected argument " << parser.positionalArguments().first()
+                    << "\n";
+        return ExitUsage;
+    }
+    const QString directory = parser.value(QStringLiteral("dir"));
+    if (!QFileInfo(directory).isDir()) {
+        context.err << "corvale-tool check: the folder " << directory << " does not exist\n";
+        return ExitUsage;
+    }
+    const QStringList problems = checkDataDirectory(directory);
+    for (const QString &line : problems)
+        context.out << line << "\n";
+    return problems.isEmpty() ? ExitOk : ExitProblems;
+}

@@ -1,0 +1,62 @@
+// corvale-tool: the command-line companion of the program, for data
+// managers and quality control. Every subcommand uses the program's engine.
+
+#include "toolcommand.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+struct Command
+{
+    const char *name;
+    int (*run)(const QStringList &, ToolContext &);
+    const char *summary;
+};
+
+const Command kCommands[] = {
+    {"compile", runCompile, "turn data-set sources into the four binary data files of each system"},
+    {"check", runCheck, "read a data directory as the program does and list every fault"},
+};
+
+void printUsage(QTextStream &stream)
+{
+    stream << "Usage: corvale-tool COMMAND [OPTIONS]\n\nCommands:\n";
+    for (const Command &command : kCommands)
+        stream << QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(command.name), -10)
+                      .arg(QString::fromLatin1(command.summary));
+    stream << "\n\"corvale-tool COMMAND --help\" describes a command's options.\n";
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("corvale-tool"));
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    ToolContext context{out, err};
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    if (arguments.isEmpty()) {
+        printUsage(err);
+        return ExitUsage;
+    }
+    const QString name = arguments.takeFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
+        printUsage(out);
+        return ExitOk;
+    }
+    for (const Command &command : kCommands) {
+        if (name == QLatin1String(command.name))
+            return command.run(arguments, context);
+    }
+    err << "corvale-tool: unknown command \"" << name << "\"\n\n";
+    printUsage(err);
+    return ExitUsage;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+// Exit codes of every subcommand.
+enum ToolExit { ExitOk = 0, ExitProblems = 1, ExitUsage = 2 };
+
+struct ToolContext
+{
+    QTextStream &out;
+    QTextStream &err;
+};
+
+int runCompile(const QStringList &arguments, ToolContext &context);
+int runCheck(const QStringList &arguments, ToolContext &context);

@@ -1,0 +1,52 @@
+#include "testsgridmodel.h"
+
+#include "entry/testentry.h"
+
+TestsGridModel::TestsGridModel(const TestEntry *entry, QObject *parent)
+    : QAbstractTableModel(parent), m_entry(entry)
+{
+}
+
+int TestsGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_entry->rowCount();
+}
+
+int TestsGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TestsGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || role != Qt::DisplayRole || index.row() >= m_entry->rowCount())
+        return QVariant();
+    switch (index.column()) {
+    case ResultColumn:
+        return m_entry->result(index.row());
+    case CodeColumn:
+        return m_entry->code(index.row());
+    case NameColumn:
+        return m_entry->name(index.row());
+    default:
+        return QVariant();
+    }
+}
+
+void TestsGridModel::reload()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void TestsGridModel::rowChanged(int row)
+{
+    emit dataChanged(index(row, ResultColumn), index(row, ResultColumn), {Qt::DisplayRole});
+}
+
+void TestsGridModel::resultsChanged()
+{
+    if (m_entry->rowCount() > 0)
+        emit dataChanged(index(0, ResultColumn), index(m_entry->rowCount() - 1, ResultColumn),
+                         {Qt::DisplayRole});
+}

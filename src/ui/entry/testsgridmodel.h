@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+class TestEntry;
+
+// The test grid's three columns (result, short code, name) over the
+// engine's test entry, which holds the texts.
+class TestsGridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column { ResultColumn = 0, CodeColumn = 1, NameColumn = 2, ColumnCount = 3 };
+
+    explicit TestsGridModel(const TestEntry *entry, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+    // After the rows were replaced (a system was chosen).
+    void reload();
+    // After one row's result changed.
+    void rowChanged(int row);
+    // After any number of results changed.
+    void resultsChanged();
+
+private:
+    const TestEntry *m_entry;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Every message box and file dialog of the program goes through this one
+// interface, so that tests can answer them ahead of time.
+class UserDialogs
+{
+public:
+    enum class Answer { Ok, Yes, No, Cancel };
+
+    struct FileDialogOptions
+    {
+        QString title;
+        QString filter;        // e.g. "Corvale Results Files (*.cvr)"
+        QString defaultSuffix; // e.g. "cvr"
+        QString initialName;
+    };
+
+    virtual ~UserDialogs() = default;
+
+    virtual void beep() = 0;
+    // A warning with one OK button.
+    virtual void warning(QWidget *parent, const QString &title, const QString &text) = 0;
+    // An error with one OK button.
+    virtual void error(QWidget *parent, const QString &title, const QString &text) = 0;
+    // A question with Yes, No and Cancel; Escape answers Cancel.
+    virtual Answer question(QWidget *parent, const QString &title, const QString &text) = 0;
+    // A warning with Yes (default), No and Cancel; Escape answers Cancel.
+    virtual Answer warningYesNoCancel(QWidget *parent, const QString &title, const QString &text) = 0;
+    // Empty when the user cancels.
+    virtual QString openFileName(QWidget *parent, const FileDialogOptions &options) = 0;
+    virtual QString saveFileName(QWidget *parent, const FileDialogOptions &options) = 0;
+
+    // The dialogs in use; real ones unless a test installed its own.
+    static UserDialogs &instance();
+    // Installs `dialogs` (not owned); nullptr goes back to the real ones.
+    static void setInstance(UserDialogs *dialogs);
+};
+
+// The title of the program's own message boxes.
+inline constexpr char ProgramTitle[] = "Corvale 2009";

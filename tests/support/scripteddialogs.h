@@ -1,0 +1,49 @@
+#pragma once
+
+#include "shared/userdialogs.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Answers the program's message boxes and file dialogs from a script and
+// records what was shown. Installs itself for its lifetime.
+class ScriptedDialogs final : public UserDialogs
+{
+public:
+    enum class Kind { Warning, Error, Question, WarningQuestion };
+
+    struct Shown
+    {
+        Kind kind;
+        QString title;
+        QString text;
+    };
+
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    // Answers for questions, used in order; Cancel when none is left.
+    QList<Answer> answers;
+    // File names for the file dialogs, in order; empty (cancel) when none is left.
+    QStringList fileNames;
+
+    QList<Shown> shown;
+    QList<FileDialogOptions> fileDialogs;
+    int beeps = 0;
+
+    QStringList texts(Kind kind) const;
+    void clear();
+
+    void beep() override;
+    void warning(QWidget *parent, const QString &title, const QString &text) override;
+    void error(QWidget *parent, const QString &title, const QString &text) override;
+    Answer question(QWidget *parent, const QString &title, const QString &text) override;
+    Answer warningYesNoCancel(QWidget *parent, const QString &title, const QString &text) override;
+    QString openFileName(QWidget *parent, const FileDialogOptions &options) override;
+    QString saveFileName(QWidget *parent, const FileDialogOptions &options) override;
+
+private:
+    Answer nextAnswer();
+    QString nextFileName(const FileDialogOptions &options);
+};
