@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the program need,
+# when any of them is missing. Runs as root (or through sudo).
+set -euo pipefail
+
+packages=(
+    cmake g++ make
+    qt6-base-dev          # Qt 6 Core, Gui, Widgets, PrintSupport, Test
+    qt6-qpa-plugins       # the offscreen and xcb platforms
+    fonts-liberation      # Arial, Times New Roman and Courier New metrics
+    poppler-utils         # pdftotext, used by the report tests
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
