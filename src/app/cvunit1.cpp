@@ -456,8 +456,12 @@ void TForm1::FormCreate()
     // 10. The date field shows today in the program's short date format.
     m_dateEdit->setText(dateformat::formatShortDate(QDate::currentDate()));
 
-    // 12. The start-up system.
+    // 12. The start-up system. Without one the status bar names none.
     chooseStartupSystem();
+    if (m_currentSystem == 0) {
+        m_sysIdPanel->clear();
+        m_sysTitlePanel->clear();
+    }
 }
 
 void TForm1::applyCaptions(const Captions &captions)

@@ -1,0 +1,403 @@
+// The main window: creation steps, System menu, choosing systems, View and
+// Help commands.
+
+#include "cvunit1.h"
+#include "fixtures.h"
+#include "helpwindow.h"
+#include "htmlhelp.h"
+#include "scripteddialogs.h"
+
+#include "systemdata/datafiles.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QtTest>
+
+namespace {
+
+DataSetSource systemSource(const QString &id, int tests, int organisms)
+{
+    DataSetSource source = fixtures::source(id, tests, 1);
+    source.comments << QStringLiteral("A comment");
+    for (int o = 0; o < organisms; ++o) {
+        std::vector<double> values;
+        for (int t = 0; t <= tests; ++t)
+            values.push_back((o * 7 + t * 13) % 100);
+        fixtures::addOrganism(&source, QStringLiteral("%1 organism %2").arg(id).arg(o + 1), values);
+    }
+    return source;
+}
+
+// AB1 in the first submenu, CD2 first in the second (chosen at start-up),
+// and BAD two levels down with a probabilities file that is too short.
+void writeFixture(const QString &dir)
+{
+    const QString ini = fixtures::captionsSection() + fixtures::plainSection(1, 1, QStringLiteral("&Short"))
+                        + fixtures::systemSection(2, 2, QStringLiteral("AB1 strip"), QStringLiteral("ab1"), 4, 1,
+                                                  QStringLiteral("Alpha Beta One"))
+                        + fixtures::plainSection(3, 1, QStringLiteral("&Main"))
+                        + fixtures::systemSection(4, 2, QStringLiteral("CD2 strip"), QStringLiteral("CD2"), 5, 2,
+                                                  QStringLiteral("Charlie Delta Two"))
+                        + fixtures::plainSection(5, 2, QStringLiteral("&Deeper"))
+                        + fixtures::systemSection(6, 3, QStringLiteral("BAD strip"), QStringLiteral("BAD"), 3, 0,
+                                                  QStringLiteral("Broken"));
+    QVERIFY(fixtures::writeText(QDir(dir).filePath(QStringLiteral("crvle.ini")), ini.toUtf8()));
+    QVERIFY(fixtures::writeDataFiles(dir, systemSource(QStringLiteral("AB1"), 4, 6)));
+    QVERIFY(fixtures::writeDataFiles(dir, systemSource(QStringLiteral("CD2"), 5, 8)));
+    QVERIFY(fixtures::writeDataFiles(dir, systemSource(QStringLiteral("BAD"), 3, 3)));
+    QFile probs(QDir(dir).filePath(QStringLiteral("ProbsBAD.cvw")));
+    QVERIFY(probs.resize(20));
+}
+
+template <typename T>
+T *child(const QObject &parent, const char *name)
+{
+    T *found = parent.findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+QString labelText(const TForm1 &form, const char *name)
+{
+    return child<QLabel>(form, name)->text();
+}
+
+QStringList menuCaptions(const QMenu *menu, const QString &indent = QString())
+{
+    QStringList lines;
+    for (QAction *action : menu->actions()) {
+        lines << indent + action->text();
+        if (action->menu())
+            lines << menuCaptions(action->menu(), indent + QStringLiteral("  "));
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startupShowsTheChosenSystem();
+    void captionsComeFromTheConfiguration();
+    void menusHoldEveryCommand();
+    void systemMenuFollowsTheLevels();
+    void choosingAnotherSystem();
+    void choosingTheCurrentSystemAgainResets();
+    void failedLoadKeepsThePreviousSystem();
+    void missingConfigurationFile();
+    void failedStartupSystemLeavesNoSystemNamed();
+    void dataWarningsAreShownAndTheSystemLoads();
+    void viewMenuShowsPages();
+    void helpCommands_data();
+    void helpCommands();
+    void helpWithoutViewerIsSilent();
+    void missingHelpFileIsReportedInTheHelpWindow();
+};
+
+void TestMainWindow::startupShowsTheChosenSystem()
+{
+    QTemporaryDir dir;
+    writeFixture(dir.path());
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+
+    QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.shown.isEmpty() ? QString() : dialogs.shown[0].text));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Corvale 2009"));
+    QVERIFY(form.windowState() & Qt::WindowMaximized);
+    QCOMPARE(form.currentSystem(), 2);
+    QCOMPARE(labelText(form, "SysIdPanel"), QStringLiteral("CD2"));
+    QCOMPARE(labelText(form, "SysTitlePanel"), QStringLiteral("Charlie Delta Two"));
+    QCOMPARE(labelText(form, "IdTitlePanel"), QStringLiteral("IDENTIFICATION TABLE for Charlie Delta Two"));
+    QCOMPARE(labelText(form, "SaveTitlePanel"), QStringLiteral("crvle.cvr"));
+    QCOMPARE(child<QLineEdit>(form, "OctCodeEdit")->text(), QStringLiteral("00"));
+
+    const QTableView *grid = child<QTableView>(form, "TestsGrid");
+    QCOMPARE(grid->model()->rowCount(), 5);
+    for (int row = 0; row < 5; ++row) {
+        QCOMPARE(grid->model()->index(row, 0).data().toString(), QStringLiteral("-"));
+        QCOMPARE(grid->model()->index(row, 1).data().toString(), QStringLiteral("T%1").arg(row + 1));
+        QCOMPARE(grid->model()->index(row, 2).data().toString(), QStringLiteral("Test %1").arg(row + 1));
+    }
+    QCOMPARE(grid->currentIndex().row(), 0);
+    QCOMPARE(grid->columnWidth(0), 15);
+    QCOMPARE(grid->columnWidth(1), 30);
+    QCOMPARE(grid->columnWidth(2), 150);
+    QCOMPARE(form.systemData().organismCount(), 8);
+    QCOMPARE(form.testEntry().indeterminateCount(), 0);
+
+    const QTableView *idGrid = child<QTableView>(form, "IdTableGrid");
+    QCOMPARE(idGrid->columnWidth(0), 98);
+    QCOMPARE(idGrid->model()->index(1, 0).data().toString(), QStringLiteral("Preferred ID Choice"));
+    QCOMPARE(idGrid->model()->index(15, 0).data().toString(), QStringLiteral("Comment Number"));
+    QCOMPARE(idGrid->rowHeight(4), 16);
+    QCOMPARE(idGrid->rowHeight(3), 15);
+    QCOMPARE(child<QTabWidget>(form, "TabbedNotebook1")->currentIndex(), 0);
+
+    // The date field shows today as d/m/yyyy with the locale's separator.
+    const QString date = child<QLineEdit>(form, "DateEdit")->text();
+    QVERIFY2(date.endsWith(QString::number(QDate::currentDate().year())), qPrintable(date));
+    QVERIFY(date.startsWith(QString::number(QDate::currentDate().day())));
+}
+
+void TestMainWindow::captionsComeFromTheConfiguration()
+{
+    QTemporaryDir dir;
+    writeFixture(dir.path());
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+    const QTabWidget *notebook = child<QTabWidget>(form, "TabbedNotebook1");
+    QCOMPARE(notebook->tabText(0), QStringLiteral("Organism Identification"));
+    QCOMPARE(notebook->tabText(1), QStringLiteral("Patient Details"));
+    QCOMPARE(notebook->tabText(2), QStringLiteral("Results File"));
+    QCOMPARE(labelText(form, "AccNumLabel"), QStringLiteral("Lab Number"));
+    QCOMPARE(labelText(form, "SpecLabel"), QStringLiteral("Sample Type"));
+    QCOMPARE(labelText(form, "SourceLabel"), QStringLiteral("Ward"));
+    QCOMPARE(child<QAction>(form, "OrganismID1")->text(), QStringLiteral("&Organism Identification"));
+    QCOMPARE(child<QAction>(form, "PatientSpecimenData1")->text(), QStringLiteral("&Patient Details"));
+    QCOMPARE(child<QAction>(form, "ReviewData1")->text(), QStringLiteral("&Results File"));
+}
+
+void TestMainWindow::menusHoldEveryCommand()
+{
+    QTemporaryDir dir;
+    writeFixture(dir.path());
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+    QStringList menus;
+    for (QAction *action : form.menuBar()->actions())
+        menus << action->text();
+    QCOMPARE(menus, QStringList({"&File", "&Edit", "&System", "&View", "&Help"}));
+
+    const QStringList file = menuCaptions(child<QMenu>(form, "File1"));
+    QCOMPARE(file, QStringList({"&New...", "&Open...", "", "&Save", "Save &As...", "", "&Print...",
+                                "P&rint Setup...", "", "E&xit"}));
+    const QStringList edit = menuCaptions(child<QMenu>(form, "Edit1"));
+    QCOMPARE(edit, QStringList({"&Append...", "&Insert...", "R&eplace...", "&Delete...", "", "&Sort...", "",
+                                "&Recall"}));
+    const QStringList help = menuCaptions(child<QMenu>(form, "Help1"));
+    QCOMPARE(help, QStringList({"&Contents", "&Search for Help On...", "&How to Use Help", "", "&About..."}));
+
+    const char *hints[][2] = {{"SpeedButton1", "New results file"},
+                              {"SpeedButton2", "Open results file"},
+                              {"SpeedButton3", "Save results file"},
+                              {"SpeedButton4", "Print report"}};
+    for (const auto &hint : hints)
+        QCOMPARE(child<QWidget>(form, hint[0])->toolTip(), QString::fromLatin1(hint[1]));
+    QCOMPARE(child<QWidget>(form, "SysIdPanel")->toolTip(), QStringLiteral("The current system ID"));
+    QCOMPARE(child<QWidget>(form, "SaveTitlePanel")->toolTip(), QStringLiteral("The current results file"));
+}
+
+void TestMainWindow::systemMenuFollowsTheLevels()
+{
+    QTemporaryDir dir;
+    writeFixture(dir.path());
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+    QCOMPARE(menuCaptions(form.systemMenu()),
+             QStringList({"&Short", "  AB1 strip", "&Main", "  CD2 strip", "  &Deeper", "    BAD strip"}));
+}
+
+void TestMainWindow::choosingAnotherSystem()
+{
+    QTemporaryDir dir;
+    writeFixture(dir.path());
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+    child<QTabWidget>(form, "TabbedNotebook1")->setCurrentIndex(2);
+
+    form.actionForSystem(1)->trigger();
+    QCOMPARE(form.currentSystem(), 1);
+    QCOMPARE(labelText(form, "SysIdPanel"), QStringLiteral("AB1"));
+    QCOMPARE(labelText(form, "SysTitlePanel"), QStringLiteral("Alpha Beta One"));
+    QCOMPARE(child<QTableView>(form, "TestsGrid")->model()->rowCount(), 4);
+    QCOMPARE(child<QLineEdit>(form, "OctCodeEdit")->text(), QStringLiteral("00"));
+    QCOMPARE(form.systemData().organismCount(), 6);
+    QCOMPARE(child<QTabWidget>(form, "TabbedNotebook1")->currentIndex(), 0);
+    QVERIFY(dialogs.shown.isEmpty());
+}
+
+void TestMainWindow::choosingTheCurrentSystemAgainResets()
+{
+    QTemporaryDir dir;
+    writeFixture(dir.path());
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+    QTableView *grid = child<QTableView>(form, "TestsGrid");
+    grid->setCurrentIndex(grid->model()->index(3, 0));
+    form.SystemMenu(2);
+    QCOMPARE(form.currentSystem(), 2);
+    QCOMPARE(grid->currentIndex().row(), 0);
+    QCOMPARE(form.testEntry().result(3), QStringLiteral("-"));
+}
+
+void TestMainWindow::failedLoadKeepsThePreviousSystem()
+{
+    QTemporaryDir dir;
+    writeFixture(dir.path());
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+    form.actionForSystem(3)->trigger();
+
+    QCOMPARE(dialogs.shown.size(), 1);
+    QCOMPARE(dialogs.shown[0].kind, ScriptedDialogs::Kind::Error);
+    QCOMPARE(dialogs.shown[0].title, QStringLiteral("Corvale 2009"));
+    QVERIFY2(dialogs.shown[0].text.startsWith(QStringLiteral("Read beyond end of file.\n\nProbsBAD.cvw: ")),
+             qPrintable(dialogs.shown[0].text));
+    QVERIFY(dialogs.shown[0].text.contains(QStringLiteral("system CD2 stays in use")));
+    QCOMPARE(form.currentSystem(), 2);
+    QCOMPARE(labelText(form, "SysIdPanel"), QStringLiteral("CD2"));
+    QCOMPARE(form.systemData().organismCount(), 8);
+    QCOMPARE(child<QTableView>(form, "TestsGrid")->model()->rowCount(), 5);
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestMainWindow::missingConfigurationFile()
+{
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+    QCOMPARE(child<QTabWidget>(form, "TabbedNotebook1")->tabText(1), QStringLiteral("ERROR"));
+    QCOMPARE(child<QAction>(form, "PatientSpecimenData1")->text(), QStringLiteral("&ERROR"));
+    QCOMPARE(labelText(form, "AccNumLabel"), QStringLiteral("ERROR"));
+    QVERIFY(form.systemMenu()->actions().isEmpty());
+    QCOMPARE(form.currentSystem(), 0);
+    const QStringList errors = dialogs.texts(ScriptedDialogs::Kind::Error);
+    QCOMPARE(errors.size(), 2);
+    QVERIFY(errors[0].contains(QStringLiteral("crvle.ini was not found")));
+    QVERIFY(errors[1].contains(QStringLiteral("No identification system was chosen")));
+}
+
+void TestMainWindow::failedStartupSystemLeavesNoSystemNamed()
+{
+    QTemporaryDir dir;
+    writeFixture(dir.path());
+    QVERIFY(QFile::remove(QDir(dir.path()).filePath(QStringLiteral("TestsCD2.cvw"))));
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+    QCOMPARE(form.currentSystem(), 0);
+    QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Error).size(), 1);
+    QVERIFY(dialogs.shown[0].text.startsWith(QStringLiteral("File not found.\n\nTestsCD2.cvw")));
+    QCOMPARE(labelText(form, "SysIdPanel"), QString());
+    QCOMPARE(labelText(form, "SysTitlePanel"), QString());
+    QCOMPARE(child<QTableView>(form, "TestsGrid")->model()->rowCount(), 0);
+    // Another system can still be chosen.
+    form.actionForSystem(1)->trigger();
+    QCOMPARE(form.currentSystem(), 1);
+}
+
+void TestMainWindow::dataWarningsAreShownAndTheSystemLoads()
+{
+    QTemporaryDir dir;
+    writeFixture(dir.path());
+    // Organism 2 of AB1 names a comment the comments file does not have.
+    QFile orgs(QDir(dir.path()).filePath(QStringLiteral("OrgsAB1.cvw")));
+    QVERIFY(orgs.open(QIODevice::ReadWrite));
+    orgs.seek(datafiles::OrganismRecordSize + 32);
+    QByteArray value;
+    datafiles::appendInt32(&value, 9);
+    orgs.write(value);
+    orgs.close();
+
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+    form.SystemMenu(1);
+    QCOMPARE(form.currentSystem(), 1);
+    const QStringList warnings = dialogs.texts(ScriptedDialogs::Kind::Warning);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY(warnings[0].contains(QStringLiteral("OrgsAB1.cvw: record 2: ")));
+    QVERIFY(warnings[0].contains(QStringLiteral("comment number 9")));
+}
+
+void TestMainWindow::viewMenuShowsPages()
+{
+    QTemporaryDir dir;
+    writeFixture(dir.path());
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+    QTabWidget *notebook = child<QTabWidget>(form, "TabbedNotebook1");
+    const char *actions[] = {"ReviewData1", "PatientSpecimenData1", "OrganismID1"};
+    const int pages[] = {2, 1, 0};
+    for (int i = 0; i < 3; ++i) {
+        child<QAction>(form, actions[i])->trigger();
+        QCOMPARE(notebook->currentIndex(), pages[i]);
+    }
+}
+
+void TestMainWindow::helpCommands_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("Contents") << "Contents1" << "hs10.htm";
+    QTest::newRow("Search for Help On") << "SearchforHelpOn1" << "index.htm";
+    QTest::newRow("How to Use Help") << "HowtoUseHelp1" << "helpuse.htm";
+}
+
+void TestMainWindow::helpCommands()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, page);
+    QTemporaryDir dir;
+    writeFixture(dir.path());
+    const QString helpDir = QDir(dir.path()).filePath(QStringLiteral("help/crvleh"));
+    QVERIFY(QDir().mkpath(helpDir));
+    for (const char *name : {"hs10.htm", "index.htm", "helpuse.htm"})
+        QVERIFY(fixtures::writeText(QDir(helpDir).filePath(QString::fromLatin1(name)),
+                                    QByteArray("<html><body><h1>") + name + "</h1></body></html>"));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+
+    ScriptedDialogs dialogs;
+    HtmlHelpBinding::setUnavailable(false);
+    TForm1 form(dir.path());
+    form.findChild<QAction *>(action)->trigger();
+    HelpWindow *help = HtmlHelpBinding::window();
+    QVERIFY(help);
+    QVERIFY(help->isVisible());
+    QCOMPARE(help->currentPage(), page);
+    QVERIFY(!help->showsMissingFile());
+    QVERIFY(help->browser()->toPlainText().contains(page));
+    QVERIFY(dialogs.shown.isEmpty());
+    help->close();
+}
+
+void TestMainWindow::helpWithoutViewerIsSilent()
+{
+    QTemporaryDir dir;
+    writeFixture(dir.path());
+    ScriptedDialogs dialogs;
+    HtmlHelpBinding::setUnavailable(true);
+    auto restore = qScopeGuard([] { HtmlHelpBinding::setUnavailable(false); });
+    TForm1 form(dir.path());
+    const int windowsBefore = int(QApplication::topLevelWidgets().size());
+    for (const char *name : {"Contents1", "SearchforHelpOn1", "HowtoUseHelp1"})
+        child<QAction>(form, name)->trigger();
+    QCOMPARE(int(QApplication::topLevelWidgets().size()), windowsBefore);
+    QVERIFY(!HtmlHelpBinding::window() || !HtmlHelpBinding::window()->isVisible());
+    QVERIFY(dialogs.shown.isEmpty());
+}
+
+void TestMainWindow::missingHelpFileIsReportedInTheHelpWindow()
+{
+    HtmlHelpBinding::setUnavailable(false);
+    HelpWindow window;
+    window.showPage(QString(), QStringLiteral("crvleh"), QStringLiteral("hs10.htm"));
+    QVERIFY(window.showsMissingFile());
+    QVERIFY(window.browser()->toPlainText().contains(QStringLiteral("could not be found")));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
