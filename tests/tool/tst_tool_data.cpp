@@ -1,0 +1,131 @@
+// corvale-tool compile and check, run as a user runs them.
+
+#include "fixtures.h"
+
+#include "systemdata/datafiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runTool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(CORVALE_TOOL), arguments);
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+void copyFolder(const QString &from, const QString &to)
+{
+    const QDir source(from);
+    for (const QString &name : source.entryList(QDir::Files))
+        QVERIFY(QFile::copy(source.filePath(name), QDir(to).filePath(name)));
+}
+
+} // namespace
+
+class TestToolData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void demoDataIsClean();
+    void brokenCopyNamesEveryProblem();
+    void compileWritesFourFilesPerSystem();
+    void compileReportsSourceFaults();
+    void usage_data();
+    void usage();
+};
+
+void TestToolData::demoDataIsClean()
+{
+    const Run run = runTool({QStringLiteral("check"), QStringLiteral("--dir"), QStringLiteral(CORVALE_DEMO_DATA)});
+    QCOMPARE(run.out, QString());
+    QCOMPARE(run.exitCode, 0);
+}
+
+void TestToolData::brokenCopyNamesEveryProblem()
+{
+    QTemporaryDir dir;
+    copyFolder(QStringLiteral(CORVALE_DEMO_DATA), dir.path());
+    // A truncated probabilities file, 151 organisms and a menu entry that
+    // skips a level.
+    QFile probs(QDir(dir.path()).filePath(QStringLiteral("ProbsQ7R.cvw")));
+    QVERIFY(probs.resize(probs.size() / 2));
+    QFile orgs(QDir(dir.path()).filePath(QStringLiteral("OrgsQ3R.cvw")));
+    QVERIFY(orgs.resize(151 * datafiles::OrganismRecordSize));
+    QFile ini(QDir(dir.path()).filePath(QStringLiteral("crvle.ini")));
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write("\n[MenuItem7]\nLevel=5\nMenuText=Too deep\n");
+    ini.close();
+
+    const Run run = runTool({QStringLiteral("check"), QStringLiteral("--dir"), dir.path()});
+    QCOMPARE(run.exitCode, 1);
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("crvle.ini: [MenuItem7]: Level 5 follows level 3")), qPrintable(lines[0]));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("OrgsQ3R.cvw: The file holds 151 organisms")), qPrintable(lines[1]));
+    QVERIFY2(lines[2].startsWith(QStringLiteral("ProbsQ7R.cvw: The file holds ")), qPrintable(lines[2]));
+}
+
+void TestToolData::compileWritesFourFilesPerSystem()
+{
+    QTemporaryDir dir;
+    const QString source = QDir(dir.path()).filePath(QStringLiteral("T1.txt"));
+    QVERIFY(fixtures::writeText(source, "[system]\nid = T1\n[tests]\nGLU Glucose\n[organisms]\n"
+                                        "name | comment | human | GLU |\nOne | 0 | yes | 90 |\n"));
+    const Run run = runTool({QStringLiteral("compile"), QStringLiteral("--out"), dir.path(), source});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exitCode, 0);
+    for (const char *name : {"TestsT1.cvw", "OrgsT1.cvw", "NotesT1.cvw", "ProbsT1.cvw"})
+        QVERIFY2(QFile::exists(QDir(dir.path()).filePath(QString::fromLatin1(name))), name);
+    QCOMPARE(QFileInfo(QDir(dir.path()).filePath(QStringLiteral("ProbsT1.cvw"))).size(), 4);
+}
+
+void TestToolData::compileReportsSourceFaults()
+{
+    QTemporaryDir dir;
+    const QString source = QDir(dir.path()).filePath(QStringLiteral("T2.txt"));
+    QVERIFY(fixtures::writeText(source, "[system]\nid = T2\n[tests]\nGLU Glucose\n[organisms]\n"
+                                        "name | comment | human | GLU |\nOne | 0 | yes | 190 |\n"));
+    const Run run = runTool({QStringLiteral("compile"), QStringLiteral("--out"), dir.path(), source});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith(source + QStringLiteral(":7: Bad percentage \"190\"")), qPrintable(run.err));
+    QVERIFY(!QFile::exists(QDir(dir.path()).filePath(QStringLiteral("TestsT2.cvw"))));
+}
+
+void TestToolData::usage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("no command") << QStringList() << 2;
+    QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2;
+    QTest::newRow("unknown option") << QStringList{"check", "--nonsense"} << 2;
+    QTest::newRow("missing folder") << QStringList{"check", "--dir", "/nonexistent/folder"} << 2;
+    QTest::newRow("compile without sources") << QStringList{"compile"} << 2;
+    QTest::newRow("help") << QStringList{"--help"} << 0;
+    QTest::newRow("check help") << QStringList{"check", "--help"} << 0;
+}
+
+void TestToolData::usage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QCOMPARE(runTool(arguments).exitCode, exitCode);
+}
+
+QTEST_GUILESS_MAIN(TestToolData)
+#include "tst_tool_data.moc"
