@@ -33,6 +33,9 @@ TSplash::TSplash(QWidget *owner, bool splashMode)
     m_version->setObjectName(QStringLiteral("lblVersion"));
     m_version->setAttribute(Qt::WA_TranslucentBackground);
     m_version->setStyleSheet(QStringLiteral("color: white;"));
+    QFont versionFont(QStringLiteral("Arial"));
+    versionFont.setPixelSize(11);
+    m_version->setFont(versionFont);
     m_version->move(280, 232);
     m_version->setText(QStringLiteral("Version ") + VersionText());
     m_version->adjustSize();

@@ -87,7 +87,8 @@ TForm1::TForm1(const QString &workDir, QWidget *parent)
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
     client->setAutoFillBackground(true);
-    QPalette workspace = client->palette();
+    const QPalette ordinary = client->palette();
+    QPalette workspace = ordinary;
     workspace.setColor(QPalette::Window, workspace.color(QPalette::Dark));
     client->setPalette(workspace);
     setCentralWidget(client);
@@ -96,6 +97,10 @@ TForm1::TForm1(const QString &workDir, QWidget *parent)
     createToolPanel(client);
     createNotebook(client);
     createStatusPanel(client);
+    // Only the bare client area shows the workspace colour.
+    for (QWidget *strip : {static_cast<QWidget *>(m_toolPanel), static_cast<QWidget *>(m_notebook),
+                           static_cast<QWidget *>(m_statusPanel)})
+        strip->setPalette(ordinary);
 
     // Until the window scales its controls, they keep their design places.
     client->setMinimumSize(DesignClientWidth, DesignClientHeight);
@@ -220,9 +225,6 @@ void TForm1::createStatusPanel(QWidget *client)
     m_statusPanel->setObjectName(QStringLiteral("StatusPanel"));
     m_statusPanel->setGeometry(0, DesignClientHeight - height, DesignClientWidth, height);
     m_statusPanel->setAutoFillBackground(true);
-    QPalette face = m_statusPanel->palette();
-    face.setColor(QPalette::Window, face.color(QPalette::Button));
-    m_statusPanel->setPalette(face);
 
     m_sysIdPanel = makeStatusPanel(m_statusPanel, QStringLiteral("SysIdPanel"), QStringLiteral("Q7R"),
                                    QStringLiteral("The current system ID"));
@@ -396,6 +398,8 @@ void TForm1::setUpTestsGrid()
     m_testsGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_testsGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_testsGrid->setFont(pixelFont(kArial, 9));
+    m_testsGrid->setTextElideMode(Qt::ElideNone);
+    m_testsGrid->setWordWrap(false);
     m_testsGrid->verticalHeader()->setMinimumSectionSize(1);
     m_testsGrid->verticalHeader()->setDefaultSectionSize(14);
     m_testsGrid->setColumnWidth(TestsGridModel::ResultColumn, 15);
