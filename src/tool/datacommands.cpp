@@ -1,4 +1,5 @@
 #include "toolcommand.h"
+#include "toolsession.h"
 
 #include "shared/textdecode.h"
 #include "systemdata/datasetcheck.h"
@@ -12,24 +13,6 @@
 #include <QSaveFile>
 
 namespace {
-
-// Parses the options; returns -1 to go on, else the exit code.
-int parseOrExit(QCommandLineParser &parser, const QStringList &arguments, ToolContext &context,
-                const QString &command)
-{
-    parser.addHelpOption();
-    QStringList all = arguments;
-    all.prepend(QStringLiteral("corvale-tool ") + command);
-    if (!parser.parse(all)) {
-        context.err << "corvale-tool " << command << ": " << parser.errorText() << "\n";
-        return ExitUsage;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        context.out << parser.helpText();
-        return ExitOk;
-    }
-    return -1;
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {

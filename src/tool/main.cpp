@@ -19,6 +19,7 @@ struct Command
 const Command kCommands[] = {
     {"compile", runCompile, "turn data-set sources into the four binary data files of each system"},
     {"check", runCheck, "read a data directory as the program does and list every fault"},
+    {"identify", runIdentify, "identify one profile and print the identification table"},
 };
 
 void printUsage(QTextStream &stream)

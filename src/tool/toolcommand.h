@@ -15,3 +15,4 @@ struct ToolContext
 
 int runCompile(const QStringList &arguments, ToolContext &context);
 int runCheck(const QStringList &arguments, ToolContext &context);
+int runIdentify(const QStringList &arguments, ToolContext &context);

@@ -1,0 +1,368 @@
+#include "calcidtable.h"
+
+#include "entry/testentry.h"
+#include "systemdata/systemdata.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+const QString kPlus = QStringLiteral("+");
+const QString kMinus = QStringLiteral("-");
+const QString kYes = QStringLiteral("Yes");
+const QString kNo = QStringLiteral("No");
+constexpr int kMaxChosenTests = 6;
+constexpr int kAgainstSlots = 3;
+
+// The factor of one strip test: p for "+", 1 - p for "-", 1 for anything
+// else. The single-precision p is widened to double first.
+double factor(const QString &result, float p)
+{
+    if (result == kPlus)
+        return double(p);
+    if (result == kMinus)
+        return 1.0 - double(p);
+    return 1.0;
+}
+
+QLocale withoutGrouping(const QLocale &locale)
+{
+    QLocale copy = locale;
+    copy.setNumberOptions(copy.numberOptions() | QLocale::OmitGroupSeparator);
+    return copy;
+}
+
+QLocale withGrouping(const QLocale &locale)
+{
+    QLocale copy = locale;
+    copy.setNumberOptions(copy.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return copy;
+}
+
+int popcount(std::uint32_t mask)
+{
+    int count = 0;
+    while (mask) {
+        mask &= mask - 1;
+        ++count;
+    }
+    return count;
+}
+
+// Comment text of a comment number, or nothing for 0 and numbers the
+// comments file does not have.
+bool commentFor(const SystemData &data, int commentNumber, QString *text)
+{
+    if (commentNumber < 1 || commentNumber > data.comments.size())
+        return false;
+    *text = data.comments.at(commentNumber - 1);
+    // A memo line is one line, whatever the data file holds.
+    for (QChar &ch : *text) {
+        if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n'))
+            ch = QLatin1Char(' ');
+    }
+    return true;
+}
+
+void writeTestsAgainst(IdTable &table, int column, const TestEntry &entry, const SystemData &data, int organism,
+                       const QLocale &locale)
+{
+    struct Slot
+    {
+        double factor = 1.0;
+        int row = -1;
+    };
+    Slot against[kAgainstSlots];
+    for (int t = 0; t < entry.rowCount(); ++t) {
+        const double f = factor(entry.result(t), data.probability(organism, t));
+        if (!(f < 0.25))
+            continue;
+        for (int s = 0; s < kAgainstSlots; ++s) {
+            if (against[s].factor > f) {
+                for (int k = kAgainstSlots - 1; k > s; --k)
+                    against[k] = against[k - 1];
+                against[s] = {f, t};
+                break;
+            }
+        }
+    }
+    for (int s = 0; s < kAgainstSlots; ++s) {
+        QString text = QStringLiteral(" ");
+        if (against[s].factor < 0.25) {
+            const int t = against[s].row;
+            text = entry.code(t) + QLatin1Char('=')
+                   + percentOneDecimal(100.0 * double(data.probability(organism, t)), locale);
+        }
+        table.setCell(column, IdTable::FirstAgainstRow + s, text);
+    }
+}
+
+void chooseAdditionalTests(IdTable &table, const std::vector<RankedOrganism> &ranked, const SystemData &data,
+                           const QLocale &locale, CalcResult *result)
+{
+    const int n = data.stripTestCount();
+    const int extraCount = int(data.extraTests.size());
+    const int rankedCount = int(ranked.size());
+    auto included = [&](int position) {
+        return table.cell(position + 1, IdTable::AdditionalTestsRow).contains(kYes);
+    };
+
+    std::vector<int> counts(size_t(extraCount), 0);
+    std::vector<std::uint32_t> masks(size_t(extraCount), 0);
+    int pair = 0;
+    for (int i = 0; i < rankedCount - 1; ++i) {
+        if (!included(i))
+            continue;
+        for (int j = i + 1; j < rankedCount; ++j) {
+            if (!included(j))
+                continue;
+            for (int a = 0; a < extraCount; ++a) {
+                const float pi = data.probability(ranked[size_t(i)].organism, n + a);
+                const float pj = data.probability(ranked[size_t(j)].organism, n + a);
+                if (separates(pi, pj)) {
+                    masks[size_t(a)] |= std::uint32_t(1) << (pair % 32);
+                    ++counts[size_t(a)];
+                }
+            }
+            ++pair;
+        }
+    }
+
+    std::uint32_t all = 0;
+    for (const std::uint32_t mask : masks)
+        all |= mask;
+    const int coverable = popcount(all);
+
+    std::vector<int> chosen;
+    int coveredCount = 0;
+    if (extraCount > 0) {
+        // Ascending by separation count; among equal counts the higher test
+        // stands nearer the start. The end of the list is the best.
+        std::vector<int> candidates{0};
+        for (int a = 1; a < extraCount; ++a) {
+            auto place = candidates.begin();
+            while (place != candidates.end() && counts[size_t(*place)] < counts[size_t(a)])
+                ++place;
+            candidates.insert(place, a);
+        }
+
+        chosen.push_back(candidates.back());
+        std::uint32_t covered = masks[size_t(candidates.back())];
+        coveredCount = counts[size_t(candidates.back())];
+        candidates.pop_back();
+
+        while (int(chosen.size()) < kMaxChosenTests && coveredCount < coverable) {
+            int best = -1;
+            int bestCount = coveredCount;
+            for (int k = int(candidates.size()) - 1; k >= 0; --k) {
+                const int united = popcount(covered | masks[size_t(candidates[size_t(k)])]);
+                if (united > bestCount) {
+                    bestCount = united;
+                    best = k;
+                }
+            }
+            if (best < 0)
+                break;
+            chosen.push_back(candidates[size_t(best)]);
+            covered |= masks[size_t(candidates[size_t(best)])];
+            coveredCount = bestCount;
+            candidates.erase(candidates.begin() + best);
+        }
+
+        while (int(chosen.size()) < kMaxChosenTests && !candidates.empty()
+               && counts[size_t(candidates.back())] > 0) {
+            chosen.push_back(candidates.back());
+            candidates.pop_back();
+        }
+        if (coveredCount == 0)
+            chosen.clear();
+    }
+
+    for (int column = 0; column < IdTable::ColumnCount; ++column) {
+        for (int row = IdTable::FirstExtraTestRow; row <= IdTable::LastExtraTestRow; ++row)
+            table.setCell(column, row, QString());
+    }
+    if (chosen.empty()) {
+        const QStringList notice = noSuitableTestsNotice();
+        for (int k = 0; k < notice.size(); ++k)
+            table.setCell(0, IdTable::FirstExtraTestRow + k, notice.at(k));
+        return;
+    }
+    for (int k = 0; k < int(chosen.size()); ++k) {
+        const int a = chosen[size_t(k)];
+        const int row = IdTable::FirstExtraTestRow + k;
+        table.setCell(0, row, data.extraTests[size_t(a)].name);
+        for (int position = 0; position < rankedCount; ++position) {
+            if (!included(position))
+                continue;
+            const float p = data.probability(ranked[size_t(position)].organism, n + a);
+            table.setCell(position + 1, row,
+                          p >= 0.0f ? percentOneDecimal(100.0 * double(p), locale) : QStringLiteral("n/a"));
+        }
+    }
+    result->chosenExtraTests = chosen;
+}
+
+} // namespace
+
+double organismLikelihood(const TestEntry &entry, const SystemData &data, int organism)
+{
+    double likelihood = 1.0;
+    for (int t = 0; t < entry.rowCount(); ++t)
+        likelihood *= factor(entry.result(t), data.probability(organism, t));
+    return likelihood;
+}
+
+double organismLikelihood(const QStringList &results, const SystemData &data, int organism)
+{
+    double likelihood = 1.0;
+    for (int t = 0; t < results.size(); ++t)
+        likelihood *= factor(results.at(t), data.probability(organism, t));
+    return likelihood;
+}
+
+std::vector<RankedOrganism> rankOrganisms(const std::vector<double> &likelihoods, int listSize)
+{
+    std::vector<RankedOrganism> ranked;
+    ranked.reserve(size_t(listSize) + 1);
+    double threshold = 0.0;
+    for (int i = 0; i < int(likelihoods.size()); ++i) {
+        const double l = likelihoods[size_t(i)];
+        if (!(l > threshold))
+            continue;
+        auto place = ranked.begin();
+        while (place != ranked.end() && !(place->likelihood < l))
+            ++place;
+        ranked.insert(place, {i, l});
+        if (int(ranked.size()) > listSize) {
+            ranked.pop_back();
+            threshold = ranked.back().likelihood;
+        }
+    }
+    return ranked;
+}
+
+QString oddsText(double likelihood, const QLocale &locale)
+{
+    if (likelihood < 0.00000001)
+        return QStringLiteral("< 1/100,000,000");
+    const auto odds = static_cast<qlonglong>(std::round(1.0 / likelihood));
+    return QStringLiteral("1/") + withGrouping(locale).toString(odds);
+}
+
+QString percentText(double percent, const QLocale &locale)
+{
+    if (percent < 0.01)
+        return QStringLiteral("< 0.01%");
+    if (percent > 99.99)
+        return QStringLiteral("99.99%");
+    return withoutGrouping(locale).toString(percent, 'f', 2) + QLatin1Char('%');
+}
+
+QString percentOneDecimal(double percent, const QLocale &locale)
+{
+    return withoutGrouping(locale).toString(percent, 'f', 1) + QLatin1Char('%');
+}
+
+bool separates(float p1, float p2)
+{
+    const double a = p1;
+    const double b = p2;
+    return (a >= 0.8 && 0.0 <= b && b <= 0.2) || (b >= 0.8 && 0.0 <= a && a <= 0.2);
+}
+
+QStringList noSuitableTestsNotice()
+{
+    const QString arrows = QStringLiteral("  ") + QString(17, QLatin1Char('>'));
+    return {arrows,
+            QStringLiteral("  No suitable"),
+            QStringLiteral("  additional tests"),
+            QStringLiteral("  for differentiating"),
+            QStringLiteral("  selected organisms."),
+            arrows};
+}
+
+CalcResult CalcIdTable(IdTable &table, const TestEntry &entry, const SystemData &data, const QString &systemId,
+                       bool newProfile, const QLocale &locale)
+{
+    CalcResult result;
+
+    // 1. A new profile takes every organism into the additional tests.
+    if (newProfile) {
+        for (int column = 1; column < IdTable::ColumnCount; ++column)
+            table.setCell(column, IdTable::AdditionalTestsRow, kYes);
+    }
+
+    // 2. Rank.
+    std::vector<double> likelihoods(size_t(data.organismCount()));
+    for (int o = 0; o < data.organismCount(); ++o)
+        likelihoods[size_t(o)] = organismLikelihood(entry, data, o);
+    result.ranked = rankOrganisms(likelihoods);
+
+    // 3. Glucose negative.
+    for (int t = 0; t < entry.rowCount(); ++t) {
+        if (entry.code(t) == QLatin1String("GLU") && entry.result(t) == kMinus)
+            result.glucoseNegative = true;
+    }
+
+    // 4. Total of the ranked likelihoods.
+    double total = 0.0;
+    for (const RankedOrganism &r : result.ranked)
+        total += r.likelihood;
+
+    // 5. The ranked columns.
+    QStringList numberedTexts;
+    for (int rank = 1; rank <= int(result.ranked.size()); ++rank) {
+        const RankedOrganism &r = result.ranked[size_t(rank - 1)];
+        const OrganismRow &organism = data.organisms[size_t(r.organism)];
+
+        QString comment;
+        if (!commentFor(data, organism.commentNumber, &comment)) {
+            table.setCell(rank, IdTable::CommentRow, QString());
+        } else {
+            int found = -1;
+            for (int i = 0; i < numberedTexts.size(); ++i) {
+                if (numberedTexts.at(i).compare(comment, Qt::CaseInsensitive) == 0) {
+                    found = i;
+                    break;
+                }
+            }
+            QString tag;
+            if (found < 0) {
+                numberedTexts.append(comment);
+                tag = QStringLiteral(" #%1").arg(result.notes.size() + 1);
+                result.notes.append(tag + QStringLiteral(".  ") + comment);
+            } else {
+                tag = QStringLiteral(" #%1").arg(found + 1);
+            }
+            table.setCell(rank, IdTable::CommentRow, tag);
+        }
+
+        table.setCell(rank, IdTable::NameRow, organism.name);
+        if (newProfile)
+            table.setCell(rank, IdTable::PreferredRow, rank == 1 ? QStringLiteral("YES") : QString());
+        table.setCell(rank, IdTable::ProbabilityRow, oddsText(r.likelihood, locale));
+        table.setCell(rank, IdTable::PercentRow, percentText(100.0 * r.likelihood / total, locale));
+        table.setCell(rank, IdTable::HumanIsolateRow, organism.isHumanIsolate() ? kYes : kNo);
+        writeTestsAgainst(table, rank, entry, data, r.organism, locale);
+    }
+
+    // An organism of an earlier profile must not stay on screen or be
+    // printed: a new profile empties the columns nobody was ranked for.
+    if (newProfile) {
+        for (int column = int(result.ranked.size()) + 1; column < IdTable::ColumnCount; ++column) {
+            for (int row = IdTable::NameRow; row < IdTable::AdditionalTestsRow; ++row)
+                table.setCell(column, row, QString());
+            table.setCell(column, IdTable::CommentRow, QString());
+        }
+    }
+
+    // 6. The glucose-negative note, on the two systems that need it.
+    if (result.glucoseNegative && (systemId == QLatin1String("Q7R") || systemId == QLatin1String("Q3R")))
+        result.notes.append(QString::fromLatin1(GlucoseNote));
+
+    // 8. The additional tests.
+    chooseAdditionalTests(table, result.ranked, data, locale, &result);
+    return result;
+}

@@ -1,0 +1,146 @@
+#include "toolsession.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+
+int parseOrExit(QCommandLineParser &parser, const QStringList &arguments, ToolContext &context,
+                const QString &command)
+{
+    parser.addHelpOption();
+    QStringList all = arguments;
+    all.prepend(QStringLiteral("corvale-tool ") + command);
+    if (!parser.parse(all)) {
+        context.err << "corvale-tool " << command << ": " << parser.errorText() << "\n";
+        return ExitUsage;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        context.out << parser.helpText();
+        return ExitOk;
+    }
+    return -1;
+}
+
+void addDataOptions(QCommandLineParser &parser)
+{
+    parser.addOption({{QStringLiteral("d"), QStringLiteral("dir")},
+                      QStringLiteral("The data directory holding crvle.ini and the system's files "
+                                     "(default: current folder)."),
+                      QStringLiteral("DIR"),
+                      QStringLiteral(".")});
+    parser.addOption({{QStringLiteral("s"), QStringLiteral("system")},
+                      QStringLiteral("The ID of a system configured in crvle.ini, e.g. Q7R."),
+                      QStringLiteral("ID")});
+}
+
+void addProfileOptions(QCommandLineParser &parser)
+{
+    parser.addOption({QStringLiteral("results"),
+                      QStringLiteral("One result per strip test, in strip order: +, - or ?."),
+                      QStringLiteral("STRING")});
+    parser.addOption({QStringLiteral("code"),
+                      QStringLiteral("The octal code, one digit per group of three tests."),
+                      QStringLiteral("OCTAL")});
+    parser.addOption({QStringLiteral("toggle"),
+                      QStringLiteral("Switch organism column COL (1 to 5) in or out of the additional "
+                                     "tests; may be given several times."),
+                      QStringLiteral("COL")});
+}
+
+int ToolSession::open(const QCommandLineParser &parser, ToolContext &context, const QString &command)
+{
+    const QString prefix = QStringLiteral("corvale-tool ") + command + QStringLiteral(": ");
+    m_directory = parser.value(QStringLiteral("dir"));
+    if (!QFileInfo(m_directory).isDir()) {
+        context.err << prefix << "the folder " << m_directory << " does not exist\n";
+        return ExitUsage;
+    }
+    if (!parser.isSet(QStringLiteral("system"))) {
+        context.err << prefix << "--system is required\n";
+        return ExitUsage;
+    }
+    const QString iniPath = QDir(m_directory).filePath(QString::fromLatin1(ConfigFileName));
+    const ProfileFile profile = ProfileFile::load(iniPath);
+    if (!profile.exists()) {
+        context.err << prefix << iniPath << ": File not found.\n";
+        return ExitProblems;
+    }
+    m_config = readSystemConfig(profile);
+    const QString id = parser.value(QStringLiteral("system"));
+    const int tag = m_config.findSystem(id);
+    if (tag == 0) {
+        context.err << prefix << "system \"" << id << "\" is not configured in " << iniPath << "\n";
+        return ExitProblems;
+    }
+    const SystemRow &system = *m_config.system(tag);
+    SystemDataLoad load = loadSystemData(m_directory, system);
+    if (!load.ok()) {
+        context.err << prefix << load.error().message().replace(QStringLiteral("\n\n"), QStringLiteral(" "))
+                    << "\n";
+        return ExitProblems;
+    }
+    for (const DataProblem &warning : load.warnings())
+        context.err << prefix << "warning: " << warning.describe() << "\n";
+    m_session.setSystem(system, std::move(load.data));
+    return ExitOk;
+}
+
+int ToolSession::applyProfile(const QCommandLineParser &parser, ToolContext &context, const QString &command)
+{
+    const QString prefix = QStringLiteral("corvale-tool ") + command + QStringLiteral(": ");
+    const bool haveResults = parser.isSet(QStringLiteral("results"));
+    const bool haveCode = parser.isSet(QStringLiteral("code"));
+    if (haveResults == haveCode) {
+        context.err << prefix << "give exactly one of --results and --code\n";
+        return ExitUsage;
+    }
+    QString error;
+    if (haveResults) {
+        if (!m_session.applyResults(parser.value(QStringLiteral("results")), &error)) {
+            context.err << prefix << error << "\n";
+            return ExitProblems;
+        }
+    } else {
+        const QString code = parser.value(QStringLiteral("code"));
+        const int digits = m_session.system().numDigits;
+        if (code.size() != digits) {
+            context.err << prefix << "the code has " << code.size() << " digits; system "
+                        << m_session.system().id << " has " << digits << ".\n";
+            return ExitProblems;
+        }
+        for (int i = 0; i < code.size(); ++i) {
+            const QChar ch = code.at(i);
+            const bool digit = ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+            if (!digit || !m_session.OctCodeEditKeyPress(ch, i)) {
+                context.err << prefix << "digit " << (i + 1) << " (\"" << ch << "\") cannot be typed at that "
+                            << "place of the octal code.\n";
+                return ExitProblems;
+            }
+        }
+        m_session.octCodeEdited(code);
+    }
+    for (const QString &value : parser.values(QStringLiteral("toggle"))) {
+        bool ok = false;
+        const int column = value.toInt(&ok);
+        if (!ok || column < 1 || column > IdTable::OrganismColumns) {
+            context.err << prefix << "--toggle takes an organism column from 1 to 5, not \"" << value << "\"\n";
+            return ExitUsage;
+        }
+        m_session.setCurrentCell(column, IdTable::AdditionalTestsRow);
+        m_session.IdTableGridDblClick();
+    }
+    return ExitOk;
+}
+
+void printTable(const IdSession &session, QTextStream &out)
+{
+    for (int row = 0; row < IdTable::RowCount; ++row) {
+        QStringList cells;
+        for (int column = 0; column < IdTable::ColumnCount; ++column)
+            cells << session.table().cell(column, row);
+        out << cells.join(QLatin1Char('\t')) << "\n";
+    }
+    out << "--\n";
+    for (const QString &line : session.notes())
+        out << line << "\n";
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "toolcommand.h"
+
+#include "identification/idsession.h"
+
+class QCommandLineParser;
+
+// Parses the options; returns -1 to go on, else the exit code.
+int parseOrExit(QCommandLineParser &parser, const QStringList &arguments, ToolContext &context,
+                const QString &command);
+
+// --dir and --system.
+void addDataOptions(QCommandLineParser &parser);
+// --results, --code and --toggle.
+void addProfileOptions(QCommandLineParser &parser);
+
+// A data directory's configuration and one chosen system, as the program
+// holds them.
+class ToolSession
+{
+public:
+    // Reads the configuration and loads the system named by --system.
+    int open(const QCommandLineParser &parser, ToolContext &context, const QString &command);
+    // Applies --results or --code, then every --toggle.
+    int applyProfile(const QCommandLineParser &parser, ToolContext &context, const QString &command);
+
+    IdSession &session() { return m_session; }
+    const SystemConfig &config() const { return m_config; }
+    QString directory() const { return m_directory; }
+
+private:
+    IdSession m_session;
+    SystemConfig m_config;
+    QString m_directory;
+};
+
+// The identification table as 16 TAB-separated lines, "--", the comments.
+void printTable(const IdSession &session, QTextStream &out);
