@@ -5,7 +5,11 @@
 #include "htmlhelp.h"
 
 #include "details/dateformat.h"
+#include "entry/octalcodeedit.h"
 #include "entry/testsgridmodel.h"
+#include "entry/testsgridview.h"
+#include "identification/idtablegridview.h"
+#include "identification/idtablelayout.h"
 #include "identification/idtablemodel.h"
 #include "shared/busycursor.h"
 #include "shared/designfonts.h"
@@ -23,6 +27,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -274,7 +280,7 @@ void TForm1::createIdentificationPage(QWidget *page)
                                  pixelFont(kArial, 11, true));
     octLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     octLabel->setGeometry(4, 29, 77, 14);
-    m_octCodeEdit = new QLineEdit(panel3);
+    m_octCodeEdit = new OctalCodeEdit(panel3);
     m_octCodeEdit->setObjectName(QStringLiteral("OctCodeEdit"));
     m_octCodeEdit->setGeometry(81, 29, 65, 14);
     m_octCodeEdit->setFrame(false);
@@ -282,10 +288,10 @@ void TForm1::createIdentificationPage(QWidget *page)
     m_octCodeEdit->setTextMargins(0, 0, 0, 0);
 
     QFrame *testsPanel = makePanel(page, QStringLiteral("TestsPanel"), QRect(8, 58, 185, 292));
-    m_testsGrid = new QTableView(testsPanel);
+    m_testsGrid = new TestsGridView(testsPanel);
     m_testsGrid->setObjectName(QStringLiteral("TestsGrid"));
     m_testsGrid->setGeometry(1, 1, 183, 290);
-    m_testsModel = new TestsGridModel(&m_entry, this);
+    m_testsModel = new TestsGridModel(&m_session.entry(), this);
     m_testsGrid->setModel(m_testsModel);
 
     m_idTitlePanel = new QLabel(QStringLiteral("IDENTIFICATION TABLE"), page);
@@ -297,10 +303,10 @@ void TForm1::createIdentificationPage(QWidget *page)
     m_idTitlePanel->setGeometry(200, 4, 426, 30);
 
     QFrame *panel2 = makePanel(page, QStringLiteral("Panel2"), QRect(200, 34, 426, 317));
-    m_idTableGrid = new QTableView(panel2);
+    m_idTableGrid = new IdTableGridView(panel2);
     m_idTableGrid->setObjectName(QStringLiteral("IdTableGrid"));
     m_idTableGrid->setGeometry(6, 6, 414, 272);
-    m_idTableModel = new IdTableModel(&m_idTable, this);
+    m_idTableModel = new IdTableModel(&m_session.table(), this);
     m_idTableGrid->setModel(m_idTableModel);
 
     m_notesMemo = new QPlainTextEdit(panel2);
@@ -387,42 +393,79 @@ void TForm1::createResultsPage(QWidget *page)
 
 void TForm1::setUpTestsGrid()
 {
-    // No fixed rows or columns, no grid lines, no border; whole rows selected.
-    m_testsGrid->horizontalHeader()->hide();
-    m_testsGrid->verticalHeader()->hide();
-    m_testsGrid->setShowGrid(false);
-    m_testsGrid->setFrameShape(QFrame::NoFrame);
-    m_testsGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_testsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_testsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_testsGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_testsGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_testsGrid->setFont(pixelFont(kArial, 9));
-    m_testsGrid->setTextElideMode(Qt::ElideNone);
-    m_testsGrid->setWordWrap(false);
-    m_testsGrid->verticalHeader()->setMinimumSectionSize(1);
     m_testsGrid->verticalHeader()->setDefaultSectionSize(14);
     m_testsGrid->setColumnWidth(TestsGridModel::ResultColumn, 15);
     m_testsGrid->setColumnWidth(TestsGridModel::CodeColumn, 30);
     m_testsGrid->setColumnWidth(TestsGridModel::NameColumn, 150);
+
+    connect(m_testsGrid, &TestsGridView::keyTyped, this, [this](QChar key) { TestsGridKeyPress(key, true); });
+    connect(m_testsGrid, &TestsGridView::rowDoubleClicked, this, &TForm1::TestsGridDblClick);
+    connect(m_testsGrid, &TestsGridView::currentRowChanged, this,
+            [this](int row) { m_session.setCurrentTestRow(row); });
+    connect(m_testsGrid, &TestsGridView::contextMenuAt, this, [this](int row, const QPoint &globalPos) {
+        TestsGridMouseUp(row);
+        m_testPopupMenu->popup(globalPos);
+    });
+
+    m_octCodeEdit->setKeyFilter([this](QChar key, int caret) { return m_session.OctCodeEditKeyPress(key, caret); });
+    connect(m_octCodeEdit, &OctalCodeEdit::edited, this, [this](const QString &text) {
+        m_session.octCodeEdited(text);
+        refreshIdentification();
+    });
 }
 
 void TForm1::setUpIdTableGrid()
 {
-    m_idTable.setUpCaptions();
-    m_idTableGrid->horizontalHeader()->hide();
-    m_idTableGrid->verticalHeader()->hide();
-    m_idTableGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_idTableGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_idTableGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_idTableGrid->setFont(pixelFont(kArial, 9));
-    m_idTableGrid->verticalHeader()->setMinimumSectionSize(1);
+    const QFont gridFont = pixelFont(kArial, 9);
+    m_idTableGrid->setFont(gridFont);
+    m_idTableGrid->horizontalHeader()->setFont(gridFont);
+    m_idTableGrid->verticalHeader()->setFont(gridFont);
     m_idTableGrid->verticalHeader()->setDefaultSectionSize(15);
-    m_idTableGrid->setRowHeight(IdTable::HumanIsolateRow, 16);
-    m_idTableGrid->setColumnWidth(0, 98);
-    for (int column = 1; column < IdTable::ColumnCount; ++column)
-        m_idTableGrid->setColumnWidth(column, 103);
+    m_idTableGrid->horizontalHeader()->setFixedHeight(15);
+    m_idTableGrid->setRowHeight(IdTable::HumanIsolateRow - 1, 16);
+    idtablelayout::ColumnWidths widths;
+    widths.fill(103);
+    widths[0] = 98;
+    m_idTableGrid->setColumnWidths(widths);
     m_idTableModel->tableChanged();
+
+    connect(m_idTableGrid, &IdTableGridView::cellActivated, this, &TForm1::IdTableGridDblClick);
+    connect(m_idTableGrid, &IdTableGridView::currentCellChanged, this,
+            [this](int column, int row) { m_session.setCurrentCell(column, row); });
+    connect(m_idTableGrid, &IdTableGridView::contextMenuAt, this,
+            [this](int column, int row, const QPoint &globalPos) {
+                if (IdTableGridMouseUp(column, row)) {
+                    IdPopupMenuPopup();
+                    m_idPopupMenu->popup(globalPos);
+                }
+            });
+}
+
+void TForm1::createPopupMenus()
+{
+    m_testPopupMenu = new QMenu(this);
+    m_testPopupMenu->setObjectName(QStringLiteral("TestPopupMenu"));
+    auto addItem = [this](QMenu *menu, const QString &name, const QString &caption) {
+        auto *action = new QAction(caption, this);
+        action->setObjectName(name);
+        menu->addAction(action);
+        return action;
+    };
+    connect(addItem(m_testPopupMenu, QStringLiteral("PositiveResult"), QStringLiteral("Positive Result  (+)")),
+            &QAction::triggered, this, &TForm1::PositiveResultClick);
+    connect(addItem(m_testPopupMenu, QStringLiteral("NegativeResult"), QStringLiteral("Negative Result  (-)")),
+            &QAction::triggered, this, &TForm1::NegativeResultClick);
+    connect(addItem(m_testPopupMenu, QStringLiteral("IndeterminateResult"),
+                    QStringLiteral("Indeterminate Result  (?)")),
+            &QAction::triggered, this, &TForm1::IndeterminateResultClick);
+
+    m_idPopupMenu = new QMenu(this);
+    m_idPopupMenu->setObjectName(QStringLiteral("IdPopupMenu"));
+    m_preferredOrg = addItem(m_idPopupMenu, QStringLiteral("PreferredOrg"), QString());
+    m_extraTestsOrg = addItem(m_idPopupMenu, QStringLiteral("ExtraTestsOrg"), QString());
+    connect(m_preferredOrg, &QAction::triggered, this, &TForm1::PreferredOrgClick);
+    connect(m_extraTestsOrg, &QAction::triggered, this, &TForm1::ExtraTestsOrgClick);
 }
 
 void TForm1::FormCreate()
@@ -454,6 +497,7 @@ void TForm1::FormCreate()
         m_viewActions[i]->setText(QStringLiteral("&") + m_notebook->tabText(i));
 
     // 5. and 6. The test grid and the identification grid.
+    createPopupMenus();
     setUpTestsGrid();
     setUpIdTableGrid();
 
@@ -555,16 +599,15 @@ void TForm1::SystemMenu(int tag)
     m_sysTitlePanel->setText(system->title);
     m_sysIdPanel->setText(system->id);
     m_idTitlePanel->setText(QStringLiteral("IDENTIFICATION TABLE for ") + m_sysTitlePanel->text());
-    m_data = std::move(load.data);
-    m_entry.reset(*system, m_data.tests);
+    const std::vector<DataProblem> warnings = load.warnings();
+    // Resets the results, sets the octal code field up and computes the
+    // first identification of the new system.
+    m_session.setSystem(*system, std::move(load.data));
     m_testsModel->reload();
-    if (m_entry.rowCount() > 0)
-        m_testsGrid->setCurrentIndex(m_testsModel->index(0, 0));
-    m_idTableGrid->setCurrentIndex(m_idTableModel->index(IdTable::AdditionalTestsRow, 1));
-    m_octCodeEdit->setText(QString(system->numDigits, QLatin1Char('0')));
+    OctCodeReset();
+    refreshIdentification();
     m_notebook->setCurrentIndex(0);
 
-    const std::vector<DataProblem> warnings = load.warnings();
     if (!warnings.empty()) {
         QStringList lines;
         for (const DataProblem &problem : warnings)
@@ -576,6 +619,130 @@ void TForm1::SystemMenu(int tag)
                     .arg(system->id)
                 + lines.join(QLatin1Char('\n')));
     }
+}
+
+void TForm1::OctCodeReset()
+{
+    const TestEntry &entry = m_session.entry();
+    // Up to 42 tests the code fits in a fixed-pitch font; longer codes need
+    // the narrower proportional one.
+    const QFont font = pixelFont(entry.usesProportionalFont() ? kArial : QStringLiteral("Courier New"), 11);
+    m_octCodeEdit->setFont(font);
+    const int width = QFontMetrics(font).horizontalAdvance(entry.octalCode()) + 4;
+    m_octCodeEdit->resize(width, m_octCodeEdit->height());
+}
+
+void TForm1::refreshIdentification()
+{
+    const TestEntry &entry = m_session.entry();
+    m_testsModel->resultsChanged();
+    m_testsGrid->showCurrentRow(entry.currentRow());
+    m_octCodeEdit->showText(entry.fieldText());
+
+    if (m_session.calculationCount() != m_shownCalculation) {
+        m_shownCalculation = m_session.calculationCount();
+        m_idTableModel->tableChanged();
+
+        // The comment memo: its lines, its scroll bar, its first line in view.
+        const QStringList &notes = m_session.notes();
+        m_notesMemo->setPlainText(notes.join(QLatin1Char('\n')));
+        const int screenHeight = screen() ? screen()->geometry().height() : 768;
+        m_notesMemo->setVerticalScrollBarPolicy(idtablelayout::memoNeedsScrollBar(int(notes.size()), screenHeight)
+                                                    ? Qt::ScrollBarAlwaysOn
+                                                    : Qt::ScrollBarAlwaysOff);
+        m_notesMemo->moveCursor(QTextCursor::Start);
+        m_notesMemo->ensureCursorVisible();
+
+        AdjustIdTableCols();
+        if (m_session.lastWasNewProfile())
+            m_idTableGrid->scrollToFirstOrganism();
+    } else {
+        m_idTableModel->tableChanged();
+    }
+    const IdSession::Cell cell = m_session.currentCell();
+    m_idTableGrid->showCurrentCell(cell.column, cell.row);
+}
+
+void TForm1::AdjustIdTableCols()
+{
+    const QFontMetrics metrics(m_idTableGrid->font());
+    const idtablelayout::ColumnWidths widths = idtablelayout::AdjustIdTableCols(
+        m_session.table(), m_idTableGrid->gridWidth(), m_idTableGrid->tableColumnWidth(0),
+        [&metrics](const QString &text) { return metrics.horizontalAdvance(text); });
+    m_idTableGrid->setColumnWidths(widths);
+}
+
+void TForm1::TestsGridKeyPress(QChar key, bool fromGrid)
+{
+    const TestEntry::KeyOutcome outcome = m_session.TestsGridKeyPress(key, fromGrid);
+    if (outcome.refused) {
+        UserDialogs::instance().beep();
+        UserDialogs::instance().warning(this, QStringLiteral("Warning"), outcome.warning);
+    }
+    refreshIdentification();
+}
+
+void TForm1::TestsGridDblClick()
+{
+    m_session.TestsGridDblClick();
+    refreshIdentification();
+}
+
+void TForm1::TestsGridMouseUp(int row)
+{
+    m_session.TestsGridMouseUp(row);
+    m_testsGrid->showCurrentRow(m_session.entry().currentRow());
+}
+
+void TForm1::PositiveResultClick()
+{
+    TestsGridKeyPress(QLatin1Char('+'), false);
+}
+
+void TForm1::NegativeResultClick()
+{
+    TestsGridKeyPress(QLatin1Char('-'), false);
+}
+
+void TForm1::IndeterminateResultClick()
+{
+    TestsGridKeyPress(QLatin1Char('?'), false);
+}
+
+void TForm1::IdTableGridDblClick()
+{
+    m_session.IdTableGridDblClick();
+    refreshIdentification();
+}
+
+bool TForm1::IdTableGridMouseUp(int column, int row)
+{
+    const bool offered = m_session.IdTableGridMouseUp(column, row);
+    if (offered) {
+        const IdSession::Cell cell = m_session.currentCell();
+        m_idTableGrid->showCurrentCell(cell.column, cell.row);
+    }
+    return offered;
+}
+
+void TForm1::IdPopupMenuPopup()
+{
+    const IdSession::OrganismMenu menu = m_session.IdPopupMenuPopup();
+    m_preferredOrg->setText(menu.preferredCaption);
+    m_preferredOrg->setEnabled(menu.preferredEnabled);
+    m_extraTestsOrg->setText(menu.extraTestsCaption);
+}
+
+void TForm1::PreferredOrgClick()
+{
+    m_session.PreferredOrgClick();
+    refreshIdentification();
+}
+
+void TForm1::ExtraTestsOrgClick()
+{
+    m_session.ExtraTestsOrgClick();
+    refreshIdentification();
 }
 
 void TForm1::showError(const QString &text)

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "config/systemconfig.h"
-#include "entry/testentry.h"
-#include "identification/idtable.h"
-#include "systemdata/systemdata.h"
+#include "identification/idsession.h"
 
 #include <QMainWindow>
 
@@ -20,8 +18,11 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 class QToolButton;
+class IdTableGridView;
 class IdTableModel;
+class OctalCodeEdit;
 class TestsGridModel;
+class TestsGridView;
 
 // The main window. It owns the state of the whole run: the configuration
 // and SystemTable, the current system's tables, the test entry, the
@@ -44,9 +45,10 @@ public:
     const SystemConfig &config() const { return m_config; }
     int currentSystem() const { return m_currentSystem; }
     const SystemRow *currentSystemRow() const { return m_config.system(m_currentSystem); }
-    const SystemData &systemData() const { return m_data; }
-    const TestEntry &testEntry() const { return m_entry; }
-    const IdTable &idTable() const { return m_idTable; }
+    const SystemData &systemData() const { return m_session.data(); }
+    const TestEntry &testEntry() const { return m_session.entry(); }
+    const IdTable &idTable() const { return m_session.table(); }
+    const IdSession &session() const { return m_session; }
     QString workDir() const { return m_workDir; }
 
     // Chooses the system of SystemTable row `tag` and loads its data files.
@@ -54,6 +56,26 @@ public:
 
     QMenu *systemMenu() const { return m_systemMenu; }
     QAction *actionForSystem(int tag) const;
+
+    // Test entry (the test grid, its pop-up menu and the octal code field).
+    // `fromGrid` is false when a pop-up menu item sends the key.
+    void TestsGridKeyPress(QChar key, bool fromGrid);
+    void TestsGridDblClick();
+    void TestsGridMouseUp(int row);
+    void PositiveResultClick();
+    void NegativeResultClick();
+    void IndeterminateResultClick();
+
+    // The identification grid and its menu.
+    void IdTableGridDblClick();
+    // Right button over a table cell (-1, -1 outside): true when the menu opens.
+    bool IdTableGridMouseUp(int column, int row);
+    void IdPopupMenuPopup();
+    void PreferredOrgClick();
+    void ExtraTestsOrgClick();
+
+    QMenu *idPopupMenu() const { return m_idPopupMenu; }
+    QMenu *testPopupMenu() const { return m_testPopupMenu; }
 
 public slots:
     void Exit1Click();
@@ -83,14 +105,19 @@ private:
 
     void setUpTestsGrid();
     void setUpIdTableGrid();
+    void createPopupMenus();
     void showError(const QString &text);
+    // Sets the octal code field's font and width for the current system.
+    void OctCodeReset();
+    // Shows the entry's and the table's state after a handler ran.
+    void refreshIdentification();
+    void AdjustIdTableCols();
 
     QString m_workDir;
     SystemConfig m_config;
     int m_currentSystem = 0;
-    SystemData m_data;
-    TestEntry m_entry;
-    IdTable m_idTable;
+    IdSession m_session;
+    int m_shownCalculation = -1;
 
     // Controls.
     QFrame *m_toolPanel = nullptr;
@@ -103,10 +130,10 @@ private:
     QLabel *m_sysTitlePanel = nullptr;
     QLabel *m_saveTitlePanel = nullptr;
 
-    QLineEdit *m_octCodeEdit = nullptr;
-    QTableView *m_testsGrid = nullptr;
+    OctalCodeEdit *m_octCodeEdit = nullptr;
+    TestsGridView *m_testsGrid = nullptr;
     QLabel *m_idTitlePanel = nullptr;
-    QTableView *m_idTableGrid = nullptr;
+    IdTableGridView *m_idTableGrid = nullptr;
     QPlainTextEdit *m_notesMemo = nullptr;
     TestsGridModel *m_testsModel = nullptr;
     IdTableModel *m_idTableModel = nullptr;
@@ -126,5 +153,9 @@ private:
 
     // Menus.
     QMenu *m_systemMenu = nullptr;
+    QMenu *m_testPopupMenu = nullptr;
+    QMenu *m_idPopupMenu = nullptr;
+    QAction *m_preferredOrg = nullptr;
+    QAction *m_extraTestsOrg = nullptr;
     QAction *m_viewActions[3] = {};
 };

@@ -5,6 +5,7 @@
 #include "fixtures.h"
 #include "helpwindow.h"
 #include "htmlhelp.h"
+#include "identification/idtablegridview.h"
 #include "scripteddialogs.h"
 
 #include "systemdata/datafiles.h"
@@ -138,12 +139,13 @@ void TestMainWindow::startupShowsTheChosenSystem()
     QCOMPARE(form.systemData().organismCount(), 8);
     QCOMPARE(form.testEntry().indeterminateCount(), 0);
 
-    const QTableView *idGrid = child<QTableView>(form, "IdTableGrid");
-    QCOMPARE(idGrid->columnWidth(0), 98);
-    QCOMPARE(idGrid->model()->index(1, 0).data().toString(), QStringLiteral("Preferred ID Choice"));
-    QCOMPARE(idGrid->model()->index(15, 0).data().toString(), QStringLiteral("Comment Number"));
-    QCOMPARE(idGrid->rowHeight(4), 16);
-    QCOMPARE(idGrid->rowHeight(3), 15);
+    const IdTableGridView *idGrid = child<IdTableGridView>(form, "IdTableGrid");
+    QCOMPARE(idGrid->tableColumnWidth(0), 98);
+    QCOMPARE(form.idTable().cell(0, 1), QStringLiteral("Preferred ID Choice"));
+    QCOMPARE(form.idTable().cell(0, 15), QStringLiteral("Comment Number"));
+    QCOMPARE(idGrid->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("Preferred ID Choice"));
+    QCOMPARE(idGrid->rowHeight(3), 16); // "Human Isolate"
+    QCOMPARE(idGrid->rowHeight(2), 15);
     QCOMPARE(child<QTabWidget>(form, "TabbedNotebook1")->currentIndex(), 0);
 
     // The date field shows today as d/m/yyyy with the locale's separator.

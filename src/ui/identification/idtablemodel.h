@@ -4,7 +4,10 @@
 
 class IdTable;
 
-// The identification grid's 6 x 16 cells over the engine's table texts.
+// The identification grid over the engine's 6 x 16 texts. Row 0 (the
+// organism names) and column 0 (the captions) are the grid's fixed cells,
+// so they are the model's header data; the model's cell (r, c) is the
+// table's cell (c + 1, r + 1).
 class IdTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -14,8 +17,9 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // After a calculation rewrote the texts.
+    // After a calculation or a choice rewrote the texts.
     void tableChanged();
 
 private:
