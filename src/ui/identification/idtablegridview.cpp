@@ -92,6 +92,16 @@ IdTableGridView::IdTableGridView(QWidget *parent) : QTableView(parent)
     setShowGrid(true);
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
+
+    // A right click on a fixed cell reaches the headers, not the grid.
+    for (QHeaderView *header : {horizontalHeader(), verticalHeader()}) {
+        header->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(header, &QHeaderView::customContextMenuRequested, this, [this, header](const QPoint &pos) {
+            const QPoint global = header->viewport()->mapToGlobal(pos);
+            const QPoint cell = tableCellAt(mapFromGlobal(global));
+            emit contextMenuAt(cell.x(), cell.y(), global);
+        });
+    }
 }
 
 void IdTableGridView::showCurrentCell(int column, int row)
