@@ -115,7 +115,11 @@ TForm1::TForm1(const QString &workDir, QWidget *parent)
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The views read the session's texts while they go; they must go first.
+    delete takeCentralWidget();
+}
 
 void TForm1::createMenus()
 {
