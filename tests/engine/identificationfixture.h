@@ -55,7 +55,8 @@ inline QString resultsOf(const TestEntry &entry)
     return text;
 }
 
-// Types the results into the grid from the first row, as the user would.
+// Types the results into the grid from the first row, as the user would;
+// the rows after them keep theirs.
 inline bool enterResults(TestEntry *entry, const QString &results)
 {
     entry->setCurrentRow(0);
@@ -63,7 +64,7 @@ inline bool enterResults(TestEntry *entry, const QString &results)
         if (entry->TestsGridKeyPress(key, true).refused)
             return false;
     }
-    return resultsOf(*entry) == results;
+    return resultsOf(*entry).startsWith(results);
 }
 
 struct Organism
