@@ -649,7 +649,9 @@ void TForm1::refreshIdentification()
 
         // The comment memo: its lines, its scroll bar, its first line in view.
         const QStringList &notes = m_session.notes();
-        m_notesMemo->setPlainText(notes.join(QLatin1Char('\n')));
+        const QString memoText = notes.join(QLatin1Char('\n'));
+        if (m_notesMemo->toPlainText() != memoText)
+            m_notesMemo->setPlainText(memoText);
         const int screenHeight = screen() ? screen()->geometry().height() : 768;
         m_notesMemo->setVerticalScrollBarPolicy(idtablelayout::memoNeedsScrollBar(int(notes.size()), screenHeight)
                                                     ? Qt::ScrollBarAlwaysOn
@@ -669,10 +671,26 @@ void TForm1::refreshIdentification()
 
 void TForm1::AdjustIdTableCols()
 {
-    const QFontMetrics metrics(m_idTableGrid->font());
+    const QFont font = m_idTableGrid->font();
+    if (font != m_measuredFont) {
+        m_measuredFont = font;
+        m_textWidths.clear();
+    }
+    const QFontMetrics metrics(font);
+    // The table's texts repeat from one keystroke to the next; each is
+    // measured once per font.
+    auto measure = [&](const QString &text) {
+        auto it = m_textWidths.constFind(text);
+        if (it != m_textWidths.constEnd())
+            return *it;
+        if (m_textWidths.size() > 4000)
+            m_textWidths.clear();
+        const int width = metrics.horizontalAdvance(text);
+        m_textWidths.insert(text, width);
+        return width;
+    };
     const idtablelayout::ColumnWidths widths = idtablelayout::AdjustIdTableCols(
-        m_session.table(), m_idTableGrid->gridWidth(), m_idTableGrid->tableColumnWidth(0),
-        [&metrics](const QString &text) { return metrics.horizontalAdvance(text); });
+        m_session.table(), m_idTableGrid->gridWidth(), m_idTableGrid->tableColumnWidth(0), measure);
     m_idTableGrid->setColumnWidths(widths);
 }
 

@@ -3,6 +3,8 @@
 #include "config/systemconfig.h"
 #include "identification/idsession.h"
 
+#include <QFont>
+#include <QHash>
 #include <QMainWindow>
 
 #include <memory>
@@ -118,6 +120,8 @@ private:
     int m_currentSystem = 0;
     IdSession m_session;
     int m_shownCalculation = -1;
+    QFont m_measuredFont;
+    QHash<QString, int> m_textWidths;
 
     // Controls.
     QFrame *m_toolPanel = nullptr;

@@ -15,29 +15,139 @@ const QString kNo = QStringLiteral("No");
 constexpr int kMaxChosenTests = 6;
 constexpr int kAgainstSlots = 3;
 
-// The factor of one strip test: p for "+", 1 - p for "-", 1 for anything
-// else. The single-precision p is widened to double first.
-double factor(const QString &result, float p)
+// A strip test's result as the calculation reads it: "+", "-", or
+// anything else (an indeterminate result, which the test leaves out).
+enum class Kind : signed char { Other = 0, Positive = 1, Negative = -1 };
+
+Kind kindOf(const QString &result)
 {
     if (result == kPlus)
-        return double(p);
+        return Kind::Positive;
     if (result == kMinus)
+        return Kind::Negative;
+    return Kind::Other;
+}
+
+std::vector<Kind> kindsOf(const TestEntry &entry)
+{
+    std::vector<Kind> kinds(size_t(entry.rowCount()));
+    for (int t = 0; t < entry.rowCount(); ++t)
+        kinds[size_t(t)] = kindOf(entry.result(t));
+    return kinds;
+}
+
+// The factor of one strip test: p for "+", 1 - p for "-", 1 for anything
+// else. The single-precision p is widened to double first.
+double factor(Kind kind, float p)
+{
+    if (kind == Kind::Positive)
+        return double(p);
+    if (kind == Kind::Negative)
         return 1.0 - double(p);
     return 1.0;
 }
 
-QLocale withoutGrouping(const QLocale &locale)
+double likelihoodOf(const std::vector<Kind> &kinds, const SystemData &data, int organism)
 {
-    QLocale copy = locale;
-    copy.setNumberOptions(copy.numberOptions() | QLocale::OmitGroupSeparator);
-    return copy;
+    const float *p = data.probabilities.data() + size_t(organism) * size_t(data.testCount());
+    double likelihood = 1.0;
+    for (size_t t = 0; t < kinds.size(); ++t)
+        likelihood *= factor(kinds[t], p[t]);
+    return likelihood;
 }
 
-QLocale withGrouping(const QLocale &locale)
+// Every organism's likelihood. The factor of a test is written as a + b p
+// (a = 0, b = 1 for "+"; a = 1, b = -1 for "-"; a = 1, b = 0 otherwise),
+// which gives exactly p, 1 - p and 1. Four organisms are multiplied side by
+// side, each still test by test in strip order, so every product is the
+// same as one organism at a time; the chains just run in parallel.
+std::vector<double> allLikelihoods(const std::vector<Kind> &kinds, const SystemData &data)
 {
-    QLocale copy = locale;
-    copy.setNumberOptions(copy.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return copy;
+    const int organisms = data.organismCount();
+    const size_t tests = kinds.size();
+    const size_t stride = size_t(data.testCount());
+    std::vector<double> a(tests);
+    std::vector<double> b(tests);
+    for (size_t t = 0; t < tests; ++t) {
+        a[t] = kinds[t] == Kind::Positive ? 0.0 : 1.0;
+        b[t] = kinds[t] == Kind::Positive ? 1.0 : kinds[t] == Kind::Negative ? -1.0 : 0.0;
+    }
+    std::vector<double> likelihoods(static_cast<size_t>(organisms));
+    const float *base = data.probabilities.data();
+    int o = 0;
+    for (; o + 4 <= organisms; o += 4) {
+        const float *p0 = base + size_t(o) * stride;
+        const float *p1 = p0 + stride;
+        const float *p2 = p1 + stride;
+        const float *p3 = p2 + stride;
+        double l0 = 1.0, l1 = 1.0, l2 = 1.0, l3 = 1.0;
+        for (size_t t = 0; t < tests; ++t) {
+            l0 *= a[t] + b[t] * double(p0[t]);
+            l1 *= a[t] + b[t] * double(p1[t]);
+            l2 *= a[t] + b[t] * double(p2[t]);
+            l3 *= a[t] + b[t] * double(p3[t]);
+        }
+        likelihoods[size_t(o)] = l0;
+        likelihoods[size_t(o) + 1] = l1;
+        likelihoods[size_t(o) + 2] = l2;
+        likelihoods[size_t(o) + 3] = l3;
+    }
+    for (; o < organisms; ++o)
+        likelihoods[size_t(o)] = likelihoodOf(kinds, data, o);
+    return likelihoods;
+}
+
+// Number formats made once per calculation: the odds group thousands, the
+// percentages do not.
+struct Formats
+{
+    explicit Formats(const QLocale &locale) : grouped(locale), plain(locale)
+    {
+        grouped.setNumberOptions(grouped.numberOptions() & ~QLocale::OmitGroupSeparator);
+        plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
+        asciiDigits = plain.zeroDigit() == QLatin1String("0");
+        decimalPoint = plain.decimalPoint();
+    }
+
+    // `value` with `decimals` decimals, exactly as the locale writes it. The
+    // calculation formats dozens of numbers on every keystroke, so plain
+    // cases are written directly; a value within a hair of a rounding tie,
+    // a negative one or a locale with other digits goes to the locale.
+    QString fixed(double value, int decimals, QChar suffix) const
+    {
+        const double scale = decimals == 1 ? 10.0 : 100.0;
+        const double scaled = value * scale;
+        if (!asciiDigits || decimalPoint.size() != 1 || !(scaled >= 0.0) || scaled > 1e12)
+            return plain.toString(value, 'f', decimals) + suffix;
+        const double rounded = std::round(scaled);
+        if (std::abs(std::abs(scaled - rounded) - 0.5) < 1e-6)
+            return plain.toString(value, 'f', decimals) + suffix;
+        // Digits from the right: the decimals, the point, at least one more.
+        char16_t buffer[32];
+        int start = 31;
+        buffer[start] = suffix.unicode();
+        auto n = static_cast<unsigned long long>(rounded);
+        for (int i = 0; i < decimals; ++i) {
+            buffer[--start] = char16_t(u'0' + n % 10);
+            n /= 10;
+        }
+        buffer[--start] = decimalPoint.at(0).unicode();
+        do {
+            buffer[--start] = char16_t(u'0' + n % 10);
+            n /= 10;
+        } while (n > 0);
+        return QString(reinterpret_cast<const QChar *>(buffer + start), 32 - start);
+    }
+
+    QLocale grouped;
+    QLocale plain;
+    bool asciiDigits = true;
+    QString decimalPoint;
+};
+
+QString oneDecimal(double percent, const Formats &formats)
+{
+    return formats.fixed(percent, 1, QLatin1Char('%'));
 }
 
 int popcount(std::uint32_t mask)
@@ -65,8 +175,8 @@ bool commentFor(const SystemData &data, int commentNumber, QString *text)
     return true;
 }
 
-void writeTestsAgainst(IdTable &table, int column, const TestEntry &entry, const SystemData &data, int organism,
-                       const QLocale &locale)
+void writeTestsAgainst(IdTable &table, int column, const TestEntry &entry, const std::vector<Kind> &kinds,
+                       const SystemData &data, int organism, const Formats &formats)
 {
     struct Slot
     {
@@ -75,7 +185,7 @@ void writeTestsAgainst(IdTable &table, int column, const TestEntry &entry, const
     };
     Slot against[kAgainstSlots];
     for (int t = 0; t < entry.rowCount(); ++t) {
-        const double f = factor(entry.result(t), data.probability(organism, t));
+        const double f = factor(kinds[size_t(t)], data.probability(organism, t));
         if (!(f < 0.25))
             continue;
         for (int s = 0; s < kAgainstSlots; ++s) {
@@ -92,14 +202,14 @@ void writeTestsAgainst(IdTable &table, int column, const TestEntry &entry, const
         if (against[s].factor < 0.25) {
             const int t = against[s].row;
             text = entry.code(t) + QLatin1Char('=')
-                   + percentOneDecimal(100.0 * double(data.probability(organism, t)), locale);
+                   + oneDecimal(100.0 * double(data.probability(organism, t)), formats);
         }
         table.setCell(column, IdTable::FirstAgainstRow + s, text);
     }
 }
 
 void chooseAdditionalTests(IdTable &table, const std::vector<RankedOrganism> &ranked, const SystemData &data,
-                           const QLocale &locale, CalcResult *result)
+                           const Formats &formats, CalcResult *result)
 {
     const int n = data.stripTestCount();
     const int extraCount = int(data.extraTests.size());
@@ -198,7 +308,7 @@ void chooseAdditionalTests(IdTable &table, const std::vector<RankedOrganism> &ra
                 continue;
             const float p = data.probability(ranked[size_t(position)].organism, n + a);
             table.setCell(position + 1, row,
-                          p >= 0.0f ? percentOneDecimal(100.0 * double(p), locale) : QStringLiteral("n/a"));
+                          p >= 0.0f ? oneDecimal(100.0 * double(p), formats) : QStringLiteral("n/a"));
         }
     }
     result->chosenExtraTests = chosen;
@@ -208,18 +318,15 @@ void chooseAdditionalTests(IdTable &table, const std::vector<RankedOrganism> &ra
 
 double organismLikelihood(const TestEntry &entry, const SystemData &data, int organism)
 {
-    double likelihood = 1.0;
-    for (int t = 0; t < entry.rowCount(); ++t)
-        likelihood *= factor(entry.result(t), data.probability(organism, t));
-    return likelihood;
+    return likelihoodOf(kindsOf(entry), data, organism);
 }
 
 double organismLikelihood(const QStringList &results, const SystemData &data, int organism)
 {
-    double likelihood = 1.0;
+    std::vector<Kind> kinds(size_t(results.size()));
     for (int t = 0; t < results.size(); ++t)
-        likelihood *= factor(results.at(t), data.probability(organism, t));
-    return likelihood;
+        kinds[size_t(t)] = kindOf(results.at(t));
+    return likelihoodOf(kinds, data, organism);
 }
 
 std::vector<RankedOrganism> rankOrganisms(const std::vector<double> &likelihoods, int listSize)
@@ -243,26 +350,40 @@ std::vector<RankedOrganism> rankOrganisms(const std::vector<double> &likelihoods
     return ranked;
 }
 
-QString oddsText(double likelihood, const QLocale &locale)
+namespace {
+
+QString oddsText(double likelihood, const Formats &formats)
 {
     if (likelihood < 0.00000001)
         return QStringLiteral("< 1/100,000,000");
     const auto odds = static_cast<qlonglong>(std::round(1.0 / likelihood));
-    return QStringLiteral("1/") + withGrouping(locale).toString(odds);
+    return QStringLiteral("1/") + formats.grouped.toString(odds);
 }
 
-QString percentText(double percent, const QLocale &locale)
+QString percentText(double percent, const Formats &formats)
 {
     if (percent < 0.01)
         return QStringLiteral("< 0.01%");
     if (percent > 99.99)
         return QStringLiteral("99.99%");
-    return withoutGrouping(locale).toString(percent, 'f', 2) + QLatin1Char('%');
+    return formats.fixed(percent, 2, QLatin1Char('%'));
+}
+
+} // namespace
+
+QString oddsText(double likelihood, const QLocale &locale)
+{
+    return oddsText(likelihood, Formats(locale));
+}
+
+QString percentText(double percent, const QLocale &locale)
+{
+    return percentText(percent, Formats(locale));
 }
 
 QString percentOneDecimal(double percent, const QLocale &locale)
 {
-    return withoutGrouping(locale).toString(percent, 'f', 1) + QLatin1Char('%');
+    return oneDecimal(percent, Formats(locale));
 }
 
 bool separates(float p1, float p2)
@@ -287,6 +408,8 @@ CalcResult CalcIdTable(IdTable &table, const TestEntry &entry, const SystemData 
                        bool newProfile, const QLocale &locale)
 {
     CalcResult result;
+    const Formats formats(locale);
+    const std::vector<Kind> kinds = kindsOf(entry);
 
     // 1. A new profile takes every organism into the additional tests.
     if (newProfile) {
@@ -295,14 +418,11 @@ CalcResult CalcIdTable(IdTable &table, const TestEntry &entry, const SystemData 
     }
 
     // 2. Rank.
-    std::vector<double> likelihoods(size_t(data.organismCount()));
-    for (int o = 0; o < data.organismCount(); ++o)
-        likelihoods[size_t(o)] = organismLikelihood(entry, data, o);
-    result.ranked = rankOrganisms(likelihoods);
+    result.ranked = rankOrganisms(allLikelihoods(kinds, data));
 
     // 3. Glucose negative.
     for (int t = 0; t < entry.rowCount(); ++t) {
-        if (entry.code(t) == QLatin1String("GLU") && entry.result(t) == kMinus)
+        if (kinds[size_t(t)] == Kind::Negative && entry.code(t) == QLatin1String("GLU"))
             result.glucoseNegative = true;
     }
 
@@ -342,10 +462,10 @@ CalcResult CalcIdTable(IdTable &table, const TestEntry &entry, const SystemData 
         table.setCell(rank, IdTable::NameRow, organism.name);
         if (newProfile)
             table.setCell(rank, IdTable::PreferredRow, rank == 1 ? QStringLiteral("YES") : QString());
-        table.setCell(rank, IdTable::ProbabilityRow, oddsText(r.likelihood, locale));
-        table.setCell(rank, IdTable::PercentRow, percentText(100.0 * r.likelihood / total, locale));
+        table.setCell(rank, IdTable::ProbabilityRow, oddsText(r.likelihood, formats));
+        table.setCell(rank, IdTable::PercentRow, percentText(100.0 * r.likelihood / total, formats));
         table.setCell(rank, IdTable::HumanIsolateRow, organism.isHumanIsolate() ? kYes : kNo);
-        writeTestsAgainst(table, rank, entry, data, r.organism, locale);
+        writeTestsAgainst(table, rank, entry, kinds, data, r.organism, formats);
     }
 
     // An organism of an earlier profile must not stay on screen or be
@@ -363,6 +483,6 @@ CalcResult CalcIdTable(IdTable &table, const TestEntry &entry, const SystemData 
         result.notes.append(QString::fromLatin1(GlucoseNote));
 
     // 8. The additional tests.
-    chooseAdditionalTests(table, result.ranked, data, locale, &result);
+    chooseAdditionalTests(table, result.ranked, data, formats, &result);
     return result;
 }

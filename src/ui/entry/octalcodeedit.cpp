@@ -13,6 +13,8 @@ OctalCodeEdit::OctalCodeEdit(QWidget *parent) : QLineEdit(parent)
 
 void OctalCodeEdit::showText(const QString &text)
 {
+    if (text == this->text())
+        return;
     const int caret = cursorPosition();
     const QSignalBlocker blocker(this);
     setText(text);

@@ -36,7 +36,15 @@ QVariant TestsGridModel::data(const QModelIndex &index, int role) const
 void TestsGridModel::reload()
 {
     beginResetModel();
+    takeSnapshot();
     endResetModel();
+}
+
+void TestsGridModel::takeSnapshot()
+{
+    m_shown.clear();
+    for (int row = 0; row < m_entry->rowCount(); ++row)
+        m_shown << m_entry->result(row);
 }
 
 void TestsGridModel::rowChanged(int row)
@@ -46,7 +54,15 @@ void TestsGridModel::rowChanged(int row)
 
 void TestsGridModel::resultsChanged()
 {
-    if (m_entry->rowCount() > 0)
-        emit dataChanged(index(0, ResultColumn), index(m_entry->rowCount() - 1, ResultColumn),
-                         {Qt::DisplayRole});
+    if (m_shown.size() != m_entry->rowCount()) {
+        reload();
+        return;
+    }
+    for (int row = 0; row < m_entry->rowCount(); ++row) {
+        const QString result = m_entry->result(row);
+        if (result != m_shown.at(row)) {
+            m_shown[row] = result;
+            rowChanged(row);
+        }
+    }
 }

@@ -22,9 +22,13 @@ public:
     void reload();
     // After one row's result changed.
     void rowChanged(int row);
-    // After any number of results changed.
+    // After any number of results changed; only rows whose text changed
+    // are redrawn.
     void resultsChanged();
 
 private:
+    void takeSnapshot();
+
     const TestEntry *m_entry;
+    QStringList m_shown;
 };

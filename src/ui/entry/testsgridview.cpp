@@ -1,8 +1,40 @@
 #include "testsgridview.h"
 
+#include "shared/statictextcache.h"
+
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Cells drawn the grid's ordinary way: the row's background (highlighted
+// for the current row) and the text 2 pixels in from the top left, never
+// shortened.
+class PlainCellDelegate : public QStyledItemDelegate
+{
+public:
+    explicit PlainCellDelegate(QTableView *view) : QStyledItemDelegate(view), m_view(view) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette &palette = m_view->palette();
+        painter->fillRect(option.rect, palette.color(selected ? QPalette::Highlight : QPalette::Base));
+        painter->setPen(selected ? palette.color(QPalette::HighlightedText) : QColor(Qt::black));
+        painter->setFont(m_view->font());
+        painter->drawStaticText(option.rect.topLeft() + QPoint(2, 1),
+                                m_texts.get(index.data().toString(), m_view->font()));
+    }
+
+private:
+    QTableView *m_view;
+    mutable StaticTextCache m_texts;
+};
+
+} // namespace
 
 TestsGridView::TestsGridView(QWidget *parent) : QTableView(parent)
 {
@@ -21,6 +53,7 @@ TestsGridView::TestsGridView(QWidget *parent) : QTableView(parent)
     setTabKeyNavigation(false);
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setItemDelegate(new PlainCellDelegate(this));
 }
 
 void TestsGridView::showCurrentRow(int row)

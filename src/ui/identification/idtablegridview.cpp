@@ -1,5 +1,7 @@
 #include "idtablegridview.h"
 
+#include "shared/statictextcache.h"
+
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -32,14 +34,17 @@ protected:
         painter->setPen(Qt::black);
         painter->setFont(font());
         const QString text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
-        const QFontMetrics metrics(font());
         const int column = orientation() == Qt::Horizontal ? logicalIndex + 1 : 0;
         const int row = orientation() == Qt::Horizontal ? 0 : logicalIndex + 1;
+        const QStaticText &staticText = m_texts.get(text, font());
         const idtablelayout::TextPlace place =
-            idtablelayout::cellTextPlace(column, row, rect.width(), metrics.horizontalAdvance(text));
-        painter->drawText(rect.x() + place.x, rect.y() + place.y + metrics.ascent(), text);
+            idtablelayout::cellTextPlace(column, row, rect.width(), qCeil(staticText.size().width()));
+        painter->drawStaticText(rect.x() + place.x, rect.y() + place.y, staticText);
         painter->restore();
     }
+
+private:
+    mutable StaticTextCache m_texts;
 };
 
 // Organism cells: the current cell highlighted, row 1 in bold, texts
@@ -64,15 +69,16 @@ public:
         }
         painter->setFont(font);
         painter->setPen(current ? palette.color(QPalette::HighlightedText) : QColor(Qt::black));
-        const QFontMetrics metrics(font);
-        const idtablelayout::TextPlace place =
-            idtablelayout::cellTextPlace(index.column() + 1, row, option.rect.width(), metrics.horizontalAdvance(text));
-        painter->drawText(option.rect.x() + place.x, option.rect.y() + place.y + metrics.ascent(), text);
+        const QStaticText &staticText = m_texts.get(text, font);
+        const idtablelayout::TextPlace place = idtablelayout::cellTextPlace(
+            index.column() + 1, row, option.rect.width(), qCeil(staticText.size().width()));
+        painter->drawStaticText(option.rect.x() + place.x, option.rect.y() + place.y, staticText);
         painter->restore();
     }
 
 private:
     QTableView *m_view;
+    mutable StaticTextCache m_texts;
 };
 
 } // namespace
@@ -111,14 +117,16 @@ void IdTableGridView::showCurrentCell(int column, int row)
     m_settingCell = true;
     setCurrentIndex(model()->index(row - 1, column - 1));
     m_settingCell = false;
-    viewport()->update();
 }
 
 void IdTableGridView::setColumnWidths(const idtablelayout::ColumnWidths &widths)
 {
-    verticalHeader()->setFixedWidth(widths[0]);
-    for (int column = 1; column < int(widths.size()); ++column)
-        setColumnWidth(column - 1, widths[size_t(column)]);
+    if (verticalHeader()->width() != widths[0])
+        verticalHeader()->setFixedWidth(widths[0]);
+    for (int column = 1; column < int(widths.size()); ++column) {
+        if (columnWidth(column - 1) != widths[size_t(column)])
+            setColumnWidth(column - 1, widths[size_t(column)]);
+    }
 }
 
 int IdTableGridView::tableColumnWidth(int column) const
@@ -188,7 +196,6 @@ void IdTableGridView::contextMenuEvent(QContextMenuEvent *event)
 void IdTableGridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
-    viewport()->update();
     if (!m_settingCell && current.isValid())
         emit currentCellChanged(current.column() + 1, current.row() + 1);
 }

@@ -5,6 +5,7 @@
 IdTableModel::IdTableModel(const IdTable *table, QObject *parent)
     : QAbstractTableModel(parent), m_table(table)
 {
+    m_shown = *table;
 }
 
 int IdTableModel::rowCount(const QModelIndex &parent) const
@@ -35,7 +36,32 @@ QVariant IdTableModel::headerData(int section, Qt::Orientation orientation, int 
 
 void IdTableModel::tableChanged()
 {
-    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
-    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
-    emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+    int firstName = -1;
+    int lastName = -1;
+    int firstCaption = -1;
+    int lastCaption = -1;
+    for (int column = 0; column < IdTable::ColumnCount; ++column) {
+        for (int row = 0; row < IdTable::RowCount; ++row) {
+            const QString text = m_table->cell(column, row);
+            if (text == m_shown.cell(column, row))
+                continue;
+            m_shown.setCell(column, row, text);
+            if (column == 0 && row == 0)
+                continue;
+            if (row == 0) {
+                firstName = firstName < 0 ? column - 1 : firstName;
+                lastName = column - 1;
+            } else if (column == 0) {
+                firstCaption = firstCaption < 0 ? row - 1 : firstCaption;
+                lastCaption = row - 1;
+            } else {
+                const QModelIndex changed = index(row - 1, column - 1);
+                emit dataChanged(changed, changed, {Qt::DisplayRole});
+            }
+        }
+    }
+    if (firstName >= 0)
+        emit headerDataChanged(Qt::Horizontal, firstName, lastName);
+    if (firstCaption >= 0)
+        emit headerDataChanged(Qt::Vertical, firstCaption, lastCaption);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "identification/idtable.h"
+
 #include <QAbstractTableModel>
 
 class IdTable;
@@ -19,9 +21,11 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // After a calculation or a choice rewrote the texts.
+    // After a calculation or a choice rewrote the texts; only the cells
+    // whose text changed are redrawn.
     void tableChanged();
 
 private:
     const IdTable *m_table;
+    IdTable m_shown;
 };
