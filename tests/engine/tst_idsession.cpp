@@ -1,0 +1,341 @@
+// The identification of a chosen system as the window drives it: entry
+// changes recalculating, the identification table's double click, right
+// click and organism menu.
+
+#include "identificationfixture.h"
+
+#include "identification/idsession.h"
+
+#include <QtTest>
+
+using idfixture::Organism;
+using idfixture::organismRow;
+using idfixture::resultsOf;
+
+namespace {
+
+const QLocale english(QLocale::English, QLocale::UnitedStates);
+
+// Three tests, all "-" at first: Alpha, Beta, Gamma and Delta rank in that
+// order and column 5 stays empty. The additional test separates Alpha from
+// Beta and from Gamma.
+void chooseSystem(IdSession *session, int maxNulls = 2)
+{
+    const std::vector<Organism> organisms{{"Alpha", {100, 100, 100, 900}},
+                                          {"Beta", {200, 200, 200, 100}},
+                                          {"  Gamma", {300, 300, 300, 100}},
+                                          {"Delta", {900, 900, 900, 500}}};
+    session->setSystem(idfixture::systemRow(QStringLiteral("ABC"), 3, maxNulls),
+                       idfixture::systemData(idfixture::stripTests(3), 1, organisms));
+}
+
+QStringList allCells(const IdTable &table)
+{
+    QStringList cells;
+    for (int column = 0; column < IdTable::ColumnCount; ++column) {
+        for (int row = 0; row < IdTable::RowCount; ++row)
+            cells << table.cell(column, row);
+    }
+    return cells;
+}
+
+bool sameCell(IdSession::Cell cell, int column, int row)
+{
+    return cell.column == column && cell.row == row;
+}
+
+} // namespace
+
+class TestIdSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void choosingSystemComputesFirstIdentification();
+    void entryChangesRecalculate();
+    void additionalTestsToggle_data();
+    void additionalTestsToggle();
+    void preferredChoice_data();
+    void preferredChoice();
+    void otherCellsDoNothing_data();
+    void otherCellsDoNothing();
+    void rightClick_data();
+    void rightClick();
+    void organismMenu();
+    void excludingAllButOneShowsNotice();
+    void applyResults_data();
+    void applyResults();
+};
+
+void TestIdSession::choosingSystemComputesFirstIdentification()
+{
+    IdSession session(english);
+    chooseSystem(&session);
+    QCOMPARE(session.calculationCount(), 1);
+    QVERIFY(session.lastWasNewProfile());
+    QCOMPARE(organismRow(session.table(), IdTable::NameRow), QStringList({"Alpha", "Beta", "  Gamma", "Delta", ""}));
+    QVERIFY(sameCell(session.currentCell(), 1, IdTable::PreferredRow));
+    QCOMPARE(session.preferredColumn(), 1);
+    QCOMPARE(session.entry().fieldText(), QStringLiteral("0"));
+
+    // Choosing the system again starts from an all-negative strip.
+    session.TestsGridKeyPress(QLatin1Char('+'), true);
+    session.TestsGridKeyPress(QLatin1Char('?'), true);
+    chooseSystem(&session);
+    QCOMPARE(resultsOf(session.entry()), QStringLiteral("---"));
+    QCOMPARE(session.entry().indeterminateCount(), 0);
+    QCOMPARE(session.entry().fieldText(), QStringLiteral("0"));
+    QCOMPARE(session.calculationCount(), 4);
+}
+
+void TestIdSession::entryChangesRecalculate()
+{
+    IdSession session(english);
+    chooseSystem(&session, 1);
+    int count = session.calculationCount();
+
+    // A new profile makes its best organism the current cell.
+    session.setCurrentCell(3, IdTable::AdditionalTestsRow);
+    session.TestsGridKeyPress(QLatin1Char('+'), true);
+    QCOMPARE(session.calculationCount(), ++count);
+    QVERIFY(sameCell(session.currentCell(), 1, IdTable::PreferredRow));
+    QCOMPARE(organismRow(session.table(), IdTable::NameRow).at(0), QStringLiteral("  Gamma"));
+
+    session.TestsGridKeyPress(QLatin1Char('-'), true); // already "-"
+    QCOMPARE(session.calculationCount(), count);
+    session.TestsGridKeyPress(QLatin1Char('?'), true);
+    QCOMPARE(session.calculationCount(), ++count);
+    session.setCurrentTestRow(0);
+    QVERIFY(session.TestsGridKeyPress(QLatin1Char('?'), true).refused);
+    QCOMPARE(session.calculationCount(), count);
+
+    session.setCurrentTestRow(2);
+    session.TestsGridDblClick(); // "?" to "-": same digit, computed again
+    QCOMPARE(session.calculationCount(), ++count);
+
+    QVERIFY(session.OctCodeEditKeyPress(QLatin1Char('1'), 0));
+    session.octCodeEdited(QStringLiteral("1"));
+    QCOMPARE(session.calculationCount(), ++count);
+    QCOMPARE(resultsOf(session.entry()), QStringLiteral("--+"));
+
+    session.writeOctalCode(QStringLiteral("1"));
+    QCOMPARE(session.calculationCount(), count);
+    session.writeOctalCode(QStringLiteral("0"));
+    QCOMPARE(session.calculationCount(), ++count);
+    QVERIFY(session.lastWasNewProfile());
+}
+
+void TestIdSession::additionalTestsToggle_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("Yes to No") << "Yes" << "No";
+    QTest::newRow("No to Yes") << "No" << "Yes";
+    QTest::newRow("empty to Yes") << "" << "Yes";
+    QTest::newRow("lower-case yes is not Yes") << "yes" << "Yes";
+}
+
+void TestIdSession::additionalTestsToggle()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+
+    IdSession session(english);
+    chooseSystem(&session);
+    session.setCurrentCell(3, IdTable::PreferredRow);
+    session.IdTableGridDblClick();
+    session.table().setCell(2, IdTable::AdditionalTestsRow, before);
+    const QStringList names = organismRow(session.table(), IdTable::NameRow);
+    const QStringList percents = organismRow(session.table(), IdTable::PercentRow);
+    const int count = session.calculationCount();
+
+    session.setCurrentCell(2, IdTable::AdditionalTestsRow);
+    session.IdTableGridDblClick();
+    QCOMPARE(session.table().cell(2, IdTable::AdditionalTestsRow), after);
+    QCOMPARE(session.calculationCount(), count + 1);
+    QVERIFY(!session.lastWasNewProfile());
+    // The ranking and the user's other choices stay.
+    QCOMPARE(organismRow(session.table(), IdTable::NameRow), names);
+    QCOMPARE(organismRow(session.table(), IdTable::PercentRow), percents);
+    QCOMPARE(session.preferredColumn(), 3);
+    QVERIFY(sameCell(session.currentCell(), 2, IdTable::AdditionalTestsRow));
+    // Beta's value for the additional test shows only while it takes part.
+    QCOMPARE(session.table().cell(2, IdTable::FirstExtraTestRow),
+             after == QLatin1String("Yes") ? QStringLiteral("10.0%") : QString());
+}
+
+void TestIdSession::preferredChoice_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QStringList>("preferredRow");
+    QTest::addColumn<int>("preferred");
+
+    QTest::newRow("third organism") << 3 << QStringList{"", "", "YES", "", ""} << 3;
+    QTest::newRow("already preferred") << 1 << QStringList{"YES", "", "", "", ""} << 1;
+    QTest::newRow("column with no organism") << 5 << QStringList(5, QString()) << 0;
+}
+
+void TestIdSession::preferredChoice()
+{
+    QFETCH(int, column);
+    QFETCH(QStringList, preferredRow);
+    QFETCH(int, preferred);
+
+    IdSession session(english);
+    chooseSystem(&session);
+    IdTable expected = session.table();
+    for (int c = 1; c < IdTable::ColumnCount; ++c)
+        expected.setCell(c, IdTable::PreferredRow, preferredRow.at(c - 1));
+    const int count = session.calculationCount();
+
+    session.setCurrentCell(column, IdTable::PreferredRow);
+    session.IdTableGridDblClick();
+    QCOMPARE(allCells(session.table()), allCells(expected));
+    QCOMPARE(session.preferredColumn(), preferred);
+    QCOMPARE(session.calculationCount(), count);
+}
+
+void TestIdSession::otherCellsDoNothing_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("row");
+
+    QTest::newRow("caption of row 8") << 0 << 8;
+    QTest::newRow("caption of row 1") << 0 << 1;
+    QTest::newRow("name") << 2 << 0;
+    QTest::newRow("percentage") << 2 << 3;
+    QTest::newRow("additional test value") << 1 << 9;
+    QTest::newRow("comment number") << 2 << 15;
+}
+
+void TestIdSession::otherCellsDoNothing()
+{
+    QFETCH(int, column);
+    QFETCH(int, row);
+
+    IdSession session(english);
+    chooseSystem(&session);
+    const QStringList before = allCells(session.table());
+    const int count = session.calculationCount();
+    session.setCurrentCell(column, row);
+    session.IdTableGridDblClick();
+    QCOMPARE(allCells(session.table()), before);
+    QCOMPARE(session.calculationCount(), count);
+}
+
+void TestIdSession::rightClick_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("offered");
+    QTest::addColumn<int>("currentColumn");
+    QTest::addColumn<int>("currentRow");
+
+    // The current cell is column 2, row 5 before the click.
+    QTest::newRow("name row takes row 1") << 3 << 0 << true << 3 << 1;
+    QTest::newRow("additional tests row") << 4 << 8 << true << 4 << 8;
+    QTest::newRow("caption column") << 0 << 4 << false << 2 << 5;
+    QTest::newRow("outside every cell") << -1 << -1 << false << 2 << 5;
+    QTest::newRow("column with no organism") << 5 << 3 << false << 2 << 5;
+}
+
+void TestIdSession::rightClick()
+{
+    QFETCH(int, column);
+    QFETCH(int, row);
+    QFETCH(bool, offered);
+    QFETCH(int, currentColumn);
+    QFETCH(int, currentRow);
+
+    IdSession session(english);
+    chooseSystem(&session);
+    session.setCurrentCell(2, 5);
+    QCOMPARE(session.IdTableGridMouseUp(column, row), offered);
+    QVERIFY(sameCell(session.currentCell(), currentColumn, currentRow));
+}
+
+void TestIdSession::organismMenu()
+{
+    IdSession session(english);
+    chooseSystem(&session);
+
+    QVERIFY(session.IdTableGridMouseUp(3, IdTable::NameRow));
+    IdSession::OrganismMenu menu = session.IdPopupMenuPopup();
+    QCOMPARE(menu.preferredCaption, QStringLiteral("Select Gamma as Preferred ID Choice"));
+    QVERIFY(menu.preferredEnabled);
+    QCOMPARE(menu.extraTestsCaption, QStringLiteral("Exclude Gamma from Additional Tests Calculation"));
+
+    const int count = session.calculationCount();
+    session.ExtraTestsOrgClick();
+    QVERIFY(sameCell(session.currentCell(), 3, IdTable::AdditionalTestsRow));
+    QCOMPARE(session.table().cell(3, IdTable::AdditionalTestsRow), QStringLiteral("No"));
+    QCOMPARE(session.calculationCount(), count + 1);
+    menu = session.IdPopupMenuPopup();
+    QCOMPARE(menu.extraTestsCaption, QStringLiteral("Include Gamma in Additional Tests Calculation"));
+
+    // From row 8, choosing the organism must not switch its inclusion again.
+    session.PreferredOrgClick();
+    QVERIFY(sameCell(session.currentCell(), 3, IdTable::PreferredRow));
+    QCOMPARE(session.preferredColumn(), 3);
+    QCOMPARE(session.table().cell(3, IdTable::AdditionalTestsRow), QStringLiteral("No"));
+    QCOMPARE(session.calculationCount(), count + 1);
+    menu = session.IdPopupMenuPopup();
+    QCOMPARE(menu.preferredCaption, QStringLiteral("Select Gamma as Preferred ID Choice"));
+    QVERIFY(!menu.preferredEnabled);
+
+    QVERIFY(session.IdTableGridMouseUp(1, 6));
+    menu = session.IdPopupMenuPopup();
+    QCOMPARE(menu.preferredCaption, QStringLiteral("Select Alpha as Preferred ID Choice"));
+    QVERIFY(menu.preferredEnabled);
+    QCOMPARE(menu.extraTestsCaption, QStringLiteral("Exclude Alpha from Additional Tests Calculation"));
+}
+
+void TestIdSession::excludingAllButOneShowsNotice()
+{
+    IdSession session(english);
+    chooseSystem(&session);
+    QCOMPARE(session.table().cell(0, IdTable::FirstExtraTestRow), QStringLiteral("Extra 1"));
+    for (const int column : {2, 3, 4}) {
+        QVERIFY(session.IdTableGridMouseUp(column, IdTable::NameRow));
+        session.ExtraTestsOrgClick();
+    }
+    QCOMPARE(idfixture::captionRows(session.table(), IdTable::FirstExtraTestRow, IdTable::LastExtraTestRow),
+             noSuitableTestsNotice());
+    QCOMPARE(organismRow(session.table(), IdTable::FirstExtraTestRow), QStringList(5, QString()));
+}
+
+void TestIdSession::applyResults_data()
+{
+    QTest::addColumn<QString>("results");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("applied") << "+?+" << true << "";
+    QTest::newRow("too few") << "+-" << false << "2 results given";
+    QTest::newRow("too many") << "+--+" << false << "4 results given";
+    QTest::newRow("not a result") << "+x-" << false << "\"x\"";
+    QTest::newRow("beyond the indeterminate limit") << "???" << false
+                                                    << "Maximum number of indeterminate results is 2.";
+}
+
+void TestIdSession::applyResults()
+{
+    QFETCH(QString, results);
+    QFETCH(bool, applied);
+    QFETCH(QString, error);
+
+    IdSession session(english);
+    chooseSystem(&session);
+    QString message;
+    QCOMPARE(session.applyResults(results, &message), applied);
+    QVERIFY2(message.contains(error), qPrintable(message));
+    if (applied) {
+        QCOMPARE(resultsOf(session.entry()), results);
+        QCOMPARE(session.entry().fieldText(), QStringLiteral("5"));
+        QCOMPARE(session.table().cell(1, IdTable::NameRow), QStringLiteral("Delta"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestIdSession)
+#include "tst_idsession.moc"

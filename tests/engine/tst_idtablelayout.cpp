@@ -1,0 +1,163 @@
+// Presentation rules of the identification grid: fitting the organism
+// columns, the comment memo's scroll bar and where a cell's text goes.
+
+#include "identification/idtable.h"
+#include "identification/idtablelayout.h"
+
+#include <QtTest>
+
+using idtablelayout::ColumnWidths;
+
+namespace {
+
+// One pixel per character keeps every width readable in the table below.
+int characters(const QString &text)
+{
+    return int(text.size());
+}
+
+QList<int> toList(const ColumnWidths &widths)
+{
+    return QList<int>(widths.begin(), widths.end());
+}
+
+} // namespace
+
+class TestIdTableLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fitColumns_data();
+    void fitColumns();
+    void measuredRows_data();
+    void measuredRows();
+    void memoScrollBar_data();
+    void memoScrollBar();
+    void cellTextPlace_data();
+    void cellTextPlace();
+};
+
+void TestIdTableLayout::fitColumns_data()
+{
+    QTest::addColumn<QList<int>>("nameWidths");
+    QTest::addColumn<QList<int>>("expected");
+
+    // Grid 414 pixels, column 0 98; an organism column is its name plus 12.
+    QTest::newRow("natural 300: +2 each, column 1 +1, 5 free")
+        << QList<int>{48, 48, 48, 48, 48} << QList<int>{98, 63, 62, 62, 62, 62};
+    QTest::newRow("uneven names keep their differences")
+        << QList<int>{38, 58, 48, 48, 48} << QList<int>{98, 53, 72, 62, 62, 62};
+    QTest::newRow("10 free: +1 each, nothing left over")
+        << QList<int>{54, 48, 48, 48, 48} << QList<int>{98, 67, 61, 61, 61, 61};
+    QTest::newRow("9 free: column 1 alone takes 4")
+        << QList<int>{55, 48, 48, 48, 48} << QList<int>{98, 71, 60, 60, 60, 60};
+    QTest::newRow("6 free: column 1 alone takes 1")
+        << QList<int>{58, 48, 48, 48, 48} << QList<int>{98, 71, 60, 60, 60, 60};
+    QTest::newRow("5 free: unchanged") << QList<int>{59, 48, 48, 48, 48} << QList<int>{98, 71, 60, 60, 60, 60};
+    QTest::newRow("2 free: unchanged") << QList<int>{62, 48, 48, 48, 48} << QList<int>{98, 74, 60, 60, 60, 60};
+    QTest::newRow("wider than the grid: natural widths")
+        << QList<int>{100, 100, 100, 100, 100} << QList<int>{98, 112, 112, 112, 112, 112};
+    QTest::newRow("no organisms") << QList<int>{0, 0, 0, 0, 0} << QList<int>{98, 63, 62, 62, 62, 62};
+}
+
+void TestIdTableLayout::fitColumns()
+{
+    QFETCH(QList<int>, nameWidths);
+    QFETCH(QList<int>, expected);
+
+    IdTable table;
+    table.setUpCaptions();
+    for (int column = 1; column < IdTable::ColumnCount; ++column)
+        table.setCell(column, IdTable::NameRow, QString(nameWidths.at(column - 1), QLatin1Char('n')));
+    const ColumnWidths widths = idtablelayout::AdjustIdTableCols(table, 414, 98, characters);
+    QCOMPARE(toList(widths), expected);
+}
+
+void TestIdTableLayout::measuredRows_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("measured");
+
+    QTest::newRow("name") << 0 << true;
+    QTest::newRow("preferred choice") << 1 << false;
+    QTest::newRow("probability") << 2 << true;
+    QTest::newRow("additional tests") << 8 << true;
+    QTest::newRow("first additional test") << 9 << true;
+    QTest::newRow("comment number") << 15 << true;
+}
+
+void TestIdTableLayout::measuredRows()
+{
+    QFETCH(int, row);
+    QFETCH(bool, measured);
+
+    // A 300-pixel text in column 2, every other organism cell empty: it
+    // makes the columns wider than the grid when it counts.
+    IdTable table;
+    table.setCell(2, row, QString(300, QLatin1Char('w')));
+    const ColumnWidths widths = idtablelayout::AdjustIdTableCols(table, 414, 98, characters);
+    const QList<int> expected = measured ? QList<int>{98, 12, 312, 12, 12, 12} : QList<int>{98, 63, 62, 62, 62, 62};
+    QCOMPARE(toList(widths), expected);
+}
+
+void TestIdTableLayout::memoScrollBar_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("screenHeight");
+    QTest::addColumn<bool>("scrollBar");
+
+    QTest::newRow("4 lines, small screen") << 4 << 480 << false;
+    QTest::newRow("4 lines, large screen") << 4 << 1080 << false;
+    QTest::newRow("5 lines, 599 high") << 5 << 599 << true;
+    QTest::newRow("5 lines, 600 high") << 5 << 600 << false;
+    QTest::newRow("6 lines, 599 high") << 6 << 599 << true;
+    QTest::newRow("6 lines, 600 high") << 6 << 600 << false;
+    QTest::newRow("7 lines, 600 high") << 7 << 600 << true;
+    QTest::newRow("7 lines, large screen") << 7 << 1080 << true;
+    QTest::newRow("empty memo") << 0 << 480 << false;
+}
+
+void TestIdTableLayout::memoScrollBar()
+{
+    QFETCH(int, lines);
+    QFETCH(int, screenHeight);
+    QFETCH(bool, scrollBar);
+    QCOMPARE(idtablelayout::memoNeedsScrollBar(lines, screenHeight), scrollBar);
+}
+
+void TestIdTableLayout::cellTextPlace_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("columnWidth");
+    QTest::addColumn<int>("textWidth");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<bool>("bold");
+
+    QTest::newRow("caption") << 0 << 3 << 98 << 60 << 2 << 2 << false;
+    QTest::newRow("caption of row 1 is not bold") << 0 << 1 << 98 << 60 << 2 << 2 << false;
+    QTest::newRow("preferred mark: bold, at the top") << 2 << 1 << 60 << 20 << 20 << 0 << true;
+    QTest::newRow("centred, odd space") << 2 << 3 << 60 << 21 << 19 << 2 << false;
+    QTest::newRow("wider than the column, toward zero") << 2 << 0 << 50 << 61 << -5 << 2 << false;
+}
+
+void TestIdTableLayout::cellTextPlace()
+{
+    QFETCH(int, column);
+    QFETCH(int, row);
+    QFETCH(int, columnWidth);
+    QFETCH(int, textWidth);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(bool, bold);
+
+    const idtablelayout::TextPlace place = idtablelayout::cellTextPlace(column, row, columnWidth, textWidth);
+    QCOMPARE(place.x, x);
+    QCOMPARE(place.y, y);
+    QCOMPARE(place.bold, bold);
+}
+
+QTEST_GUILESS_MAIN(TestIdTableLayout)
+#include "tst_idtablelayout.moc"
