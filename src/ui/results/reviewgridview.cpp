@@ -1,0 +1,70 @@
+#include "reviewgridview.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+
+ReviewGridView::ReviewGridView(QWidget *parent) : QTableView(parent)
+{
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(true);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    // A record is dragged by its number; the store is reordered and the
+    // header's own visual order put back, so numbers stay positions.
+    verticalHeader()->setSectionsMovable(true);
+    connect(verticalHeader(), &QHeaderView::sectionMoved, this, &ReviewGridView::sectionWasMoved);
+}
+
+int ReviewGridView::selectedRow() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void ReviewGridView::selectRow(int row)
+{
+    if (!model() || row < 0 || row >= model()->rowCount()) {
+        clearSelection();
+        setCurrentIndex(QModelIndex());
+        return;
+    }
+    const QModelIndex index = model()->index(row, currentIndex().isValid() ? currentIndex().column() : 0);
+    setCurrentIndex(index);
+    QTableView::selectRow(row);
+    scrollTo(index);
+}
+
+void ReviewGridView::sectionWasMoved(int logical, int oldVisual, int newVisual)
+{
+    Q_UNUSED(logical);
+    if (m_undoingMove)
+        return;
+    m_undoingMove = true;
+    verticalHeader()->moveSection(newVisual, oldVisual);
+    m_undoingMove = false;
+    emit rowMoved(oldVisual, newVisual);
+}
+
+void ReviewGridView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    emit rowDoubleClicked();
+}
+
+void ReviewGridView::contextMenuEvent(QContextMenuEvent *event)
+{
+    int row = -1;
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const QModelIndex index = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+        row = index.isValid() ? index.row() : -1;
+    }
+    emit contextMenuAt(row, event->globalPos());
+}
