@@ -20,6 +20,7 @@ int main(int argc, char *argv[])
     int exitCode = 0;
     {
         TForm1 form;
+        form.createSortForm();
         form.show();
         exitCode = app.exec();
     }

@@ -11,11 +11,18 @@
 #include "identification/idtablegridview.h"
 #include "identification/idtablelayout.h"
 #include "identification/idtablemodel.h"
+#include "details/detailspage.h"
+#include "results/cvsort.h"
+#include "results/reviewgridmodel.h"
+#include "results/reviewgridview.h"
+#include "results/sortkeys.h"
 #include "shared/busycursor.h"
 #include "shared/designfonts.h"
 #include "shared/userdialogs.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QFile>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -117,6 +124,9 @@ TForm1::TForm1(const QString &workDir, QWidget *parent)
 
 TForm1::~TForm1()
 {
+    // The pick lists go back to their files when the window goes.
+    if (m_details)
+        m_details->saveWordLists(m_workDir);
     // The views read the session's texts while they go; they must go first.
     delete takeCentralWidget();
 }
@@ -135,11 +145,15 @@ void TForm1::createMenus()
 
     QMenu *file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));
-    addAction(file, QStringLiteral("New1"), QStringLiteral("&New..."));
-    addAction(file, QStringLiteral("Open1"), QStringLiteral("&Open..."));
+    connect(addAction(file, QStringLiteral("New1"), QStringLiteral("&New...")), &QAction::triggered, this,
+            &TForm1::New1Click);
+    connect(addAction(file, QStringLiteral("Open1"), QStringLiteral("&Open...")), &QAction::triggered, this,
+            &TForm1::Open1Click);
     file->addSeparator();
-    addAction(file, QStringLiteral("Save1"), QStringLiteral("&Save"));
-    addAction(file, QStringLiteral("SaveAs1"), QStringLiteral("Save &As..."));
+    connect(addAction(file, QStringLiteral("Save1"), QStringLiteral("&Save")), &QAction::triggered, this,
+            [this] { Save1Click(); });
+    connect(addAction(file, QStringLiteral("SaveAs1"), QStringLiteral("Save &As...")), &QAction::triggered, this,
+            &TForm1::SaveAs1Click);
     file->addSeparator();
     addAction(file, QStringLiteral("Print1"), QStringLiteral("&Print..."));
     addAction(file, QStringLiteral("PrintSetup1"), QStringLiteral("P&rint Setup..."));
@@ -147,16 +161,36 @@ void TForm1::createMenus()
     connect(addAction(file, QStringLiteral("Exit1"), QStringLiteral("E&xit")), &QAction::triggered, this,
             &TForm1::Exit1Click);
 
+    // The Edit menu and the review grid's menu hold the same commands; the
+    // two items of a pair run the same handler and are enabled together.
     QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("Edit1"));
-    addAction(edit, QStringLiteral("Append1"), QStringLiteral("&Append..."));
-    addAction(edit, QStringLiteral("Insert1"), QStringLiteral("&Insert..."));
-    addAction(edit, QStringLiteral("Replace1"), QStringLiteral("R&eplace..."));
-    addAction(edit, QStringLiteral("Delete1"), QStringLiteral("&Delete..."));
-    edit->addSeparator();
-    addAction(edit, QStringLiteral("Sort1"), QStringLiteral("&Sort..."));
-    edit->addSeparator();
-    addAction(edit, QStringLiteral("Recall1"), QStringLiteral("&Recall"));
+    m_reviewPopupMenu = new QMenu(this);
+    m_reviewPopupMenu->setObjectName(QStringLiteral("ReviewPopupMenu"));
+    struct RecordCommand
+    {
+        const char *name;
+        const char *caption;
+        void (TForm1::*handler)();
+        bool separatorAfter;
+    };
+    const RecordCommand commands[] = {
+        {"Append", "&Append...", &TForm1::Append1Click, false},
+        {"Insert", "&Insert...", &TForm1::Insert1Click, false},
+        {"Replace", "R&eplace...", &TForm1::Replace1Click, false},
+        {"Delete", "&Delete...", &TForm1::Delete1Click, true},
+        {"Sort", "&Sort...", &TForm1::Sort1Click, true},
+        {"Recall", "&Recall", &TForm1::Recall1Click, false},
+    };
+    for (const RecordCommand &command : commands) {
+        for (QMenu *menu : {edit, m_reviewPopupMenu}) {
+            const QString name = QString::fromLatin1(command.name) + (menu == edit ? QStringLiteral("1") : QStringLiteral("2"));
+            QAction *action = addAction(menu, name, QString::fromLatin1(command.caption));
+            connect(action, &QAction::triggered, this, command.handler);
+            if (command.separatorAfter)
+                menu->addSeparator();
+        }
+    }
 
     m_systemMenu = bar->addMenu(QStringLiteral("&System"));
     m_systemMenu->setObjectName(QStringLiteral("System1"));
@@ -380,6 +414,18 @@ void TForm1::createDetailsPage(QWidget *page)
     m_clearButton->setGeometry(280, 328, 75, 25);
     m_clearButton->setToolTip(QStringLiteral("Clear all fields except Date"));
 
+    DetailsPage::Controls controls;
+    controls.accNumEdit = m_accNumEdit;
+    controls.nameEdit = m_nameEdit;
+    controls.specCombo = m_specCombo;
+    controls.sourceCombo = m_sourceCombo;
+    controls.userNotesMemo = m_userNotesMemo;
+    controls.dateEdit = m_dateEdit;
+    controls.clearButton = m_clearButton;
+    controls.accDisplayLabel = m_accDisplayLabel;
+    controls.nameDisplayLabel = m_nameDisplayLabel;
+    m_details = new DetailsPage(controls, this);
+
     setTabOrder(m_accNumEdit, m_nameEdit);
     setTabOrder(m_nameEdit, m_specCombo);
     setTabOrder(m_specCombo, m_sourceCombo);
@@ -390,9 +436,11 @@ void TForm1::createDetailsPage(QWidget *page)
 void TForm1::createResultsPage(QWidget *page)
 {
     QFrame *panel = makePanel(page, QStringLiteral("ReviewPanel"), QRect(4, 4, 622, 349));
-    m_reviewGrid = new QTableView(panel);
+    m_reviewGrid = new ReviewGridView(panel);
     m_reviewGrid->setObjectName(QStringLiteral("ReviewGrid"));
     m_reviewGrid->setGeometry(1, 1, 620, 347);
+    m_reviewModel = new ReviewGridModel(&m_results, this);
+    m_reviewGrid->setModel(m_reviewModel);
 }
 
 void TForm1::setUpTestsGrid()
@@ -504,6 +552,13 @@ void TForm1::FormCreate()
     createPopupMenus();
     setUpTestsGrid();
     setUpIdTableGrid();
+
+    // 7. and 8. The review grid, and the current results file in it.
+    setUpReviewGrid();
+    LoadResults(m_resultsFileName);
+
+    // 9. The pick lists from their word-list files.
+    m_details->loadWordLists(m_workDir);
 
     // 10. The date field shows today in the program's short date format.
     m_dateEdit->setText(dateformat::formatShortDate(QDate::currentDate()));
@@ -765,6 +820,374 @@ void TForm1::ExtraTestsOrgClick()
 {
     m_session.ExtraTestsOrgClick();
     refreshIdentification();
+}
+
+void TForm1::setUpReviewGrid()
+{
+    m_reviewGrid->setFont(pointFont(kMsSansSerif, 8));
+    m_reviewGrid->verticalHeader()->setDefaultSectionSize(18);
+    const auto widths = reviewGridWidths();
+    m_reviewGrid->verticalHeader()->setFixedWidth(widths[0]);
+    for (int column = 1; column <= ResultsFieldCount; ++column)
+        m_reviewGrid->setColumnWidth(column - 1, widths[size_t(column)]);
+
+    connect(m_reviewGrid, &ReviewGridView::rowDoubleClicked, this, &TForm1::ReviewGridDblClick);
+    connect(m_reviewGrid, &ReviewGridView::rowMoved, this, &TForm1::ReviewGridRowMoved);
+    connect(m_reviewGrid, &ReviewGridView::contextMenuAt, this, [this](int row, const QPoint &globalPos) {
+        ReviewGridMouseUp(row);
+        m_reviewPopupMenu->popup(globalPos);
+    });
+}
+
+void TForm1::createSortForm()
+{
+    if (m_sortForm)
+        return;
+    QStringList headings;
+    const QStringList all = reviewGridHeadings();
+    for (int choice = 0; choice < SortChoiceCount; ++choice)
+        headings << all.value(sortChoiceColumn(choice));
+    m_sortForm = new TSortForm(headings, this);
+    m_sortForm->setObjectName(QStringLiteral("SortForm"));
+    m_sortForm->setSorter([this](int gridColumn, bool isDateColumn, bool descending) {
+        const int selected = selectedRecordRow();
+        sortResults(m_results, gridColumn, isDateColumn, descending, QDate::currentDate(),
+                    dateformat::localeDateSeparator(), QLocale());
+        m_reviewModel->reload();
+        m_reviewGrid->selectRow(selected);
+    });
+}
+
+QString TForm1::resultsPath() const
+{
+    return QDir(m_workDir).filePath(m_resultsFileName);
+}
+
+void TForm1::showFileError(const FileError &error)
+{
+    showError(error.message());
+}
+
+void TForm1::showPage(int page)
+{
+    m_notebook->setCurrentIndex(page);
+}
+
+int TForm1::currentPage() const
+{
+    return m_notebook->currentIndex();
+}
+
+int TForm1::selectedRecordRow() const
+{
+    return m_reviewGrid->selectedRow();
+}
+
+void TForm1::RecordCommands(bool enabled)
+{
+    for (const char *name : {"Insert", "Replace", "Delete", "Sort", "Recall"}) {
+        for (const char *suffix : {"1", "2"}) {
+            if (QAction *action = findChild<QAction *>(QString::fromLatin1(name) + QString::fromLatin1(suffix)))
+                action->setEnabled(enabled);
+        }
+    }
+}
+
+void TForm1::LoadResults(const QString &fileName)
+{
+    BusyCursor busy;
+    QString lower = fileName;
+    for (QChar &ch : lower) {
+        if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
+            ch = QChar(ch.unicode() + 32);
+    }
+    m_saveTitlePanel->setText(lower);
+
+    const resultsfile::Load load = m_results.load(QDir(m_workDir).filePath(fileName));
+    m_reviewModel->reload();
+    RecordCommands(m_results.count() > 0);
+    m_reviewGrid->selectRow(m_results.count() - 1);
+    m_results.setChanged(false);
+    showPage(2);
+
+    if (load.error.isError())
+        showFileError(load.error);
+    if (!load.notices.isEmpty()) {
+        UserDialogs::instance().warning(
+            this, QString::fromLatin1(ProgramTitle),
+            QStringLiteral("Part of the results file %1 could not be loaded:\n\n").arg(fileName)
+                + load.notices.join(QLatin1Char('\n'))
+                + QStringLiteral("\n\nSaving the file writes only what was loaded."));
+    }
+}
+
+bool TForm1::ConfirmSaveChanges()
+{
+    if (!m_results.changed())
+        return true;
+    UserDialogs::instance().beep();
+    const UserDialogs::Answer answer = UserDialogs::instance().warningYesNoCancel(
+        this, QStringLiteral("Warning"), QStringLiteral("Save changes to results file ") + m_resultsFileName + QLatin1Char('?'));
+    if (answer == UserDialogs::Answer::Yes)
+        return Save1Click();
+    return answer == UserDialogs::Answer::No;
+}
+
+void TForm1::New1Click()
+{
+    if (!ConfirmSaveChanges())
+        return;
+    UserDialogs::FileDialogOptions options;
+    options.title = QStringLiteral("New Results File");
+    options.filter = QStringLiteral("Corvale Results Files (*.cvr)");
+    options.defaultSuffix = QStringLiteral("cvr");
+    options.initialName = m_lastSaveName;
+    const QString chosen = UserDialogs::instance().saveFileName(this, options);
+    if (chosen.isEmpty())
+        return;
+    m_lastSaveName = chosen;
+    m_resultsFileName = chosen;
+    // The dialog has asked before an existing file is replaced.
+    if (QFileInfo(resultsPath()).isFile() && !QFile::remove(resultsPath())) {
+        showFileError(FileError::make(FileError::AccessDenied, m_resultsFileName));
+        return;
+    }
+    LoadResults(m_resultsFileName);
+}
+
+void TForm1::Open1Click()
+{
+    if (!ConfirmSaveChanges())
+        return;
+    UserDialogs::FileDialogOptions options;
+    options.title = QStringLiteral("Open Results File");
+    options.filter = QStringLiteral("Corvale Results Files (*.cvr)");
+    options.defaultSuffix = QStringLiteral("cvr");
+    options.initialName = m_lastOpenName;
+    const QString chosen = UserDialogs::instance().openFileName(this, options);
+    if (chosen.isEmpty())
+        return;
+    m_lastOpenName = chosen;
+    m_resultsFileName = chosen;
+    LoadResults(m_resultsFileName);
+}
+
+bool TForm1::Save1Click()
+{
+    FileError error;
+    {
+        BusyCursor busy;
+        error = m_results.save(resultsPath());
+    }
+    if (error.isError()) {
+        // The file on disk is as it was; the records stay here, unsaved.
+        showFileError(error);
+        return false;
+    }
+    return true;
+}
+
+void TForm1::SaveAs1Click()
+{
+    UserDialogs::FileDialogOptions options;
+    options.title = QStringLiteral("Save As");
+    options.filter = QStringLiteral("Corvale Results Files (*.cvr)");
+    options.defaultSuffix = QStringLiteral("cvr");
+    options.initialName = m_lastSaveName;
+    const QString chosen = UserDialogs::instance().saveFileName(this, options);
+    if (chosen.isEmpty())
+        return;
+    m_lastSaveName = chosen;
+    m_resultsFileName = chosen;
+    QString lower = chosen;
+    for (QChar &ch : lower) {
+        if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
+            ch = QChar(ch.unicode() + 32);
+    }
+    m_saveTitlePanel->setText(lower);
+    Save1Click();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (ConfirmSaveChanges())
+        event->accept();
+    else
+        event->ignore();
+}
+
+ResultsRecord TForm1::buildRecord() const
+{
+    auto withoutLeadingBlanks = [](QString text) {
+        int start = 0;
+        while (start < text.size() && text.at(start) == QLatin1Char(' '))
+            ++start;
+        return text.mid(start);
+    };
+    QString organism;
+    QString probability;
+    QString percent;
+    const int preferred = m_session.preferredColumn();
+    if (preferred > 0) {
+        const IdTable &table = m_session.table();
+        organism = withoutLeadingBlanks(table.cell(preferred, IdTable::NameRow));
+        probability = withoutLeadingBlanks(table.cell(preferred, IdTable::ProbabilityRow));
+        percent = withoutLeadingBlanks(table.cell(preferred, IdTable::PercentRow));
+    }
+    QStringList fields(ResultsFieldCount, QString());
+    fields[SysIdField] = m_sysIdPanel->text();
+    fields[OctIndexField] = m_octCodeEdit->text();
+    fields[PreferredOrganismIdField] = organism;
+    fields[ProbabilityField] = probability;
+    fields[PercentProbField] = percent;
+    fields[DateField] = m_details->date();
+    fields[SpecNumField] = m_details->accNum();
+    fields[NameField] = m_details->name();
+    fields[SpecimenField] = m_details->specimen();
+    fields[SourceField] = m_details->source();
+    const QStringList notes = m_details->notesLines();
+    for (int line = 0; line < 4; ++line)
+        fields[NotesLine1Field + line] = notes.value(line);
+    return ResultsRecord::fromFields(fields);
+}
+
+bool TForm1::confirm(const QString &question)
+{
+    return UserDialogs::instance().question(this, QStringLiteral("Confirm"), question) == UserDialogs::Answer::Yes;
+}
+
+void TForm1::Append1Click()
+{
+    const int page = currentPage();
+    const int selected = selectedRecordRow();
+    showPage(2);
+    m_reviewGrid->selectRow(m_results.count() - 1);
+    if (!confirm(QStringLiteral("Append new record at end of file?"))) {
+        m_reviewGrid->selectRow(selected);
+        showPage(page);
+        return;
+    }
+    m_results.append(buildRecord());
+    m_reviewModel->appended();
+    m_reviewGrid->selectRow(m_results.count() - 1);
+    RecordCommands(true);
+    m_results.setChanged(true);
+}
+
+void TForm1::Insert1Click()
+{
+    const int page = currentPage();
+    showPage(2);
+    if (!confirm(QStringLiteral("Insert new record before selected record?"))) {
+        showPage(page);
+        return;
+    }
+    const int row = qMax(0, selectedRecordRow());
+    m_results.insert(row, buildRecord());
+    m_reviewModel->inserted(row);
+    m_reviewGrid->selectRow(row);
+    m_results.setChanged(true);
+}
+
+void TForm1::Replace1Click()
+{
+    const int page = currentPage();
+    showPage(2);
+    if (!confirm(QStringLiteral("Replace selected record with new record?"))) {
+        showPage(page);
+        return;
+    }
+    const int row = selectedRecordRow();
+    if (row < 0)
+        return;
+    m_results.replace(row, buildRecord());
+    m_reviewModel->replaced(row);
+    m_reviewGrid->selectRow(row);
+    m_results.setChanged(true);
+}
+
+void TForm1::Delete1Click()
+{
+    const int page = currentPage();
+    showPage(2);
+    if (!confirm(QStringLiteral("Delete selected record?"))) {
+        showPage(page);
+        return;
+    }
+    const int row = selectedRecordRow();
+    if (row < 0)
+        return;
+    m_results.remove(row);
+    m_reviewModel->removed(row);
+    if (m_results.count() == 0)
+        RecordCommands(false);
+    m_reviewGrid->selectRow(qMin(row, m_results.count() - 1));
+    m_results.setChanged(true);
+}
+
+void TForm1::Sort1Click()
+{
+    createSortForm();
+    const int page = currentPage();
+    showPage(2);
+    if (m_sortForm->exec() == QDialog::Accepted)
+        m_results.setChanged(true);
+    else
+        showPage(page);
+}
+
+void TForm1::Recall1Click()
+{
+    const int row = selectedRecordRow();
+    if (row < 0)
+        return;
+    const ResultsRecord record = m_results.record(row);
+
+    // 1. The details.
+    m_details->setFromRecord(record.field(DateField), record.field(SpecNumField), record.field(NameField),
+                             record.field(SpecimenField), record.field(SourceField),
+                             {record.field(NotesLine1Field), record.field(NotesLine2Field),
+                              record.field(NotesLine3Field), record.field(NotesLine4Field)});
+
+    // 2. The record's system, when it is another one and is configured.
+    const QString sysId = record.field(SysIdField);
+    if (sysId != m_sysIdPanel->text()) {
+        const int tag = m_config.findSystem(sysId);
+        if (tag > 0)
+            SystemMenu(tag);
+    }
+
+    // 3. The code, through the field's own change handling.
+    if (m_session.hasSystem()) {
+        m_session.writeOctalCode(record.field(OctIndexField));
+        // 4. The recorded organism is the preferred one again.
+        m_session.markPreferred(record.field(PreferredOrganismIdField));
+        refreshIdentification();
+    }
+
+    // 5. The identification on show.
+    showPage(0);
+}
+
+void TForm1::ReviewGridDblClick()
+{
+    QAction *recall = findChild<QAction *>(QStringLiteral("Recall1"));
+    if (recall && recall->isEnabled())
+        recall->trigger();
+}
+
+void TForm1::ReviewGridMouseUp(int row)
+{
+    if (row >= 0)
+        m_reviewGrid->selectRow(row);
+}
+
+void TForm1::ReviewGridRowMoved(int from, int to)
+{
+    m_results.move(from, to);
+    m_reviewModel->reload();
+    m_reviewGrid->selectRow(to);
+    m_results.setChanged(true);
 }
 
 void TForm1::showError(const QString &text)

@@ -2,6 +2,7 @@
 
 #include "config/systemconfig.h"
 #include "identification/idsession.h"
+#include "results/resultsstore.h"
 
 #include <QFont>
 #include <QHash>
@@ -20,7 +21,11 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 class QToolButton;
+class DetailsPage;
 class IdTableGridView;
+class ReviewGridModel;
+class ReviewGridView;
+class TSortForm;
 class IdTableModel;
 class OctalCodeEdit;
 class TestsGridModel;
@@ -79,7 +84,39 @@ public:
     QMenu *idPopupMenu() const { return m_idPopupMenu; }
     QMenu *testPopupMenu() const { return m_testPopupMenu; }
 
+    // The results file and its records.
+    const ResultsStore &results() const { return m_results; }
+    bool ResultsChanged() const { return m_results.changed(); }
+    QString ResultsFileName() const { return m_resultsFileName; }
+    void LoadResults(const QString &fileName);
+    // The save-changes question: answers whether the command may go on.
+    bool ConfirmSaveChanges();
+    // A record from the window's state: system, code, preferred organism
+    // and the details.
+    ResultsRecord buildRecord() const;
+    int selectedRecordRow() const;
+    ReviewGridView *reviewGrid() const { return m_reviewGrid; }
+    QMenu *reviewPopupMenu() const { return m_reviewPopupMenu; }
+    TSortForm *sortForm() const { return m_sortForm; }
+    DetailsPage *details() const { return m_details; }
+    // Creates the sort dialog; the program does this right after the window.
+    void createSortForm();
+
 public slots:
+    void New1Click();
+    void Open1Click();
+    // False when the file could not be written.
+    bool Save1Click();
+    void SaveAs1Click();
+    void Append1Click();
+    void Insert1Click();
+    void Replace1Click();
+    void Delete1Click();
+    void Sort1Click();
+    void Recall1Click();
+    void ReviewGridDblClick();
+    void ReviewGridMouseUp(int row);
+    void ReviewGridRowMoved(int from, int to);
     void Exit1Click();
     void OrganismID1Click();
     void PatientSpecimenData1Click();
@@ -88,6 +125,10 @@ public slots:
     void SearchforHelpOn1Click();
     void HowtoUseHelp1Click();
     void About1Click();
+
+protected:
+    // Closing asks the save-changes question first.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     // Building the controls at their design places.
@@ -114,6 +155,14 @@ private:
     // Shows the entry's and the table's state after a handler ran.
     void refreshIdentification();
     void AdjustIdTableCols();
+    void setUpReviewGrid();
+    void RecordCommands(bool enabled);
+    void showPage(int page);
+    int currentPage() const;
+    // Asks a record command's question; true for Yes.
+    bool confirm(const QString &question);
+    QString resultsPath() const;
+    void showFileError(const FileError &error);
 
     QString m_workDir;
     SystemConfig m_config;
@@ -153,7 +202,15 @@ private:
     QLineEdit *m_dateEdit = nullptr;
     QPushButton *m_clearButton = nullptr;
 
-    QTableView *m_reviewGrid = nullptr;
+    ReviewGridView *m_reviewGrid = nullptr;
+    ReviewGridModel *m_reviewModel = nullptr;
+    QMenu *m_reviewPopupMenu = nullptr;
+    TSortForm *m_sortForm = nullptr;
+    DetailsPage *m_details = nullptr;
+    ResultsStore m_results;
+    QString m_resultsFileName = QStringLiteral("crvle.cvr");
+    QString m_lastOpenName;
+    QString m_lastSaveName;
 
     // Menus.
     QMenu *m_systemMenu = nullptr;

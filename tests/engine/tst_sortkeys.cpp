@@ -169,7 +169,9 @@ void TestSortKeys::order_data()
     // The traces of the quicksort are worked out by hand; with two keys x, y
     // the pair swaps exactly when y does not sort after x.
     for (const char *locale : {"C", "en_GB"}) {
-        const auto row = [locale](const char *name) { return QTest::addRow("%s: %s", locale, name) << locale; };
+        const auto row = [locale](const char *name) -> QTestData & {
+            return QTest::addRow("%s: %s", locale, name) << QString::fromLatin1(locale);
+        };
         row("no record") << QStringList{} << QList<int>{};
         row("one record") << QStringList{"x"} << QList<int>{0};
         row("10 before 9") << QStringList{"9", "10"} << QList<int>{1, 0};

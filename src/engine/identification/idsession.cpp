@@ -177,3 +177,19 @@ int IdSession::preferredColumn() const
     }
     return found;
 }
+
+int IdSession::markPreferred(const QString &name)
+{
+    int marked = 0;
+    for (int column = 1; column < IdTable::ColumnCount; ++column) {
+        // An empty name matches no column: columns without an organism
+        // must not be marked.
+        const bool match = !name.isEmpty() && withoutLeadingBlanks(m_table.cell(column, IdTable::NameRow)) == name;
+        m_table.setCell(column, IdTable::PreferredRow, match ? QStringLiteral("YES") : QString());
+        if (match) {
+            marked = column;
+            m_currentCell.column = column;
+        }
+    }
+    return marked;
+}

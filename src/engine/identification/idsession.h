@@ -78,6 +78,10 @@ public:
     void ExtraTestsOrgClick();
     // The column marked "YES" in row 1 (the last one if several), or 0.
     int preferredColumn() const;
+    // Marks the organism column whose name is `name` as preferred and
+    // clears row 1 in every other organism column (the recall of a record).
+    // Answers the column, or 0 when no column has that name.
+    int markPreferred(const QString &name);
 
     void CalcIdTable(bool newProfile);
 

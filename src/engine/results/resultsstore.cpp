@@ -1,5 +1,7 @@
 #include "resultsstore.h"
 
+#include "sortkeys.h"
+
 resultsfile::Load ResultsStore::load(const QString &path)
 {
     resultsfile::Load result = resultsfile::load(path);
@@ -57,4 +59,15 @@ void ResultsStore::reorder(const std::vector<int> &order)
 void ResultsStore::clear()
 {
     m_records.clear();
+}
+
+void sortResults(ResultsStore &store, int gridColumn, bool isDateColumn, bool descending, const QDate &today,
+                 QChar localeDateSeparator, const QLocale &locale)
+{
+    const int field = fieldOfGridColumn(gridColumn);
+    std::vector<QString> keys;
+    keys.reserve(size_t(store.count()));
+    for (const ResultsRecord &record : store.records())
+        keys.push_back(cellSortKey(record.field(field), isDateColumn, today, localeDateSeparator));
+    store.reorder(sortOrder(keys, descending, locale));
 }

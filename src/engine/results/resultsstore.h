@@ -2,6 +2,9 @@
 
 #include "resultsfile.h"
 
+#include <QDate>
+#include <QLocale>
+
 #include <vector>
 
 // The records of the open results file, as the review grid shows them,
@@ -37,3 +40,8 @@ private:
     std::vector<ResultsRecord> m_records;
     bool m_changed = false;
 };
+
+// Sorts the records by the review grid column `gridColumn`: dates as
+// dates, every other column as text ignoring case in `locale`'s order.
+void sortResults(ResultsStore &store, int gridColumn, bool isDateColumn, bool descending, const QDate &today,
+                 QChar localeDateSeparator, const QLocale &locale);

@@ -1,0 +1,181 @@
+#include "wordlist.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cerrno>
+
+WordList::WordList(const QLocale &locale)
+    : m_collator(locale)
+{
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+}
+
+WordList WordList::fromTexts(const QStringList &texts, const QLocale &locale)
+{
+    WordList list(locale);
+    for (const QString &text : texts)
+        list.m_entries.push_back({text, std::nullopt});
+    list.sort();
+    return list;
+}
+
+WordList WordList::fromBytes(const QByteArray &bytes, const QLocale &locale)
+{
+    WordList list(locale);
+    const QList<QByteArray> lines = wordlist::splitLines(bytes);
+    list.m_entries.reserve(size_t(lines.size()));
+    for (const QByteArray &line : lines) {
+        const linecodec::Decoded decoded = linecodec::decode(line);
+        list.m_entries.push_back({decoded.text, decoded.encoding});
+    }
+    list.sort();
+    return list;
+}
+
+QByteArray WordList::toBytes() const
+{
+    QByteArray bytes;
+    for (const Entry &entry : m_entries) {
+        QByteArray line = entry.encoding ? linecodec::encode(entry.text, *entry.encoding)
+                                         : linecodec::encodeNew(entry.text);
+        // A line break or NUL inside an entry would split or end the file
+        // when it is read back; entries from the file never hold one.
+        for (char &byte : line) {
+            if (byte == '\r' || byte == '\n' || byte == '\0')
+                byte = ' ';
+        }
+        bytes += line;
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+QStringList WordList::texts() const
+{
+    QStringList result;
+    result.reserve(qsizetype(m_entries.size()));
+    for (const Entry &entry : m_entries)
+        result << entry.text;
+    return result;
+}
+
+int WordList::indexOf(const QString &text) const
+{
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].text.compare(text, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+int WordList::insert(const QString &text)
+{
+    const auto place = std::upper_bound(m_entries.begin(), m_entries.end(), text,
+                                        [this](const QString &value, const Entry &entry) {
+                                            return m_collator.compare(value, entry.text) < 0;
+                                        });
+    const auto inserted = m_entries.insert(place, Entry{text, std::nullopt});
+    return int(inserted - m_entries.begin());
+}
+
+void WordList::removeAt(int index)
+{
+    m_entries.erase(m_entries.begin() + index);
+}
+
+void WordList::sort()
+{
+    std::stable_sort(m_entries.begin(), m_entries.end(), [this](const Entry &a, const Entry &b) {
+        return m_collator.compare(a.text, b.text) < 0;
+    });
+}
+
+namespace wordlist {
+
+QStringList defaultSpecimenTypes()
+{
+    return {QStringLiteral("Blood"),  QStringLiteral("Ear"),   QStringLiteral("Eye"),  QStringLiteral("Faeces"),
+            QStringLiteral("Sputum"), QStringLiteral("Urine"), QStringLiteral("Wound")};
+}
+
+QList<QByteArray> splitLines(const QByteArray &bytes)
+{
+    qsizetype end = bytes.indexOf('\0');
+    if (end < 0)
+        end = bytes.size();
+    qsizetype start = 0;
+    // A byte-order mark, as some editors write for UTF-8, is no part of the
+    // first entry.
+    if (bytes.startsWith("\xEF\xBB\xBF") && end >= 3)
+        start = 3;
+
+    QList<QByteArray> lines;
+    const char *data = bytes.constData();
+    qsizetype lineStart = start;
+    for (qsizetype i = start; i < end; ++i) {
+        if (data[i] != '\r' && data[i] != '\n')
+            continue;
+        lines << QByteArray(data + lineStart, i - lineStart);
+        if (data[i] == '\r' && i + 1 < end && data[i + 1] == '\n')
+            ++i;
+        lineStart = i + 1;
+    }
+    if (lineStart < end)
+        lines << QByteArray(data + lineStart, end - lineStart);
+    return lines;
+}
+
+Load load(const QString &path, const QLocale &locale)
+{
+    Load result;
+    result.list = WordList(locale);
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        result.exists = false;
+        return result;
+    }
+    QFile file(path);
+    errno = 0;
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        result.error = FileError::openFailure(path, errno);
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.error = FileError::make(FileError::ReadBeyondEof, path, file.errorString());
+        return result;
+    }
+    result.list = WordList::fromBytes(bytes, locale);
+    return result;
+}
+
+FileError save(const QString &path, const WordList &list)
+{
+    // A file made read-only is left alone, as a direct write would be refused.
+    const QFileInfo info(path);
+    if (info.isDir())
+        return FileError::make(FileError::AccessDenied, path, QStringLiteral("this is a folder, not a file"));
+    if (info.exists() && !info.isWritable())
+        return FileError::make(FileError::AccessDenied, path);
+
+    const QByteArray bytes = list.toBytes();
+    QSaveFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly))
+        return FileError::writeFailure(path, errno, file.errorString());
+    errno = 0;
+    if (file.write(bytes) != bytes.size()) {
+        const int saved = errno;
+        file.cancelWriting();
+        return FileError::writeFailure(path, saved, file.errorString());
+    }
+    errno = 0;
+    if (!file.commit())
+        return FileError::writeFailure(path, errno, file.errorString());
+    return FileError();
+}
+
+} // namespace wordlist

@@ -1,0 +1,406 @@
+#include "detailspage.h"
+
+#include "shared/userdialogs.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScopedValueRollback>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int MaxNotesLines = 4;
+
+// A field's limit holds for typing only: a longer text the program puts
+// there (a recalled record, a long entry from a word-list file) is shown
+// whole, never cut, and the user may shorten it but not lengthen it. So the
+// widget's own limit follows such a text down to the typing limit.
+void followTypingLimit(QLineEdit *edit, int limit)
+{
+    const int wanted = std::max(limit, int(edit->text().size()));
+    if (edit->maxLength() == wanted)
+        return;
+    // A new limit puts the text back, which moves the caret and drops the
+    // selection; the user is in the middle of editing.
+    const int cursor = edit->cursorPosition();
+    const int selectionStart = edit->selectionStart();
+    const int selectionLength = int(edit->selectedText().size());
+    edit->setMaxLength(wanted);
+    if (selectionStart < 0)
+        edit->setCursorPosition(cursor);
+    else if (cursor == selectionStart)
+        edit->setSelection(selectionStart + selectionLength, -selectionLength);
+    else
+        edit->setSelection(selectionStart, selectionLength);
+}
+
+void setWholeText(QLineEdit *edit, int limit, const QString &text)
+{
+    edit->setMaxLength(std::max(limit, int(text.size())));
+    edit->setText(text);
+}
+
+// A memo on a page that has not been shown since it was last sized has not
+// had its resizes yet, so its text is not wrapped at its width (a record
+// recalled from the results page). Giving it those resizes now makes the
+// lines counted the lines it will show. The text is laid out on the
+// viewport's resize, which the memo's own resize sizes first.
+void settleLayout(QPlainTextEdit *memo)
+{
+    for (int round = 0; round < 3; ++round) {
+        bool sent = false;
+        for (QWidget *widget : {static_cast<QWidget *>(memo), memo->viewport()}) {
+            if (!widget->testAttribute(Qt::WA_PendingResizeEvent))
+                continue;
+            widget->ensurePolished();
+            QResizeEvent event(widget->size(), QSize());
+            widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+            QCoreApplication::sendEvent(widget, &event);
+            sent = true;
+        }
+        if (!sent)
+            return;
+    }
+}
+
+// The notes as the memo shows them, at most `limit` lines: each piece of
+// a wrapped line is a line.
+QStringList displayedLines(QPlainTextEdit *memo, int limit)
+{
+    settleLayout(memo);
+    QTextDocument *document = memo->document();
+    auto *layout = qobject_cast<QPlainTextDocumentLayout *>(document->documentLayout());
+    QStringList lines;
+    for (QTextBlock block = document->begin(); block.isValid() && lines.size() < limit; block = block.next()) {
+        if (layout)
+            layout->ensureBlockLayout(block);
+        const QTextLayout *textLayout = block.layout();
+        const QString text = block.text();
+        if (textLayout->lineCount() == 0) {
+            lines << text;
+            continue;
+        }
+        for (int i = 0; i < textLayout->lineCount() && lines.size() < limit; ++i) {
+            const QTextLine line = textLayout->lineAt(i);
+            QString piece = text.mid(line.textStart(), line.textLength());
+            // A line broken by Shift+Enter holds its separator.
+            if (piece.endsWith(QChar::LineSeparator))
+                piece.chop(1);
+            lines << piece;
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+DetailsPage::DetailsPage(const Controls &controls, QWidget *window)
+    : QObject(window)
+    , m_c(controls)
+    , m_window(window)
+{
+    m_accNumLimit = m_c.accNumEdit->maxLength();
+    m_nameLimit = m_c.nameEdit->maxLength();
+
+    // The mirrors show the texts as typed, never as markup.
+    m_c.accDisplayLabel->setTextFormat(Qt::PlainText);
+    m_c.nameDisplayLabel->setTextFormat(Qt::PlainText);
+    connect(m_c.accNumEdit, &QLineEdit::textChanged, this, [this] {
+        AccNumEditChange();
+        followTypingLimit(m_c.accNumEdit, m_accNumLimit);
+    });
+    connect(m_c.nameEdit, &QLineEdit::textChanged, this, [this] {
+        NameEditChange();
+        followTypingLimit(m_c.nameEdit, m_nameLimit);
+    });
+    AccNumEditChange();
+    NameEditChange();
+
+    // Scroll bars coming and going would change the width the notes wrap
+    // at, and so the lines counted; four lines need none.
+    m_c.userNotesMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_c.userNotesMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_c.userNotesMemo, &QPlainTextEdit::textChanged, this, &DetailsPage::UserNotesMemoChange);
+    connect(m_c.clearButton, &QPushButton::clicked, this, &DetailsPage::ClearButtonClick);
+
+    setUpPickList(&m_spec, m_c.specCombo, wordlist::SpecimenFileName, "SpecPopupMenu", "InsertSpecItem",
+                  "DeleteSpecItem");
+    setUpPickList(&m_source, m_c.sourceCombo, wordlist::SourceFileName, "SourcePopupMenu", "InsertSourceItem",
+                  "DeleteSourceItem");
+    connect(m_spec.menu, &QMenu::aboutToShow, this, &DetailsPage::SpecPopupMenuPopup);
+    connect(m_source.menu, &QMenu::aboutToShow, this, &DetailsPage::SourcePopupMenuPopup);
+    connect(m_spec.insertItem, &QAction::triggered, this, &DetailsPage::InsertSpecItemClick);
+    connect(m_source.insertItem, &QAction::triggered, this, &DetailsPage::InsertSourceItemClick);
+    connect(m_spec.deleteItem, &QAction::triggered, this, &DetailsPage::DeleteSpecItemClick);
+    connect(m_source.deleteItem, &QAction::triggered, this, &DetailsPage::DeleteSourceItemClick);
+
+    m_spec.list = WordList::fromTexts(wordlist::defaultSpecimenTypes());
+    showList(&m_spec);
+    showList(&m_source);
+}
+
+void DetailsPage::setUpPickList(PickList *pick, QComboBox *combo, const char *fileName, const char *menuName,
+                                const char *insertName, const char *deleteName)
+{
+    pick->combo = combo;
+    pick->fileName = QString::fromLatin1(fileName);
+    QLineEdit *edit = combo->lineEdit();
+    pick->typingLimit = edit->maxLength();
+
+    pick->menu = new QMenu(m_window);
+    pick->menu->setObjectName(QString::fromLatin1(menuName));
+    pick->insertItem = pick->menu->addAction(QStringLiteral("&Insert Item into List"));
+    pick->insertItem->setObjectName(QString::fromLatin1(insertName));
+    pick->deleteItem = pick->menu->addAction(QStringLiteral("&Delete Item from List"));
+    pick->deleteItem->setObjectName(QString::fromLatin1(deleteName));
+
+    for (QWidget *widget : {static_cast<QWidget *>(combo), static_cast<QWidget *>(edit)}) {
+        widget->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(widget, &QWidget::customContextMenuRequested, this,
+                [menu = pick->menu, widget](const QPoint &pos) { menu->popup(widget->mapToGlobal(pos)); });
+    }
+
+    connect(edit, &QLineEdit::textChanged, this,
+            [pick] { followTypingLimit(pick->combo->lineEdit(), pick->typingLimit); });
+    // Choosing an entry longer than the typing limit shows it whole; the
+    // combo box has just put it in cut to the limit.
+    auto showChosenWhole = [this, pick](int index) {
+        if (index < 0)
+            return;
+        const QString entry = pick->combo->itemText(index);
+        QLineEdit *line = pick->combo->lineEdit();
+        if (entry.size() > line->text().size() && entry.left(line->maxLength()) == line->text())
+            setComboText(pick, entry);
+    };
+    connect(combo, &QComboBox::currentIndexChanged, this, showChosenWhole);
+    connect(combo, &QComboBox::activated, this, showChosenWhole);
+}
+
+void DetailsPage::setComboText(PickList *pick, const QString &text)
+{
+    setWholeText(pick->combo->lineEdit(), pick->typingLimit, text);
+}
+
+// The combo box shows the list's entries with nothing chosen; its text
+// stays as it was.
+void DetailsPage::showList(PickList *pick)
+{
+    const QString text = pick->combo->currentText();
+    pick->combo->clear();
+    pick->combo->addItems(pick->list.texts());
+    pick->combo->setCurrentIndex(-1);
+    setComboText(pick, text);
+}
+
+void DetailsPage::loadWordLists(const QString &workDir)
+{
+    loadList(&m_spec, workDir, QStringLiteral("The built-in specimen types are offered instead"));
+    loadList(&m_source, workDir, QStringLiteral("The list of sources starts empty"));
+}
+
+void DetailsPage::loadList(PickList *pick, const QString &workDir, const QString &instead)
+{
+    const wordlist::Load load = wordlist::load(QDir(workDir).filePath(pick->fileName));
+    if (!load.exists)
+        return;
+    if (load.error.isError()) {
+        // Writing this list at exit would replace entries nobody has seen.
+        pick->keepFile = true;
+        UserDialogs::instance().error(
+            m_window, QString::fromLatin1(ProgramTitle),
+            load.error.message()
+                + QStringLiteral("\n\n%1, and %2 is left as it is when the program closes.")
+                      .arg(instead, pick->fileName));
+        return;
+    }
+    pick->keepFile = false;
+    pick->list = load.list;
+    showList(pick);
+}
+
+bool DetailsPage::saveWordLists(const QString &workDir)
+{
+    for (PickList *pick : {&m_spec, &m_source}) {
+        if (pick->keepFile)
+            continue;
+        const FileError error = wordlist::save(QDir(workDir).filePath(pick->fileName), pick->list);
+        if (error.isError()) {
+            UserDialogs::instance().error(m_window, QString::fromLatin1(ProgramTitle),
+                                          QStringLiteral("Cannot create file %1.").arg(pick->fileName)
+                                              + QStringLiteral("\n\n") + error.message());
+            return false;
+        }
+    }
+    return true;
+}
+
+QString DetailsPage::date() const
+{
+    return m_c.dateEdit->text();
+}
+
+QString DetailsPage::accNum() const
+{
+    return m_c.accNumEdit->text();
+}
+
+QString DetailsPage::name() const
+{
+    return m_c.nameEdit->text();
+}
+
+QString DetailsPage::specimen() const
+{
+    return m_c.specCombo->currentText();
+}
+
+QString DetailsPage::source() const
+{
+    return m_c.sourceCombo->currentText();
+}
+
+QStringList DetailsPage::notesLines() const
+{
+    QStringList lines = displayedLines(m_c.userNotesMemo, MaxNotesLines);
+    while (lines.size() < MaxNotesLines)
+        lines << QString();
+    return lines;
+}
+
+void DetailsPage::setFromRecord(const QString &date, const QString &accNum, const QString &name,
+                                const QString &specimen, const QString &source, const QStringList &notesLines)
+{
+    m_c.dateEdit->setText(date);
+    setWholeText(m_c.accNumEdit, m_accNumLimit, accNum);
+    setWholeText(m_c.nameEdit, m_nameLimit, name);
+    m_spec.combo->setCurrentIndex(-1);
+    setComboText(&m_spec, specimen);
+    m_source.combo->setCurrentIndex(-1);
+    setComboText(&m_source, source);
+
+    // Empty lines at the end would only be blank lines below the notes;
+    // they read back as the same empty lines.
+    QStringList lines = notesLines;
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    m_c.userNotesMemo->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void DetailsPage::AccNumEditChange()
+{
+    m_c.accDisplayLabel->setText(m_c.accNumEdit->text());
+}
+
+void DetailsPage::NameEditChange()
+{
+    m_c.nameDisplayLabel->setText(m_c.nameEdit->text());
+}
+
+void DetailsPage::UserNotesMemoChange()
+{
+    // Cutting the notes changes them again.
+    if (m_limitingNotes)
+        return;
+    // Two lines past the limit tell whether the fifth is a last, empty
+    // line, which does not count.
+    const QStringList lines = displayedLines(m_c.userNotesMemo, MaxNotesLines + 2);
+    const bool tooMany = lines.size() > MaxNotesLines + 1
+                         || (lines.size() == MaxNotesLines + 1 && !lines.last().isEmpty());
+    if (!tooMany)
+        return;
+
+    QScopedValueRollback<bool> guard(m_limitingNotes, true);
+    m_c.userNotesMemo->setPlainText(lines.mid(0, MaxNotesLines).join(QLatin1Char('\n')));
+    QTextCursor cursor = m_c.userNotesMemo->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    m_c.userNotesMemo->setTextCursor(cursor);
+}
+
+void DetailsPage::ClearButtonClick()
+{
+    m_c.accNumEdit->clear();
+    m_c.nameEdit->clear();
+    m_spec.combo->setCurrentIndex(-1);
+    m_spec.combo->clearEditText();
+    m_source.combo->setCurrentIndex(-1);
+    m_source.combo->clearEditText();
+    m_c.userNotesMemo->clear();
+    m_c.accNumEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void DetailsPage::popup(PickList *pick)
+{
+    pick->combo->setFocus(Qt::OtherFocusReason);
+    const QString text = pick->combo->currentText();
+    const bool found = pick->list.indexOf(text) >= 0;
+    pick->insertItem->setEnabled(!text.isEmpty() && !found);
+    pick->deleteItem->setEnabled(found);
+}
+
+void DetailsPage::insertItem(PickList *pick)
+{
+    // Reached only through the menu, but a duplicate must not come in.
+    const QString text = pick->combo->currentText();
+    if (text.isEmpty() || pick->list.indexOf(text) >= 0)
+        return;
+    const int index = pick->list.insert(text);
+    pick->combo->insertItem(index, text);
+    pick->combo->setCurrentIndex(-1);
+    setComboText(pick, text);
+}
+
+void DetailsPage::deleteItem(PickList *pick)
+{
+    const QString text = pick->combo->currentText();
+    const int index = pick->list.indexOf(text);
+    if (index < 0)
+        return;
+    pick->list.removeAt(index);
+    // Nothing chosen first, so that removing the chosen entry does not
+    // bring another entry into the field.
+    pick->combo->setCurrentIndex(-1);
+    pick->combo->removeItem(index);
+    setComboText(pick, text);
+}
+
+void DetailsPage::SpecPopupMenuPopup()
+{
+    popup(&m_spec);
+}
+
+void DetailsPage::SourcePopupMenuPopup()
+{
+    popup(&m_source);
+}
+
+void DetailsPage::InsertSpecItemClick()
+{
+    insertItem(&m_spec);
+}
+
+void DetailsPage::InsertSourceItemClick()
+{
+    insertItem(&m_source);
+}
+
+void DetailsPage::DeleteSpecItemClick()
+{
+    deleteItem(&m_spec);
+}
+
+void DetailsPage::DeleteSourceItemClick()
+{
+    deleteItem(&m_source);
+}

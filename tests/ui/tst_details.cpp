@@ -1,0 +1,669 @@
+// The patient and specimen details page on its own controls: field limits,
+// the tool bar mirrors, the four-line notes, Clear, the pick lists' menus
+// and their word-list files.
+
+#include "scripteddialogs.h"
+
+#include "details/detailspage.h"
+#include "details/wordlist.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+using Kind = ScriptedDialogs::Kind;
+
+// The page's controls as the main window makes them, at their design sizes.
+class DetailsWindow : public QWidget
+{
+public:
+    DetailsWindow()
+    {
+        resize(640, 380);
+        const QFont font(QStringLiteral("Arial"), 10);
+        auto edit = [&](const char *name, const QRect &geometry, int maxLength) {
+            auto *e = new QLineEdit(this);
+            e->setObjectName(QString::fromLatin1(name));
+            e->setFont(font);
+            e->setGeometry(geometry);
+            if (maxLength > 0)
+                e->setMaxLength(maxLength);
+            return e;
+        };
+        auto combo = [&](const char *name, int y) {
+            auto *c = new QComboBox(this);
+            c->setObjectName(QString::fromLatin1(name));
+            c->setFont(font);
+            c->setEditable(true);
+            c->setInsertPolicy(QComboBox::NoInsert);
+            c->setMaxVisibleItems(12);
+            c->lineEdit()->setMaxLength(20);
+            c->setGeometry(208, y, 233, 24);
+            return c;
+        };
+        controls.accNumEdit = edit("AccNumEdit", QRect(208, 21, 121, 24), 10);
+        controls.nameEdit = edit("NameEdit", QRect(208, 69, 233, 24), 24);
+        controls.dateEdit = edit("DateEdit", QRect(496, 21, 73, 24), 0);
+        controls.specCombo = combo("SpecCombo", 117);
+        controls.sourceCombo = combo("SourceCombo", 165);
+        controls.userNotesMemo = new QPlainTextEdit(this);
+        controls.userNotesMemo->setFont(font);
+        controls.userNotesMemo->setGeometry(208, 213, 369, 73);
+        controls.userNotesMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        controls.userNotesMemo->setTabChangesFocus(true);
+        controls.clearButton = new QPushButton(QStringLiteral("&Clear"), this);
+        controls.clearButton->setGeometry(280, 328, 75, 25);
+        controls.accDisplayLabel = new QLabel(this);
+        controls.accDisplayLabel->setGeometry(10, 0, 60, 15);
+        controls.nameDisplayLabel = new QLabel(this);
+        controls.nameDisplayLabel->setGeometry(80, 0, 100, 15);
+        controls.dateEdit->setText(QStringLiteral("6/12/2026"));
+        page = new DetailsPage(controls, this);
+    }
+
+    DetailsPage::Controls controls;
+    DetailsPage *page = nullptr;
+};
+
+QComboBox *pickCombo(const DetailsWindow &w, const QString &which)
+{
+    return which == QLatin1String("spec") ? w.controls.specCombo : w.controls.sourceCombo;
+}
+
+QMenu *pickMenu(const DetailsWindow &w, const QString &which)
+{
+    return which == QLatin1String("spec") ? w.page->specPopupMenu() : w.page->sourcePopupMenu();
+}
+
+QStringList items(const QComboBox *combo)
+{
+    QStringList result;
+    for (int i = 0; i < combo->count(); ++i)
+        result << combo->itemText(i);
+    return result;
+}
+
+// Types `keys` into `widget`: "\n" is Enter, "|" Shift+Enter, "^" Ctrl+Home;
+// letters beyond ASCII come as text without a key code.
+void type(QWidget *widget, const QString &keys)
+{
+    for (const QChar key : keys) {
+        if (key.unicode() > 0x7F) {
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(key), Qt::NoModifier);
+            continue;
+        }
+        if (key == QLatin1Char('\n'))
+            QTest::keyClick(widget, Qt::Key_Return);
+        else if (key == QLatin1Char('|'))
+            QTest::keyClick(widget, Qt::Key_Return, Qt::ShiftModifier);
+        else if (key == QLatin1Char('^'))
+            QTest::keyClick(widget, Qt::Key_Home, Qt::ControlModifier);
+        else
+            QTest::keyClicks(widget, QString(key));
+    }
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Every block of the memo shows as one line.
+bool oneLinePerBlock(QPlainTextEdit *memo)
+{
+    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
+        if (block.layout()->lineCount() != 1)
+            return false;
+    }
+    return true;
+}
+
+QString words(int count)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list << QStringLiteral("word%1").arg(i);
+    return list.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestDetails : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void typingLimits_data();
+    void typingLimits();
+    void longerTextsFromTheProgramStayWhole();
+    void mirrorsShowTheFields();
+    void notesLimit_data();
+    void notesLimit();
+    void longNoteIsCutToFourDisplayedLines();
+    void memoNotYetShownWrapsAtItsWidth();
+    void recallSetsTheDetails();
+    void notesReadBack_data();
+    void notesReadBack();
+    void clearLeavesDateAndLists();
+    void popupMenuStates_data();
+    void popupMenuStates();
+    void insertAndDeleteItems();
+    void defaultListsWithoutFiles();
+    void filesReplaceDefaultsAndAreWrittenBack();
+    void failedSave_data();
+    void failedSave();
+    void unreadableFileIsNotReplaced();
+
+private:
+    void openMenu(const QString &which);
+
+    QTemporaryDir *m_dir = nullptr;
+    ScriptedDialogs *m_dialogs = nullptr;
+    DetailsWindow *m_window = nullptr;
+};
+
+void TestDetails::init()
+{
+    m_dir = new QTemporaryDir;
+    m_dialogs = new ScriptedDialogs;
+    m_window = new DetailsWindow;
+}
+
+void TestDetails::cleanup()
+{
+    delete m_window;
+    delete m_dialogs;
+    delete m_dir;
+}
+
+// Opens the pick list's context menu the way a right click on its text does.
+void TestDetails::openMenu(const QString &which)
+{
+    QLineEdit *edit = pickCombo(*m_window, which)->lineEdit();
+    emit edit->customContextMenuRequested(QPoint(5, 5));
+    QVERIFY(pickMenu(*m_window, which)->isVisible());
+}
+
+void TestDetails::typingLimits_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("limit");
+
+    QTest::newRow("accession number") << "AccNumEdit" << 10;
+    QTest::newRow("name") << "NameEdit" << 24;
+    QTest::newRow("specimen type") << "SpecCombo" << 20;
+    QTest::newRow("source") << "SourceCombo" << 20;
+    QTest::newRow("date has none") << "DateEdit" << -1;
+}
+
+void TestDetails::typingLimits()
+{
+    QFETCH(QString, field);
+    QFETCH(int, limit);
+    QWidget *widget = m_window->findChild<QWidget *>(field);
+    QVERIFY(widget);
+    QLineEdit *edit = qobject_cast<QLineEdit *>(widget);
+    if (auto *combo = qobject_cast<QComboBox *>(widget))
+        edit = combo->lineEdit();
+    const auto cut = [limit](const QString &text) { return limit < 0 ? text : text.left(limit); };
+    edit->clear();
+    const QString typed = QStringLiteral("0123456789").repeated(4);
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), cut(typed));
+    // The field keeps its limit after the program has shortened the text.
+    edit->setText(QStringLiteral("abc"));
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), cut(QStringLiteral("abc") + typed));
+}
+
+void TestDetails::longerTextsFromTheProgramStayWhole()
+{
+    DetailsPage *page = m_window->page;
+    const QString accNum = QStringLiteral("ACC-2026-000123");
+    const QString name = QStringLiteral("Bartholomew Featherstonehaugh-Smythe");
+    const QString specimen = QStringLiteral("Bronchoalveolar lavage fluid");
+    page->setFromRecord(QString(), accNum, name, specimen, QStringLiteral("Intensive Care Unit, bed 12"), {});
+    QCOMPARE(page->accNum(), accNum);
+    QCOMPARE(page->name(), name);
+    QCOMPARE(page->specimen(), specimen);
+    QCOMPARE(page->source(), QStringLiteral("Intensive Care Unit, bed 12"));
+    QCOMPARE(m_window->controls.accDisplayLabel->text(), accNum);
+
+    // Such a text can be shortened, but not lengthened past the limit.
+    QLineEdit *edit = m_window->controls.accNumEdit;
+    edit->setCursorPosition(3);
+    QTest::keyClicks(edit, QStringLiteral("X"));
+    QCOMPARE(edit->text(), accNum);
+    edit->end(false);
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), accNum.left(9));
+    QTest::keyClicks(edit, QStringLiteral("YZ"));
+    QCOMPARE(edit->text(), accNum.left(9) + QLatin1Char('Y'));
+
+    // A long entry of a word-list file, chosen from the list, shows whole.
+    QVERIFY(writeFile(QDir(m_dir->path()).filePath(QStringLiteral("Specimen.cvw")),
+                      "Blood\r\nBronchoalveolar lavage fluid\r\n"));
+    page->loadWordLists(m_dir->path());
+    QComboBox *combo = m_window->controls.specCombo;
+    combo->clearEditText();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(combo->currentIndex(), 1);
+    QCOMPARE(page->specimen(), specimen);
+}
+
+void TestDetails::mirrorsShowTheFields()
+{
+    const DetailsPage::Controls &c = m_window->controls;
+    QTest::keyClicks(c.accNumEdit, QStringLiteral("A<b>1&2"));
+    type(c.nameEdit, QStringLiteral("Zoë O'Hara"));
+    QCOMPARE(c.accDisplayLabel->text(), QStringLiteral("A<b>1&2"));
+    QCOMPARE(c.nameDisplayLabel->text(), QStringLiteral("Zoë O'Hara"));
+    // Shown as typed, not read as markup.
+    QCOMPARE(c.accDisplayLabel->textFormat(), Qt::PlainText);
+    QTest::keyClick(c.accNumEdit, Qt::Key_Backspace);
+    QCOMPARE(c.accDisplayLabel->text(), QStringLiteral("A<b>1&"));
+
+    m_window->page->setFromRecord(QString(), QStringLiteral("R1"), QStringLiteral("Recalled"), QString(), QString(),
+                                  {});
+    QCOMPARE(c.accDisplayLabel->text(), QStringLiteral("R1"));
+    QCOMPARE(c.nameDisplayLabel->text(), QStringLiteral("Recalled"));
+    m_window->page->ClearButtonClick();
+    QCOMPARE(c.accDisplayLabel->text(), QString());
+    QCOMPARE(c.nameDisplayLabel->text(), QString());
+}
+
+void TestDetails::notesLimit_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("caret");
+
+    QTest::newRow("four lines") << "one\ntwo\nthree\nfour" << "one\ntwo\nthree\nfour" << 18;
+    QTest::newRow("Enter after the fourth line stays") << "one\ntwo\nthree\nfour\n"
+                                                       << "one\ntwo\nthree\nfour\n" << 19;
+    QTest::newRow("character on the fifth line") << "one\ntwo\nthree\nfour\nf" << "one\ntwo\nthree\nfour" << 0;
+    QTest::newRow("second Enter after the fourth line") << "1\n2\n3\n4\n\n" << "1\n2\n3\n4" << 0;
+    QTest::newRow("empty lines count") << "\n\n\n\nx" << "\n\n\n" << 0;
+    QTest::newRow("Enter at the start pushes out the last line") << "1\n2\n3\n4^\n" << "\n1\n2\n3" << 0;
+    QTest::newRow("Shift+Enter breaks count") << "1\n2\n3|4|5" << "1\n2\n3\n4" << 0;
+}
+
+void TestDetails::notesLimit()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, expected);
+    QFETCH(int, caret);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QPlainTextEdit *memo = m_window->controls.userNotesMemo;
+    type(memo, keys);
+    QCOMPARE(memo->toPlainText(), expected);
+    QCOMPARE(memo->textCursor().position(), caret);
+}
+
+void TestDetails::longNoteIsCutToFourDisplayedLines()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QPlainTextEdit *memo = m_window->controls.userNotesMemo;
+    const QString text = words(200);
+    int typed = 0;
+    while (typed < text.size()) {
+        QTest::keyClicks(memo, QString(text[typed++]));
+        if (memo->textCursor().position() == 0)
+            break;
+    }
+    QVERIFY2(typed < text.size(), "the note never reached a fifth line");
+    QCOMPARE(memo->blockCount(), 4);
+    QVERIFY(oneLinePerBlock(memo));
+    const QStringList lines = m_window->page->notesLines();
+    QCOMPARE(lines, memo->toPlainText().split(QLatin1Char('\n')));
+    // The four lines are the start of the note; the fifth line is gone.
+    const QString kept = lines.join(QString());
+    QVERIFY(text.startsWith(kept));
+    QVERIFY(kept.size() < typed);
+    QVERIFY(!lines[3].isEmpty());
+}
+
+void TestDetails::memoNotYetShownWrapsAtItsWidth()
+{
+    // A record recalled before the page was ever shown.
+    QVERIFY(!m_window->isVisible());
+    m_window->page->setFromRecord(QString(), QString(), QString(), QString(), QString(), {words(200)});
+    QPlainTextEdit *memo = m_window->controls.userNotesMemo;
+    QCOMPARE(memo->blockCount(), 4);
+    QVERIFY(words(200).startsWith(m_window->page->notesLines().join(QString())));
+
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(oneLinePerBlock(memo));
+    QCOMPARE(m_window->page->notesLines(), memo->toPlainText().split(QLatin1Char('\n')));
+}
+
+void TestDetails::recallSetsTheDetails()
+{
+    DetailsPage *page = m_window->page;
+    const QComboBox *spec = m_window->controls.specCombo;
+    const QStringList before = items(spec);
+    page->setFromRecord(QStringLiteral("1/2/2003"), QStringLiteral("AC1"), QStringLiteral("Zoë 王"),
+                        QStringLiteral("Pleural fluid"), QStringLiteral("Ward 9"),
+                        {QStringLiteral("first"), QString(), QStringLiteral("third"), QString()});
+    QCOMPARE(page->date(), QStringLiteral("1/2/2003"));
+    QCOMPARE(page->accNum(), QStringLiteral("AC1"));
+    QCOMPARE(page->name(), QStringLiteral("Zoë 王"));
+    QCOMPARE(page->specimen(), QStringLiteral("Pleural fluid"));
+    QCOMPARE(page->source(), QStringLiteral("Ward 9"));
+    QCOMPARE(items(spec), before);
+    QCOMPARE(m_window->controls.sourceCombo->count(), 0);
+    QCOMPARE(page->notesLines(), (QStringList{"first", "", "third", ""}));
+
+    // A text of the list is shown as it is stored; the list is not consulted.
+    page->setFromRecord(QString(), QString(), QString(), QStringLiteral("blood"), QString(), {});
+    QCOMPARE(page->specimen(), QStringLiteral("blood"));
+    QCOMPARE(page->date(), QString());
+    QCOMPARE(page->notesLines(), QStringList(4, QString()));
+    QCOMPARE(m_window->controls.userNotesMemo->toPlainText(), QString());
+}
+
+void TestDetails::notesReadBack_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("four lines") << QStringList{"a", "b", "c", "d"} << "a\nb\nc\nd" << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("empty lines at the end") << QStringList{"a", "", "", ""} << "a" << QStringList{"a", "", "", ""};
+    QTest::newRow("empty lines between") << QStringList{"", "b", "", "d"} << "\nb\n\nd"
+                                         << QStringList{"", "b", "", "d"};
+    QTest::newRow("fewer than four") << QStringList{"a"} << "a" << QStringList{"a", "", "", ""};
+    QTest::newRow("none") << QStringList{} << "" << QStringList{"", "", "", ""};
+    QTest::newRow("more than four are cut") << QStringList{"a", "b", "c", "d", "e"} << "a\nb\nc\nd"
+                                            << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("line break inside a line") << QStringList{"a\nb", "c", "d", "e"} << "a\nb\nc\nd"
+                                              << QStringList{"a", "b", "c", "d"};
+}
+
+void TestDetails::notesReadBack()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, memo);
+    QFETCH(QStringList, expected);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_window->page->setFromRecord(QString(), QString(), QString(), QString(), QString(), lines);
+    QCOMPARE(m_window->controls.userNotesMemo->toPlainText(), memo);
+    QCOMPARE(m_window->page->notesLines(), expected);
+    QCOMPARE(m_window->controls.userNotesMemo->textCursor().position(), 0);
+}
+
+void TestDetails::clearLeavesDateAndLists()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    const DetailsPage::Controls &c = m_window->controls;
+    DetailsPage *page = m_window->page;
+    QTest::keyClicks(c.sourceCombo->lineEdit(), QStringLiteral("Ward 1"));
+    page->InsertSourceItemClick();
+    c.specCombo->setCurrentIndex(2);
+    page->setFromRecord(QStringLiteral("1/1/2001"), QStringLiteral("A1"), QStringLiteral("N"), page->specimen(),
+                        QStringLiteral("Ward 1"), {QStringLiteral("note")});
+    const QStringList specItems = items(c.specCombo);
+    c.nameEdit->setFocus();
+
+    QTest::mouseClick(c.clearButton, Qt::LeftButton);
+    QCOMPARE(page->accNum(), QString());
+    QCOMPARE(page->name(), QString());
+    QCOMPARE(page->specimen(), QString());
+    QCOMPARE(page->source(), QString());
+    QCOMPARE(c.specCombo->currentIndex(), -1);
+    QCOMPARE(c.userNotesMemo->toPlainText(), QString());
+    QCOMPARE(page->date(), QStringLiteral("1/1/2001"));
+    QCOMPARE(items(c.specCombo), specItems);
+    QCOMPARE(items(c.sourceCombo), QStringList{"Ward 1"});
+    QCOMPARE(m_window->focusWidget(), c.accNumEdit);
+}
+
+void TestDetails::popupMenuStates_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("insert");
+    QTest::addColumn<bool>("remove");
+
+    QTest::newRow("empty text") << "spec" << "" << false << false;
+    QTest::newRow("entry of the list") << "spec" << "Blood" << false << true;
+    QTest::newRow("entry in other case") << "spec" << "blood" << false << true;
+    QTest::newRow("start of an entry") << "spec" << "Bloo" << true << false;
+    QTest::newRow("entry with a space") << "spec" << "Blood " << true << false;
+    QTest::newRow("empty list, empty text") << "source" << "" << false << false;
+    QTest::newRow("empty list, new text") << "source" << "Ward 5" << true << false;
+}
+
+void TestDetails::popupMenuStates()
+{
+    QFETCH(QString, which);
+    QFETCH(QString, text);
+    QFETCH(bool, insert);
+    QFETCH(bool, remove);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QComboBox *combo = pickCombo(*m_window, which);
+    // Set rather than typed: typing would complete "Bloo" to "Blood".
+    combo->setEditText(text);
+    m_window->controls.accNumEdit->setFocus();
+
+    openMenu(which);
+    QMenu *menu = pickMenu(*m_window, which);
+    const QList<QAction *> actions = menu->actions();
+    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions[0]->text(), QStringLiteral("&Insert Item into List"));
+    QCOMPARE(actions[1]->text(), QStringLiteral("&Delete Item from List"));
+    QCOMPARE(actions[0]->isEnabled(), insert);
+    QCOMPARE(actions[1]->isEnabled(), remove);
+    // The menu gives the pick list the keyboard focus.
+    QVERIFY(m_window->focusWidget() == combo || m_window->focusWidget() == combo->lineEdit());
+    menu->close();
+}
+
+void TestDetails::insertAndDeleteItems()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QComboBox *spec = m_window->controls.specCombo;
+    QMenu *menu = m_window->page->specPopupMenu();
+    // The menu's items as the menu would show them; opening the real menu
+    // moves the focus, and the combo box then matches its text to an entry.
+    auto choose = [&](int item) {
+        m_window->page->SpecPopupMenuPopup();
+        QAction *action = menu->actions().value(item);
+        QVERIFY(action->isEnabled());
+        action->trigger();
+    };
+
+    // "blood" finds "Blood"; deleting it leaves the text in the field.
+    // (Typed, it would be completed to "Blood".)
+    spec->setEditText(QStringLiteral("blood"));
+    choose(1);
+    QCOMPARE(items(spec), (QStringList{"Ear", "Eye", "Faeces", "Sputum", "Urine", "Wound"}));
+    QCOMPARE(spec->currentText(), QStringLiteral("blood"));
+
+    // Now it is new, and goes in at its sorted place.
+    choose(0);
+    QCOMPARE(items(spec), (QStringList{"blood", "Ear", "Eye", "Faeces", "Sputum", "Urine", "Wound"}));
+    QCOMPARE(spec->currentText(), QStringLiteral("blood"));
+    spec->clearEditText();
+    QTest::keyClicks(spec->lineEdit(), QStringLiteral("Throat"));
+    choose(0);
+    QCOMPARE(items(spec), (QStringList{"blood", "Ear", "Eye", "Faeces", "Sputum", "Throat", "Urine", "Wound"}));
+
+    // Deleting the chosen entry brings no other entry into the field.
+    spec->setCurrentIndex(2);
+    QCOMPARE(spec->currentText(), QStringLiteral("Eye"));
+    choose(1);
+    QCOMPARE(spec->currentText(), QStringLiteral("Eye"));
+    QCOMPARE(items(spec), (QStringList{"blood", "Ear", "Faeces", "Sputum", "Throat", "Urine", "Wound"}));
+
+    // The first entry of an empty list.
+    QComboBox *source = m_window->controls.sourceCombo;
+    QTest::keyClicks(source->lineEdit(), QStringLiteral("Ward 5"));
+    m_window->page->SourcePopupMenuPopup();
+    m_window->page->InsertSourceItemClick();
+    QCOMPARE(items(source), QStringList{"Ward 5"});
+    QCOMPARE(source->currentText(), QStringLiteral("Ward 5"));
+    m_window->page->InsertSourceItemClick();
+    QCOMPARE(items(source), QStringList{"Ward 5"});
+
+    QVERIFY(m_window->page->saveWordLists(m_dir->path()));
+    QCOMPARE(readFile(QDir(m_dir->path()).filePath(QStringLiteral("Specimen.cvw"))),
+             QByteArray("blood\r\nEar\r\nFaeces\r\nSputum\r\nThroat\r\nUrine\r\nWound\r\n"));
+    QCOMPARE(readFile(QDir(m_dir->path()).filePath(QStringLiteral("Source.cvw"))), QByteArray("Ward 5\r\n"));
+    QVERIFY(m_dialogs->shown.isEmpty());
+}
+
+void TestDetails::defaultListsWithoutFiles()
+{
+    m_window->page->loadWordLists(m_dir->path());
+    QCOMPARE(items(m_window->controls.specCombo),
+             (QStringList{"Blood", "Ear", "Eye", "Faeces", "Sputum", "Urine", "Wound"}));
+    QCOMPARE(m_window->controls.sourceCombo->count(), 0);
+    QCOMPARE(m_window->page->specimen(), QString());
+    QCOMPARE(m_window->page->source(), QString());
+    QVERIFY(m_dialogs->shown.isEmpty());
+
+    // An empty file is an empty list.
+    QVERIFY(writeFile(QDir(m_dir->path()).filePath(QStringLiteral("Specimen.cvw")), QByteArray()));
+    m_window->page->loadWordLists(m_dir->path());
+    QCOMPARE(m_window->controls.specCombo->count(), 0);
+}
+
+void TestDetails::filesReplaceDefaultsAndAreWrittenBack()
+{
+    const QDir dir(m_dir->path());
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("Specimen.cvw")), "Urine\nabscess\r\nZo\xEB\rpus"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("Source.cvw")), "Ward 2\r\n\xE7\x8E\x8B\r\nWard 1\r\n"));
+    m_window->page->loadWordLists(m_dir->path());
+    QVERIFY(m_dialogs->shown.isEmpty());
+    QCOMPARE(items(m_window->controls.specCombo), (QStringList{"abscess", "pus", "Urine", "Zoë"}));
+    QCOMPARE(items(m_window->controls.sourceCombo), (QStringList{"Ward 1", "Ward 2", "王"}));
+    QCOMPARE(m_window->page->specimen(), QString());
+
+    QVERIFY(m_window->page->saveWordLists(m_dir->path()));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("Specimen.cvw"))),
+             QByteArray("abscess\r\npus\r\nUrine\r\nZo\xEB\r\n"));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("Source.cvw"))),
+             QByteArray("Ward 1\r\nWard 2\r\n\xE7\x8E\x8B\r\n"));
+}
+
+void TestDetails::failedSave_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("read-only folder") << "read-only folder";
+    QTest::newRow("folder in place of the file") << "folder";
+}
+
+void TestDetails::failedSave()
+{
+    QFETCH(QString, obstacle);
+    const QDir dir(m_dir->path());
+    const QString specimenPath = dir.filePath(QStringLiteral("Specimen.cvw"));
+    const QString sourcePath = dir.filePath(QStringLiteral("Source.cvw"));
+    QVERIFY(writeFile(specimenPath, "Blood\r\n"));
+    QVERIFY(writeFile(sourcePath, "Ward 1\r\n"));
+    DetailsPage *page = m_window->page;
+    page->loadWordLists(m_dir->path());
+    QTest::keyClicks(m_window->controls.specCombo->lineEdit(), QStringLiteral("Urine"));
+    page->InsertSpecItemClick();
+    QTest::keyClicks(m_window->controls.sourceCombo->lineEdit(), QStringLiteral("Ward 2"));
+    page->InsertSourceItemClick();
+
+    const bool root = ::geteuid() == 0;
+    if (obstacle == QLatin1String("folder")) {
+        QVERIFY(QFile::remove(specimenPath));
+        QVERIFY(dir.mkdir(QStringLiteral("Specimen.cvw")));
+    } else if (root) {
+        // Permissions do not stop root; the immutable attribute does.
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_dir->path()}) != 0)
+            QSKIP("running as root where chattr +i is not available");
+    } else {
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+
+    const bool saved = page->saveWordLists(m_dir->path());
+
+    if (obstacle != QLatin1String("folder")) {
+        if (root)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_dir->path()});
+        QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QVERIFY(!saved);
+    QCOMPARE(m_dialogs->shown.size(), 1);
+    QCOMPARE(m_dialogs->shown[0].kind, Kind::Error);
+    QCOMPARE(m_dialogs->shown[0].title, QStringLiteral("Corvale 2009"));
+    QCOMPARE(m_dialogs->shown[0].text.section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("Cannot create file Specimen.cvw."));
+    QVERIFY(m_dialogs->shown[0].text.contains(specimenPath));
+    if (obstacle != QLatin1String("folder"))
+        QCOMPARE(readFile(specimenPath), QByteArray("Blood\r\n"));
+    // The saving stopped there.
+    QCOMPARE(readFile(sourcePath), QByteArray("Ward 1\r\n"));
+
+    // Once the way is clear, both are written.
+    if (obstacle == QLatin1String("folder"))
+        QVERIFY(dir.rmdir(QStringLiteral("Specimen.cvw")));
+    QVERIFY(page->saveWordLists(m_dir->path()));
+    QCOMPARE(readFile(specimenPath), QByteArray("Blood\r\nUrine\r\n"));
+    QCOMPARE(readFile(sourcePath), QByteArray("Ward 1\r\nWard 2\r\n"));
+}
+
+void TestDetails::unreadableFileIsNotReplaced()
+{
+    const QDir dir(m_dir->path());
+    QVERIFY(dir.mkdir(QStringLiteral("Specimen.cvw")));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("Source.cvw")), "Ward 1\r\n"));
+    m_window->page->loadWordLists(m_dir->path());
+    QCOMPARE(m_dialogs->texts(Kind::Error).size(), 1);
+    QVERIFY(m_dialogs->texts(Kind::Error)[0].contains(dir.filePath(QStringLiteral("Specimen.cvw"))));
+    QCOMPARE(items(m_window->controls.specCombo),
+             (QStringList{"Blood", "Ear", "Eye", "Faeces", "Sputum", "Urine", "Wound"}));
+    QCOMPARE(items(m_window->controls.sourceCombo), QStringList{"Ward 1"});
+
+    m_dialogs->clear();
+    QTest::keyClicks(m_window->controls.sourceCombo->lineEdit(), QStringLiteral("Ward 2"));
+    m_window->page->InsertSourceItemClick();
+    QVERIFY(m_window->page->saveWordLists(m_dir->path()));
+    QVERIFY(m_dialogs->shown.isEmpty());
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("Specimen.cvw"))).isDir());
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("Source.cvw"))), QByteArray("Ward 1\r\nWard 2\r\n"));
+}
+
+QTEST_MAIN(TestDetails)
+#include "tst_details.moc"

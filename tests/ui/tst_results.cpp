@@ -1,0 +1,508 @@
+// The results file in the window: loading at start-up, the file commands
+// with the save-changes question, the record commands and Recall.
+
+#include "cvunit1.h"
+#include "fixtures.h"
+#include "scripteddialogs.h"
+
+#include "details/detailspage.h"
+#include "results/cvsort.h"
+#include "results/reviewgridview.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+using Answer = UserDialogs::Answer;
+using Kind = ScriptedDialogs::Kind;
+
+// Systems S4A (4 tests) and S6B (6 tests); S6B is chosen at start-up.
+void writeFixture(const QString &dir)
+{
+    DataSetSource a = fixtures::source(QStringLiteral("S4A"), 4);
+    fixtures::addOrganism(&a, QStringLiteral("Alpha four"), {99, 1, 1, 1});
+    fixtures::addOrganism(&a, QStringLiteral("Beta four"), {1, 99, 1, 1});
+    QVERIFY(fixtures::writeDataFiles(dir, a));
+    DataSetSource b = fixtures::source(QStringLiteral("S6B"), 6);
+    fixtures::addOrganism(&b, QStringLiteral("Gamma six"), {99, 99, 1, 1, 1, 1});
+    fixtures::addOrganism(&b, QStringLiteral("Delta six"), {1, 1, 99, 99, 1, 1});
+    fixtures::addOrganism(&b, QStringLiteral("Epsilon six"), {50, 50, 50, 50, 50, 50});
+    QVERIFY(fixtures::writeDataFiles(dir, b));
+    const QString ini = fixtures::captionsSection()
+                        + fixtures::systemSection(1, 1, QStringLiteral("S4A"), QStringLiteral("S4A"), 4, 1,
+                                                  QStringLiteral("Four"))
+                        + fixtures::plainSection(2, 1, QStringLiteral("&More"))
+                        + fixtures::systemSection(3, 2, QStringLiteral("S6B"), QStringLiteral("S6B"), 6, 1,
+                                                  QStringLiteral("Six"));
+    QVERIFY(fixtures::writeText(QDir(dir).filePath(QStringLiteral("crvle.ini")), ini.toUtf8()));
+}
+
+QByteArray recordLine(const QStringList &fields)
+{
+    return fields.join(QLatin1Char('\t')).toLatin1() + "\r\n";
+}
+
+QStringList fields(const char *sysId, const char *code, const char *organism, const char *date,
+                   const char *specNum, const char *name)
+{
+    QStringList f(14, QString());
+    f[SysIdField] = QString::fromLatin1(sysId);
+    f[OctIndexField] = QString::fromLatin1(code);
+    f[PreferredOrganismIdField] = QString::fromLatin1(organism);
+    f[DateField] = QString::fromLatin1(date);
+    f[SpecNumField] = QString::fromLatin1(specNum);
+    f[NameField] = QString::fromLatin1(name);
+    return f;
+}
+
+} // namespace
+
+class TestResults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startupLoadsTheDefaultFile();
+    void recordCommandsFollowTheRecordCount();
+    void appendBuildsTheRecordFromTheWindow();
+    void refusedConfirmationsChangeNothing_data();
+    void refusedConfirmationsChangeNothing();
+    void insertReplaceDelete();
+    void saveChangesQuestion_data();
+    void saveChangesQuestion();
+    void closingAsksFirst();
+    void newDeletesTheChosenFile();
+    void saveAsRenamesTheFile();
+    void failedSaveKeepsTheFileAndTheChanges();
+    void recallAcrossSystems();
+    void recallWithUnknownSystemOrOrganism();
+    void draggingARowRenumbers();
+    void sortSetsTheChangeFlag();
+    void doubleClickOnAnEmptyGridDoesNothing();
+
+private:
+    void makeForm(const QByteArray &results = QByteArray());
+    QAction *action(const char *name) const { return m_form->findChild<QAction *>(QString::fromLatin1(name)); }
+    int page() const { return m_form->findChild<QTabWidget *>(QStringLiteral("TabbedNotebook1"))->currentIndex(); }
+    QStringList recordNames() const;
+
+    QTemporaryDir *m_dir = nullptr;
+    ScriptedDialogs *m_dialogs = nullptr;
+    TForm1 *m_form = nullptr;
+};
+
+void TestResults::init()
+{
+    m_dir = new QTemporaryDir;
+    writeFixture(m_dir->path());
+    m_dialogs = new ScriptedDialogs;
+}
+
+void TestResults::cleanup()
+{
+    delete m_form;
+    m_form = nullptr;
+    delete m_dialogs;
+    delete m_dir;
+}
+
+void TestResults::makeForm(const QByteArray &results)
+{
+    if (!results.isNull())
+        QVERIFY(fixtures::writeText(QDir(m_dir->path()).filePath(QStringLiteral("crvle.cvr")), results));
+    m_form = new TForm1(m_dir->path());
+    m_form->createSortForm();
+    QVERIFY2(m_dialogs->shown.isEmpty(), qPrintable(m_dialogs->shown.isEmpty() ? QString() : m_dialogs->shown[0].text));
+}
+
+QStringList TestResults::recordNames() const
+{
+    QStringList names;
+    for (int row = 0; row < m_form->results().count(); ++row)
+        names << m_form->results().record(row).field(NameField);
+    return names;
+}
+
+void TestResults::startupLoadsTheDefaultFile()
+{
+    makeForm(recordLine(fields("S6B", "00", "", "1/2/2025", "A1", "One"))
+             + recordLine(fields("S6B", "00", "", "2/2/2025", "A2", "Two")));
+    QCOMPARE(m_form->results().count(), 2);
+    QCOMPARE(m_form->findChild<QLabel *>(QStringLiteral("SaveTitlePanel"))->text(), QStringLiteral("crvle.cvr"));
+    QCOMPARE(m_form->selectedRecordRow(), 1);
+    QVERIFY(!m_form->ResultsChanged());
+    // The start-up system shows its page after the file was loaded.
+    QCOMPARE(page(), 0);
+    QCOMPARE(m_form->reviewGrid()->model()->headerData(0, Qt::Vertical).toInt(), 1);
+    QCOMPARE(m_form->reviewGrid()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Date"));
+    QCOMPARE(m_form->reviewGrid()->model()->index(1, 2).data().toString(), QStringLiteral("Two"));
+}
+
+void TestResults::recordCommandsFollowTheRecordCount()
+{
+    makeForm();
+    const char *commands[] = {"Insert1", "Replace1", "Delete1", "Sort1", "Recall1",
+                              "Insert2", "Replace2", "Delete2", "Sort2", "Recall2"};
+    for (const char *name : commands)
+        QVERIFY2(!action(name)->isEnabled(), name);
+    QVERIFY(action("Append1")->isEnabled());
+    QVERIFY(action("Append2")->isEnabled());
+
+    m_dialogs->answers = {Answer::Yes};
+    action("Append2")->trigger();
+    QCOMPARE(m_form->results().count(), 1);
+    for (const char *name : commands)
+        QVERIFY2(action(name)->isEnabled(), name);
+
+    m_dialogs->answers = {Answer::Yes};
+    action("Delete1")->trigger();
+    QCOMPARE(m_form->results().count(), 0);
+    for (const char *name : commands)
+        QVERIFY2(!action(name)->isEnabled(), name);
+}
+
+void TestResults::appendBuildsTheRecordFromTheWindow()
+{
+    makeForm();
+    DetailsPage *details = m_form->details();
+    details->setFromRecord(QStringLiteral("6/12/2026"), QStringLiteral("AC123"), QStringLiteral("Zoë Smith"),
+                           QStringLiteral("Urine"), QStringLiteral("Ward 7"),
+                           {QStringLiteral("first note"), QString(), QStringLiteral("third"), QString()});
+    m_form->TestsGridKeyPress(QLatin1Char('+'), true);
+    m_form->TestsGridKeyPress(QLatin1Char('+'), true);
+    // The second organism becomes the preferred one.
+    QVERIFY(m_form->IdTableGridMouseUp(2, 1));
+    m_form->PreferredOrgClick();
+    const IdTable &table = m_form->idTable();
+    m_dialogs->answers = {Answer::Yes};
+    m_form->Append1Click();
+
+    QCOMPARE(m_dialogs->shown.size(), 1);
+    QCOMPARE(m_dialogs->shown[0].kind, Kind::Question);
+    QCOMPARE(m_dialogs->shown[0].title, QStringLiteral("Confirm"));
+    QCOMPARE(m_dialogs->shown[0].text, QStringLiteral("Append new record at end of file?"));
+    const QStringList record = m_form->results().record(0).fields();
+    QCOMPARE(record[SysIdField], QStringLiteral("S6B"));
+    QCOMPARE(record[OctIndexField], QStringLiteral("60"));
+    QCOMPARE(record[PreferredOrganismIdField], table.cell(2, 0));
+    QCOMPARE(record[ProbabilityField], table.cell(2, 2));
+    QCOMPARE(record[PercentProbField], table.cell(2, 3));
+    QCOMPARE(record[DateField], QStringLiteral("6/12/2026"));
+    QCOMPARE(record[SpecNumField], QStringLiteral("AC123"));
+    QCOMPARE(record[NameField], QStringLiteral("Zoë Smith"));
+    QCOMPARE(record[SpecimenField], QStringLiteral("Urine"));
+    QCOMPARE(record[SourceField], QStringLiteral("Ward 7"));
+    QCOMPARE(record.mid(NotesLine1Field), QStringList({"first note", "", "third", ""}));
+    QVERIFY(m_form->ResultsChanged());
+    QCOMPARE(page(), 2);
+    QCOMPARE(m_form->selectedRecordRow(), 0);
+}
+
+void TestResults::refusedConfirmationsChangeNothing_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("question");
+    for (const auto &[command, question] :
+         {std::pair<const char *, const char *>{"Append1", "Append new record at end of file?"},
+          {"Insert1", "Insert new record before selected record?"},
+          {"Replace1", "Replace selected record with new record?"},
+          {"Delete1", "Delete selected record?"}}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 No").arg(command))) << command << int(Answer::No) << question;
+        QTest::newRow(qPrintable(QStringLiteral("%1 Cancel").arg(command))) << command << int(Answer::Cancel) << question;
+    }
+}
+
+void TestResults::refusedConfirmationsChangeNothing()
+{
+    QFETCH(QString, command);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    makeForm(recordLine(fields("S6B", "00", "", "", "", "One")) + recordLine(fields("S6B", "00", "", "", "", "Two"))
+             + recordLine(fields("S6B", "00", "", "", "", "Three")));
+    m_form->reviewGrid()->selectRow(0);
+    m_form->findChild<QTabWidget *>(QStringLiteral("TabbedNotebook1"))->setCurrentIndex(1);
+    const QByteArray before = QFile(QDir(m_dir->path()).filePath(QStringLiteral("crvle.cvr"))).exists() ? QByteArray("x") : QByteArray();
+    m_dialogs->answers = {Answer(answer)};
+    m_form->findChild<QAction *>(command)->trigger();
+    QCOMPARE(m_dialogs->texts(Kind::Question), QStringList{question});
+    QCOMPARE(recordNames(), QStringList({"One", "Two", "Three"}));
+    QVERIFY(!m_form->ResultsChanged());
+    QCOMPARE(page(), 1);
+    QCOMPARE(m_form->selectedRecordRow(), 0);
+    Q_UNUSED(before);
+}
+
+void TestResults::insertReplaceDelete()
+{
+    makeForm(recordLine(fields("S6B", "00", "", "", "", "One")) + recordLine(fields("S6B", "00", "", "", "", "Two"))
+             + recordLine(fields("S6B", "00", "", "", "", "Three")));
+    DetailsPage *details = m_form->details();
+    details->setFromRecord(QString(), QString(), QStringLiteral("New"), QString(), QString(), {});
+
+    m_form->reviewGrid()->selectRow(0);
+    m_dialogs->answers = {Answer::Yes};
+    m_form->Insert1Click();
+    QCOMPARE(recordNames(), QStringList({"New", "One", "Two", "Three"}));
+    QCOMPARE(m_form->selectedRecordRow(), 0);
+    QCOMPARE(m_form->reviewGrid()->model()->headerData(3, Qt::Vertical).toInt(), 4);
+
+    details->setFromRecord(QString(), QString(), QStringLiteral("Replaced"), QString(), QString(), {});
+    m_form->reviewGrid()->selectRow(2);
+    m_dialogs->answers = {Answer::Yes};
+    m_form->Replace1Click();
+    QCOMPARE(recordNames(), QStringList({"New", "One", "Replaced", "Three"}));
+    QCOMPARE(m_form->selectedRecordRow(), 2);
+
+    // Deleting the last record moves the selection to the new last row.
+    m_form->reviewGrid()->selectRow(3);
+    m_dialogs->answers = {Answer::Yes};
+    m_form->Delete1Click();
+    QCOMPARE(recordNames(), QStringList({"New", "One", "Replaced"}));
+    QCOMPARE(m_form->selectedRecordRow(), 2);
+    QVERIFY(m_form->ResultsChanged());
+    QCOMPARE(page(), 2);
+}
+
+void TestResults::saveChangesQuestion_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("goesOn");
+    QTest::newRow("Open, Yes") << "Open1" << int(Answer::Yes) << true << true;
+    QTest::newRow("Open, No") << "Open1" << int(Answer::No) << false << true;
+    QTest::newRow("Open, Cancel") << "Open1" << int(Answer::Cancel) << false << false;
+    QTest::newRow("New, Yes") << "New1" << int(Answer::Yes) << true << true;
+    QTest::newRow("New, Cancel") << "New1" << int(Answer::Cancel) << false << false;
+}
+
+void TestResults::saveChangesQuestion()
+{
+    QFETCH(QString, command);
+    QFETCH(int, answer);
+    QFETCH(bool, saved);
+    QFETCH(bool, goesOn);
+    makeForm();
+    m_dialogs->answers = {Answer::Yes};
+    m_form->Append1Click();
+    m_dialogs->clear();
+
+    const QString path = QDir(m_dir->path()).filePath(QStringLiteral("crvle.cvr"));
+    m_dialogs->answers = {Answer(answer)};
+    // The file dialog that follows is cancelled.
+    m_form->findChild<QAction *>(command)->trigger();
+    QCOMPARE(m_dialogs->beeps, 1);
+    QCOMPARE(m_dialogs->shown[0].kind, Kind::WarningQuestion);
+    QCOMPARE(m_dialogs->shown[0].title, QStringLiteral("Warning"));
+    QCOMPARE(m_dialogs->shown[0].text, QStringLiteral("Save changes to results file crvle.cvr?"));
+    QCOMPARE(QFile::exists(path), saved);
+    QCOMPARE(m_dialogs->fileDialogs.size(), goesOn ? 1 : 0);
+    if (goesOn) {
+        const UserDialogs::FileDialogOptions &options = m_dialogs->fileDialogs[0];
+        QCOMPARE(options.title, command == QLatin1String("Open1") ? QStringLiteral("Open Results File")
+                                                                  : QStringLiteral("New Results File"));
+        QCOMPARE(options.filter, QStringLiteral("Corvale Results Files (*.cvr)"));
+    }
+    // A cancelled file dialog leaves the file open.
+    QCOMPARE(m_form->ResultsFileName(), QStringLiteral("crvle.cvr"));
+    QCOMPARE(m_form->ResultsChanged(), !saved);
+}
+
+void TestResults::closingAsksFirst()
+{
+    makeForm();
+    m_form->show();
+    // Unchanged: closing asks nothing.
+    QVERIFY(m_form->close());
+    QVERIFY(m_dialogs->shown.isEmpty());
+
+    m_form->show();
+    m_dialogs->answers = {Answer::Yes};
+    m_form->Append1Click();
+    m_dialogs->answers = {Answer::Cancel};
+    QVERIFY(!m_form->close());
+    QVERIFY(m_form->isVisible());
+    m_dialogs->answers = {Answer::No};
+    QVERIFY(m_form->close());
+}
+
+void TestResults::newDeletesTheChosenFile()
+{
+    makeForm(recordLine(fields("S6B", "00", "", "", "", "One")));
+    const QString other = QDir(m_dir->path()).filePath(QStringLiteral("old.cvr"));
+    QVERIFY(fixtures::writeText(other, recordLine(fields("S6B", "00", "", "", "", "Old"))));
+    m_dialogs->fileNames = {other};
+    m_form->New1Click();
+    QVERIFY(!QFile::exists(other)); // gone even though nothing was saved yet
+    QCOMPARE(m_form->results().count(), 0);
+    QCOMPARE(m_form->ResultsFileName(), other);
+    QVERIFY(!m_form->ResultsChanged());
+    QCOMPARE(page(), 2);
+}
+
+void TestResults::saveAsRenamesTheFile()
+{
+    makeForm(recordLine(fields("S6B", "00", "", "", "", "One")));
+    const QString target = QDir(m_dir->path()).filePath(QStringLiteral("Archive.CVR"));
+    m_dialogs->fileNames = {target};
+    m_form->SaveAs1Click();
+    QCOMPARE(m_dialogs->fileDialogs[0].title, QStringLiteral("Save As"));
+    QVERIFY(QFile::exists(target));
+    QCOMPARE(m_form->ResultsFileName(), target);
+    // Only A to Z are lowered.
+    QString lowered = target;
+    for (QChar &ch : lowered) {
+        if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
+            ch = ch.toLower();
+    }
+    QVERIFY(lowered.endsWith(QStringLiteral("/archive.cvr")));
+    QCOMPARE(m_form->findChild<QLabel *>(QStringLiteral("SaveTitlePanel"))->text(), lowered);
+    QVERIFY(m_dialogs->texts(Kind::WarningQuestion).isEmpty());
+}
+
+void TestResults::failedSaveKeepsTheFileAndTheChanges()
+{
+    const QByteArray previous = recordLine(fields("S6B", "00", "", "", "", "One"));
+    makeForm(previous);
+    const QString path = QDir(m_dir->path()).filePath(QStringLiteral("crvle.cvr"));
+    m_dialogs->answers = {Answer::Yes};
+    m_form->Append1Click();
+    // The file is replaced by a folder: the save cannot go through.
+    QVERIFY(QFile::rename(path, path + QStringLiteral(".away")));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("crvle.cvr")));
+    QVERIFY(!m_form->Save1Click());
+    const QStringList errors = m_dialogs->texts(Kind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].startsWith(QStringLiteral("File access denied.")), qPrintable(errors[0]));
+    QVERIFY(errors[0].contains(QStringLiteral("crvle.cvr")));
+    QVERIFY(m_form->ResultsChanged());
+    QCOMPARE(m_form->results().count(), 2);
+
+    // The question comes again on closing; a failed save stops the close.
+    m_form->show();
+    m_dialogs->answers = {Answer::Yes};
+    QVERIFY(!m_form->close());
+    QVERIFY(QDir(m_dir->path()).rmdir(QStringLiteral("crvle.cvr")));
+    QVERIFY(QFile::rename(path + QStringLiteral(".away"), path));
+    QCOMPARE(fixtures::readBytes(path), previous);
+}
+
+void TestResults::recallAcrossSystems()
+{
+    makeForm();
+    // A record of the other system, with its second organism preferred.
+    m_form->SystemMenu(1);
+    m_form->TestsGridKeyPress(QLatin1Char('-'), true);
+    m_form->TestsGridKeyPress(QLatin1Char('+'), true);
+    const QString organism = m_form->idTable().cell(1, 0);
+    QCOMPARE(organism, QStringLiteral("Beta four"));
+    m_form->details()->setFromRecord(QStringLiteral("1/1/2020"), QStringLiteral("X9"), QStringLiteral("Recalled"),
+                                     QStringLiteral("Blood"), QStringLiteral("ICU"), {QStringLiteral("n1")});
+    m_dialogs->answers = {Answer::Yes};
+    m_form->Append1Click();
+    const QString code = m_form->results().record(0).field(OctIndexField);
+    QCOMPARE(code, QStringLiteral("20"));
+
+    // Back to the start-up system with other details.
+    m_form->SystemMenu(2);
+    m_form->details()->setFromRecord(QString(), QString(), QStringLiteral("Someone else"), QString(), QString(), {});
+    m_form->reviewGrid()->selectRow(0);
+    m_form->Recall1Click();
+
+    QCOMPARE(m_form->currentSystem(), 1);
+    QCOMPARE(m_form->testEntry().fieldText(), QStringLiteral("20"));
+    QCOMPARE(m_form->testEntry().result(1), QStringLiteral("+"));
+    QCOMPARE(m_form->idTable().cell(1, 1), QStringLiteral("YES"));
+    QCOMPARE(m_form->details()->name(), QStringLiteral("Recalled"));
+    QCOMPARE(m_form->details()->accNum(), QStringLiteral("X9"));
+    QCOMPARE(m_form->details()->date(), QStringLiteral("1/1/2020"));
+    QCOMPARE(m_form->details()->notesLines().value(0), QStringLiteral("n1"));
+    QCOMPARE(page(), 0);
+    QVERIFY(m_form->ResultsChanged()); // Recall does not touch the flag
+}
+
+void TestResults::recallWithUnknownSystemOrOrganism()
+{
+    makeForm(recordLine(fields("ZZZ", "40", "Gamma six", "", "", "Unknown system"))
+             + recordLine(fields("S6B", "40", "Nobody", "", "", "Unknown organism"))
+             + recordLine(fields("S6B", "00", "", "", "", "Blank organism")));
+    m_form->reviewGrid()->selectRow(0);
+    m_form->Recall1Click();
+    // The current system stays and takes the code.
+    QCOMPARE(m_form->currentSystem(), 2);
+    QCOMPARE(m_form->testEntry().fieldText(), QStringLiteral("40"));
+    const int preferred = m_form->session().preferredColumn();
+    QVERIFY(preferred > 0);
+    QCOMPARE(m_form->idTable().cell(preferred, 0), QStringLiteral("Gamma six"));
+
+    for (int row : {1, 2}) {
+        m_form->reviewGrid()->selectRow(row);
+        m_form->Recall1Click();
+        QCOMPARE(m_form->session().preferredColumn(), 0);
+        for (int column = 1; column <= 5; ++column)
+            QCOMPARE(m_form->idTable().cell(column, 1), QString());
+    }
+    // A following Append stores empty organism fields.
+    m_dialogs->answers = {Answer::Yes};
+    m_form->Append1Click();
+    QCOMPARE(m_form->results().record(3).field(PreferredOrganismIdField), QString());
+}
+
+void TestResults::draggingARowRenumbers()
+{
+    QByteArray file;
+    for (const char *name : {"1", "2", "3", "4", "5"})
+        file += recordLine(fields("S6B", "00", "", "", "", name));
+    makeForm(file);
+    m_form->ReviewGridRowMoved(4, 1);
+    QCOMPARE(recordNames(), QStringList({"1", "5", "2", "3", "4"}));
+    QCOMPARE(m_form->reviewGrid()->model()->headerData(1, Qt::Vertical).toInt(), 2);
+    QVERIFY(m_form->ResultsChanged());
+}
+
+void TestResults::sortSetsTheChangeFlag()
+{
+    makeForm(recordLine(fields("S6B", "00", "", "3/4/2020", "", "b")) + recordLine(fields("S6B", "00", "", "1/4/2020", "", "a")));
+    TSortForm *sort = m_form->sortForm();
+    QTimer::singleShot(0, sort, [sort] { sort->CancelButton()->click(); });
+    m_form->findChild<QTabWidget *>(QStringLiteral("TabbedNotebook1"))->setCurrentIndex(1);
+    m_form->Sort1Click();
+    QVERIFY(!m_form->ResultsChanged());
+    QCOMPARE(page(), 1);
+
+    QTimer::singleShot(0, sort, [sort] { sort->OKButton()->click(); });
+    m_form->Sort1Click();
+    QCOMPARE(recordNames(), QStringList({"a", "b"}));
+    QVERIFY(m_form->ResultsChanged());
+    QCOMPARE(page(), 2);
+}
+
+void TestResults::doubleClickOnAnEmptyGridDoesNothing()
+{
+    makeForm();
+    m_form->ReviewGridDblClick();
+    QVERIFY(m_dialogs->shown.isEmpty());
+    QCOMPARE(m_form->results().count(), 0);
+}
+
+QTEST_MAIN(TestResults)
+#include "tst_results.moc"
