@@ -824,7 +824,10 @@ void TForm1::ExtraTestsOrgClick()
 
 void TForm1::setUpReviewGrid()
 {
-    m_reviewGrid->setFont(pointFont(kMsSansSerif, 8));
+    const QFont gridFont = pointFont(kMsSansSerif, 8);
+    m_reviewGrid->setFont(gridFont);
+    m_reviewGrid->horizontalHeader()->setFont(gridFont);
+    m_reviewGrid->verticalHeader()->setFont(gridFont);
     m_reviewGrid->verticalHeader()->setDefaultSectionSize(18);
     const auto widths = reviewGridWidths();
     m_reviewGrid->verticalHeader()->setFixedWidth(widths[0]);
