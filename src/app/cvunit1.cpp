@@ -12,6 +12,8 @@
 #include "identification/idtablelayout.h"
 #include "identification/idtablemodel.h"
 #include "details/detailspage.h"
+#include "report/reportinput.h"
+#include "report/reportpainter.h"
 #include "results/cvsort.h"
 #include "results/reviewgridmodel.h"
 #include "results/reviewgridview.h"
@@ -33,6 +35,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -155,8 +158,10 @@ void TForm1::createMenus()
     connect(addAction(file, QStringLiteral("SaveAs1"), QStringLiteral("Save &As...")), &QAction::triggered, this,
             &TForm1::SaveAs1Click);
     file->addSeparator();
-    addAction(file, QStringLiteral("Print1"), QStringLiteral("&Print..."));
-    addAction(file, QStringLiteral("PrintSetup1"), QStringLiteral("P&rint Setup..."));
+    connect(addAction(file, QStringLiteral("Print1"), QStringLiteral("&Print...")), &QAction::triggered, this,
+            &TForm1::Print1Click);
+    connect(addAction(file, QStringLiteral("PrintSetup1"), QStringLiteral("P&rint Setup...")), &QAction::triggered,
+            this, &TForm1::PrintSetup1Click);
     file->addSeparator();
     connect(addAction(file, QStringLiteral("Exit1"), QStringLiteral("E&xit")), &QAction::triggered, this,
             &TForm1::Exit1Click);
@@ -1191,6 +1196,52 @@ void TForm1::ReviewGridRowMoved(int from, int to)
     m_reviewModel->reload();
     m_reviewGrid->selectRow(to);
     m_results.setChanged(true);
+}
+
+QPrinter *TForm1::printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return m_printer.get();
+}
+
+report::Input TForm1::reportInput() const
+{
+    report::Details details;
+    details.accNumLabel = m_accNumLabel->text();
+    details.dateLabel = findChild<QLabel *>(QStringLiteral("DateLabel"))->text();
+    details.nameLabel = findChild<QLabel *>(QStringLiteral("NameLabel"))->text();
+    details.specimenLabel = m_specLabel->text();
+    details.sourceLabel = m_sourceLabel->text();
+    details.notesLabel = findChild<QLabel *>(QStringLiteral("UserNotesLabel"))->text();
+    details.accNum = m_details->accNum();
+    details.date = m_details->date();
+    details.name = m_details->name();
+    details.specimen = m_details->specimen();
+    details.source = m_details->source();
+    details.notesLines = m_details->notesLines();
+    return report::reportInput(m_session, windowTitle(), m_sysTitlePanel->text(), details,
+                               findChild<QLabel *>(QStringLiteral("OctCodeLabel"))->text());
+}
+
+void TForm1::Print1Click()
+{
+    QPrinter *chosen = printer();
+    if (!UserDialogs::instance().choosePrinter(this, chosen))
+        return;
+    QString error;
+    bool printed = false;
+    {
+        BusyCursor busy;
+        printed = report::printReport(*chosen, reportInput(), &error);
+    }
+    if (!printed)
+        showError(error);
+}
+
+void TForm1::PrintSetup1Click()
+{
+    UserDialogs::instance().setUpPrinter(this, printer());
 }
 
 void TForm1::showError(const QString &text)

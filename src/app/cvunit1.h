@@ -2,6 +2,7 @@
 
 #include "config/systemconfig.h"
 #include "identification/idsession.h"
+#include "report/reportlayout.h"
 #include "results/resultsstore.h"
 
 #include <QFont>
@@ -22,6 +23,7 @@ class QTabWidget;
 class QTableView;
 class QToolButton;
 class DetailsPage;
+class QPrinter;
 class IdTableGridView;
 class ReviewGridModel;
 class ReviewGridView;
@@ -101,6 +103,9 @@ public:
     DetailsPage *details() const { return m_details; }
     // Creates the sort dialog; the program does this right after the window.
     void createSortForm();
+    // What the printed report shows of the window.
+    report::Input reportInput() const;
+    QPrinter *printer();
 
 public slots:
     void New1Click();
@@ -114,6 +119,8 @@ public slots:
     void Delete1Click();
     void Sort1Click();
     void Recall1Click();
+    void Print1Click();
+    void PrintSetup1Click();
     void ReviewGridDblClick();
     void ReviewGridMouseUp(int row);
     void ReviewGridRowMoved(int from, int to);
@@ -211,6 +218,7 @@ private:
     QString m_resultsFileName = QStringLiteral("crvle.cvr");
     QString m_lastOpenName;
     QString m_lastSaveName;
+    std::unique_ptr<QPrinter> m_printer;
 
     // Menus.
     QMenu *m_systemMenu = nullptr;

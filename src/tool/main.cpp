@@ -4,6 +4,10 @@
 #include "toolcommand.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstring>
+#include <memory>
 
 #include <cstdio>
 
@@ -20,6 +24,7 @@ const Command kCommands[] = {
     {"compile", runCompile, "turn data-set sources into the four binary data files of each system"},
     {"check", runCheck, "read a data directory as the program does and list every fault"},
     {"identify", runIdentify, "identify one profile and print the identification table"},
+    {"report", runReport, "write the printed report of one identification as a PDF file"},
 };
 
 void printUsage(QTextStream &stream)
@@ -35,7 +40,16 @@ void printUsage(QTextStream &stream)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The report needs fonts and a paint device, so it runs with a GUI
+    // application on the offscreen platform; the rest needs no GUI.
+    std::unique_ptr<QCoreApplication> app;
+    if (argc > 1 && std::strcmp(argv[1], "report") == 0) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("corvale-tool"));
 
     QTextStream out(stdout);

@@ -16,3 +16,4 @@ struct ToolContext
 int runCompile(const QStringList &arguments, ToolContext &context);
 int runCheck(const QStringList &arguments, ToolContext &context);
 int runIdentify(const QStringList &arguments, ToolContext &context);
+int runReport(const QStringList &arguments, ToolContext &context);

@@ -1,5 +1,7 @@
 #include "scripteddialogs.h"
 
+#include <QPrinter>
+
 ScriptedDialogs::ScriptedDialogs()
 {
     UserDialogs::setInstance(this);
@@ -73,4 +75,21 @@ QString ScriptedDialogs::nextFileName(const FileDialogOptions &options)
 {
     fileDialogs.append(options);
     return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
+}
+
+bool ScriptedDialogs::choosePrinter(QWidget *, QPrinter *printer)
+{
+    ++printDialogs;
+    if (!printFileName.isEmpty()) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(printFileName);
+    }
+    printer->setCopyCount(printCopies);
+    return printAccepted;
+}
+
+bool ScriptedDialogs::setUpPrinter(QWidget *, QPrinter *)
+{
+    ++setupDialogs;
+    return printAccepted;
 }

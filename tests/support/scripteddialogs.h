@@ -28,6 +28,14 @@ public:
     // File names for the file dialogs, in order; empty (cancel) when none is left.
     QStringList fileNames;
 
+    // The print dialogs: answered with these; a non-empty file name makes
+    // the printer write a PDF file.
+    bool printAccepted = true;
+    QString printFileName;
+    int printCopies = 1;
+    int printDialogs = 0;
+    int setupDialogs = 0;
+
     QList<Shown> shown;
     QList<FileDialogOptions> fileDialogs;
     int beeps = 0;
@@ -42,6 +50,8 @@ public:
     Answer warningYesNoCancel(QWidget *parent, const QString &title, const QString &text) override;
     QString openFileName(QWidget *parent, const FileDialogOptions &options) override;
     QString saveFileName(QWidget *parent, const FileDialogOptions &options) override;
+    bool choosePrinter(QWidget *parent, QPrinter *printer) override;
+    bool setUpPrinter(QWidget *parent, QPrinter *printer) override;
 
 private:
     Answer nextAnswer();

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QPrinter;
 class QWidget;
 
 // Every message box and file dialog of the program goes through this one
@@ -33,6 +34,11 @@ public:
     // Empty when the user cancels.
     virtual QString openFileName(QWidget *parent, const FileDialogOptions &options) = 0;
     virtual QString saveFileName(QWidget *parent, const FileDialogOptions &options) = 0;
+    // The print dialog for a one-page document: printer, copies; false when
+    // cancelled.
+    virtual bool choosePrinter(QWidget *parent, QPrinter *printer) = 0;
+    // The printer and page set-up dialog; false when cancelled.
+    virtual bool setUpPrinter(QWidget *parent, QPrinter *printer) = 0;
 
     // The dialogs in use; real ones unless a test installed its own.
     static UserDialogs &instance();

@@ -1,0 +1,119 @@
+#include "toolcommand.h"
+
+#include "toolsession.h"
+
+#include "report/reportinput.h"
+#include "report/reportpainter.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+
+int runReport(const QStringList &arguments, ToolContext &context)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Writes the printed report of one identification as a PDF file: the same page the\n"
+        "program prints, with the same layout, fonts and identification. The profile is\n"
+        "given as for \"identify\"; --prefer COL marks organism column COL (1 to 5) as the\n"
+        "preferred identification, as a double click on its \"Preferred ID Choice\" cell\n"
+        "does. The detail labels come from crvle.ini as in the program; each --notes gives\n"
+        "one displayed line of the notes (at most four).\n"
+        "\n"
+        "Exit status 0 when the file was written, 1 when the data, the profile or the file\n"
+        "were refused, 2 on bad usage."));
+    addDataOptions(parser);
+    addProfileOptions(parser);
+    parser.addOptions({
+        {QStringLiteral("prefer"), QStringLiteral("Mark organism column COL (1 to 5) as preferred."),
+         QStringLiteral("COL")},
+        {QStringLiteral("acc"), QStringLiteral("Accession number."), QStringLiteral("TEXT")},
+        {QStringLiteral("name"), QStringLiteral("Patient name."), QStringLiteral("TEXT")},
+        {QStringLiteral("date"), QStringLiteral("Date (default: today, d/m/yyyy)."), QStringLiteral("TEXT")},
+        {QStringLiteral("specimen"), QStringLiteral("Specimen type."), QStringLiteral("TEXT")},
+        {QStringLiteral("source"), QStringLiteral("Source (ward or location)."), QStringLiteral("TEXT")},
+        {QStringLiteral("notes"), QStringLiteral("One line of notes; up to four times."), QStringLiteral("LINE")},
+        {QStringLiteral("copies"), QStringLiteral("Number of copies, one page each (default 1)."),
+         QStringLiteral("N"), QStringLiteral("1")},
+        {QStringLiteral("page"), QStringLiteral("Paper size: A4 or Letter (default A4)."), QStringLiteral("SIZE"),
+         QStringLiteral("A4")},
+        {QStringLiteral("landscape"), QStringLiteral("Landscape orientation.")},
+        {QStringLiteral("out"), QStringLiteral("The PDF file to write."), QStringLiteral("FILE.pdf")},
+    });
+    const QString command = QStringLiteral("report");
+    if (const int exit = parseOrExit(parser, arguments, context, command); exit >= 0)
+        return exit;
+    const QString prefix = QStringLiteral("corvale-tool report: ");
+    if (!parser.isSet(QStringLiteral("out"))) {
+        context.err << prefix << "--out is required\n";
+        return ExitUsage;
+    }
+    const QStringList notes = parser.values(QStringLiteral("notes"));
+    if (notes.size() > 4) {
+        context.err << prefix << "--notes may be given at most four times\n";
+        return ExitUsage;
+    }
+    bool copiesOk = false;
+    const int copies = parser.value(QStringLiteral("copies")).toInt(&copiesOk);
+    if (!copiesOk || copies < 1 || copies > 999) {
+        context.err << prefix << "--copies takes a number from 1 to 999\n";
+        return ExitUsage;
+    }
+    const QString page = parser.value(QStringLiteral("page")).toLower();
+    if (page != QLatin1String("a4") && page != QLatin1String("letter")) {
+        context.err << prefix << "--page takes A4 or Letter\n";
+        return ExitUsage;
+    }
+    int prefer = 0;
+    if (parser.isSet(QStringLiteral("prefer"))) {
+        bool ok = false;
+        prefer = parser.value(QStringLiteral("prefer")).toInt(&ok);
+        if (!ok || prefer < 1 || prefer > IdTable::OrganismColumns) {
+            context.err << prefix << "--prefer takes an organism column from 1 to 5\n";
+            return ExitUsage;
+        }
+    }
+
+    ToolSession tool;
+    if (const int exit = tool.open(parser, context, command); exit != ExitOk)
+        return exit;
+    if (const int exit = tool.applyProfile(parser, context, command); exit != ExitOk)
+        return exit;
+    IdSession &session = tool.session();
+    if (prefer > 0) {
+        session.setCurrentCell(prefer, IdTable::PreferredRow);
+        session.IdTableGridDblClick();
+    }
+
+    const Captions &captions = tool.config().captions;
+    report::Details details;
+    details.accNumLabel = captions.accNumCaption;
+    details.specimenLabel = captions.specTypeCaption;
+    details.sourceLabel = captions.sourceCaption;
+    details.accNum = parser.value(QStringLiteral("acc"));
+    details.name = parser.value(QStringLiteral("name"));
+    details.date = parser.isSet(QStringLiteral("date")) ? parser.value(QStringLiteral("date"))
+                                                        : QDate::currentDate().toString(QStringLiteral("d/M/yyyy"));
+    details.specimen = parser.value(QStringLiteral("specimen"));
+    details.source = parser.value(QStringLiteral("source"));
+    details.notesLines = notes;
+    const report::Input input =
+        report::reportInput(session, QStringLiteral("Corvale 2009"), session.system().title, details);
+
+    const QString out = parser.value(QStringLiteral("out"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(out);
+    printer.setPageSize(QPageSize(page == QLatin1String("letter") ? QPageSize::Letter : QPageSize::A4));
+    printer.setPageOrientation(parser.isSet(QStringLiteral("landscape")) ? QPageLayout::Landscape
+                                                                         : QPageLayout::Portrait);
+    printer.setCopyCount(copies);
+    QString error;
+    if (!report::printReport(printer, input, &error) || !QFileInfo(out).isFile()) {
+        context.err << prefix << (error.isEmpty() ? QStringLiteral("%1 was not written").arg(out) : error) << "\n";
+        return ExitProblems;
+    }
+    return ExitOk;
+}
