@@ -1064,6 +1064,16 @@ bool TForm1::confirm(const QString &question)
     return UserDialogs::instance().question(this, QStringLiteral("Confirm"), question) == UserDialogs::Answer::Yes;
 }
 
+bool TForm1::confirmOnResultsPage(const QString &question)
+{
+    const int page = currentPage();
+    showPage(2);
+    if (confirm(question))
+        return true;
+    showPage(page);
+    return false;
+}
+
 void TForm1::Append1Click()
 {
     const int page = currentPage();
@@ -1084,12 +1094,8 @@ void TForm1::Append1Click()
 
 void TForm1::Insert1Click()
 {
-    const int page = currentPage();
-    showPage(2);
-    if (!confirm(QStringLiteral("Insert new record before selected record?"))) {
-        showPage(page);
+    if (!confirmOnResultsPage(QStringLiteral("Insert new record before selected record?")))
         return;
-    }
     const int row = qMax(0, selectedRecordRow());
     m_results.insert(row, buildRecord());
     m_reviewModel->inserted(row);
@@ -1099,12 +1105,8 @@ void TForm1::Insert1Click()
 
 void TForm1::Replace1Click()
 {
-    const int page = currentPage();
-    showPage(2);
-    if (!confirm(QStringLiteral("Replace selected record with new record?"))) {
-        showPage(page);
+    if (!confirmOnResultsPage(QStringLiteral("Replace selected record with new record?")))
         return;
-    }
     const int row = selectedRecordRow();
     if (row < 0)
         return;
@@ -1116,12 +1118,8 @@ void TForm1::Replace1Click()
 
 void TForm1::Delete1Click()
 {
-    const int page = currentPage();
-    showPage(2);
-    if (!confirm(QStringLiteral("Delete selected record?"))) {
-        showPage(page);
+    if (!confirmOnResultsPage(QStringLiteral("Delete selected record?")))
         return;
-    }
     const int row = selectedRecordRow();
     if (row < 0)
         return;

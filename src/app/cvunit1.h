@@ -168,6 +168,9 @@ private:
     int currentPage() const;
     // Asks a record command's question; true for Yes.
     bool confirm(const QString &question);
+    // Shows the Results File page and asks; a refusal shows the page from
+    // before again.
+    bool confirmOnResultsPage(const QString &question);
     QString resultsPath() const;
     void showFileError(const FileError &error);
 

@@ -1,8 +1,9 @@
 #include "wordlist.h"
 
+#include "shared/atomicfile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -154,28 +155,7 @@ Load load(const QString &path, const QLocale &locale)
 
 FileError save(const QString &path, const WordList &list)
 {
-    // A file made read-only is left alone, as a direct write would be refused.
-    const QFileInfo info(path);
-    if (info.isDir())
-        return FileError::make(FileError::AccessDenied, path, QStringLiteral("this is a folder, not a file"));
-    if (info.exists() && !info.isWritable())
-        return FileError::make(FileError::AccessDenied, path);
-
-    const QByteArray bytes = list.toBytes();
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        return FileError::writeFailure(path, errno, file.errorString());
-    errno = 0;
-    if (file.write(bytes) != bytes.size()) {
-        const int saved = errno;
-        file.cancelWriting();
-        return FileError::writeFailure(path, saved, file.errorString());
-    }
-    errno = 0;
-    if (!file.commit())
-        return FileError::writeFailure(path, errno, file.errorString());
-    return FileError();
+    return writeFileAtomically(path, list.toBytes());
 }
 
 } // namespace wordlist

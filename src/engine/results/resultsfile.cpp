@@ -1,8 +1,9 @@
 #include "resultsfile.h"
 
+#include "shared/atomicfile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 
@@ -92,29 +93,7 @@ QByteArray serialize(const std::vector<ResultsRecord> &records)
 
 FileError save(const QString &path, const std::vector<ResultsRecord> &records)
 {
-    // A file the user made read-only stays untouched, as a direct write
-    // would have been refused.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isDir() && !info.isWritable())
-        return FileError::make(FileError::AccessDenied, path);
-    if (info.isDir())
-        return FileError::make(FileError::AccessDenied, path, QStringLiteral("this is a folder, not a file"));
-
-    const QByteArray bytes = serialize(records);
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        return FileError::writeFailure(path, errno, file.errorString());
-    errno = 0;
-    if (file.write(bytes) != bytes.size()) {
-        const int saved = errno;
-        file.cancelWriting();
-        return FileError::writeFailure(path, saved, file.errorString());
-    }
-    errno = 0;
-    if (!file.commit())
-        return FileError::writeFailure(path, errno, file.errorString());
-    return FileError();
+    return writeFileAtomically(path, serialize(records));
 }
 
 } // namespace resultsfile

@@ -1,0 +1,30 @@
+#include "atomicfile.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+
+FileError writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return FileError::make(FileError::AccessDenied, path, QStringLiteral("this is a folder, not a file"));
+    if (info.exists() && !info.isWritable())
+        return FileError::make(FileError::AccessDenied, path);
+
+    QSaveFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly))
+        return FileError::writeFailure(path, errno, file.errorString());
+    errno = 0;
+    if (file.write(bytes) != bytes.size()) {
+        const int saved = errno;
+        file.cancelWriting();
+        return FileError::writeFailure(path, saved, file.errorString());
+    }
+    errno = 0;
+    if (!file.commit())
+        return FileError::writeFailure(path, errno, file.errorString());
+    return FileError();
+}
