@@ -122,6 +122,15 @@ int main(int argc, char *argv[])
     auto *grid = form.findChild<TestsGridView *>(QStringLiteral("TestsGrid"));
     grid->setFocus();
     int key = 0;
+    // A fixed number of keystrokes and nothing else, for an instruction
+    // count under callgrind (steady where wall-clock time is not).
+    if (const int count = qEnvironmentVariableIntValue("CORVALE_BENCH_KEYSTROKES"); count > 0) {
+        for (int i = 0; i < count; ++i) {
+            QTest::keyClick(grid, (key++ % 2) ? '+' : '-');
+            QApplication::processEvents();
+        }
+        return 0;
+    }
     const double keystroke = medianNanoseconds(
         [&] {
             QTest::keyClick(grid, (key++ % 2) ? '+' : '-');

@@ -23,10 +23,8 @@ public:
         const bool selected = option.state & QStyle::State_Selected;
         const QPalette &palette = m_view->palette();
         painter->fillRect(option.rect, palette.color(selected ? QPalette::Highlight : QPalette::Base));
-        painter->setPen(selected ? palette.color(QPalette::HighlightedText) : QColor(Qt::black));
-        painter->setFont(m_view->font());
-        painter->drawStaticText(option.rect.topLeft() + QPoint(2, 1),
-                                m_texts.get(index.data().toString(), m_view->font()));
+        m_texts.draw(painter, option.rect.topLeft() + QPoint(2, 1), index.data().toString(), m_view->font(),
+                     selected ? palette.color(QPalette::HighlightedText) : QColor(Qt::black));
     }
 
 private:

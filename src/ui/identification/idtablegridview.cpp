@@ -23,24 +23,32 @@ public:
         setSectionResizeMode(QHeaderView::Fixed);
     }
 
+    // The header's size is set by the grid (fixed column width, fixed row
+    // height); measuring every caption for a size hint would be wasted on
+    // each change of the table.
+    QSize sizeHint() const override
+    {
+        return orientation() == Qt::Horizontal ? QSize(length(), maximumHeight() < QWIDGETSIZE_MAX ? maximumHeight() : 15)
+                                               : QSize(maximumWidth() < QWIDGETSIZE_MAX ? maximumWidth() : 98, length());
+    }
+
 protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        return QSize(sectionSize(logicalIndex), sectionSize(logicalIndex));
+    }
+
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
     {
-        painter->save();
         painter->fillRect(rect, palette().color(QPalette::Button));
-        painter->setPen(palette().color(QPalette::Mid));
-        painter->drawLine(rect.topRight(), rect.bottomRight());
-        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
-        painter->setPen(Qt::black);
-        painter->setFont(font());
+        painter->fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), palette().color(QPalette::Mid));
+        painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), palette().color(QPalette::Mid));
         const QString text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
         const int column = orientation() == Qt::Horizontal ? logicalIndex + 1 : 0;
         const int row = orientation() == Qt::Horizontal ? 0 : logicalIndex + 1;
-        const QStaticText &staticText = m_texts.get(text, font());
         const idtablelayout::TextPlace place =
-            idtablelayout::cellTextPlace(column, row, rect.width(), qCeil(staticText.size().width()));
-        painter->drawStaticText(rect.x() + place.x, rect.y() + place.y, staticText);
-        painter->restore();
+            idtablelayout::cellTextPlace(column, row, rect.width(), m_texts.width(text, font()));
+        m_texts.draw(painter, QPointF(rect.x() + place.x, rect.y() + place.y), text, font(), Qt::black);
     }
 
 private:
@@ -56,29 +64,37 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        painter->save();
         const bool current = index == m_view->currentIndex();
         const QPalette &palette = m_view->palette();
-        painter->fillRect(option.rect, current ? palette.color(QPalette::Highlight) : palette.color(QPalette::Base));
+        // The grid line right and below each cell is drawn with the cell:
+        // two solid fills cost far less than the view's line drawing.
+        const QRect cell = option.rect;
+        painter->fillRect(QRect(cell.right(), cell.top(), 1, cell.height() + 1), palette.color(QPalette::Mid));
+        painter->fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), palette.color(QPalette::Mid));
+        painter->fillRect(cell.adjusted(0, 0, -1, -1), current ? palette.color(QPalette::Highlight)
+                                                                : palette.color(QPalette::Base));
         const int row = index.row() + 1;
         const QString text = index.data().toString();
-        QFont font = m_view->font();
-        if (row == 1) {
-            font.setPointSize(9);
-            font.setBold(true);
+        if (text.isEmpty())
+            return;
+        if (m_boldFont.family() != m_view->font().family() || m_plainFont != m_view->font()) {
+            m_plainFont = m_view->font();
+            m_boldFont = m_plainFont;
+            m_boldFont.setPointSize(9);
+            m_boldFont.setBold(true);
         }
-        painter->setFont(font);
-        painter->setPen(current ? palette.color(QPalette::HighlightedText) : QColor(Qt::black));
-        const QStaticText &staticText = m_texts.get(text, font);
-        const idtablelayout::TextPlace place = idtablelayout::cellTextPlace(
-            index.column() + 1, row, option.rect.width(), qCeil(staticText.size().width()));
-        painter->drawStaticText(option.rect.x() + place.x, option.rect.y() + place.y, staticText);
-        painter->restore();
+        const QFont &font = row == 1 ? m_boldFont : m_plainFont;
+        const idtablelayout::TextPlace place =
+            idtablelayout::cellTextPlace(index.column() + 1, row, option.rect.width(), m_texts.width(text, font));
+        m_texts.draw(painter, QPointF(option.rect.x() + place.x, option.rect.y() + place.y), text, font,
+                     current ? palette.color(QPalette::HighlightedText) : QColor(Qt::black));
     }
 
 private:
     QTableView *m_view;
     mutable StaticTextCache m_texts;
+    mutable QFont m_plainFont;
+    mutable QFont m_boldFont;
 };
 
 } // namespace
@@ -95,7 +111,7 @@ IdTableGridView::IdTableGridView(QWidget *parent) : QTableView(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     setTabKeyNavigation(false);
-    setShowGrid(true);
+    setShowGrid(false); // the cells draw their own grid lines
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
 
