@@ -40,6 +40,7 @@ QByteArray WordList::toBytes() const
 {
     QByteArray bytes;
     for (const Entry &entry : m_entries) {
+        const bool first = bytes.isEmpty();
         QByteArray line = entry.encoding ? linecodec::encode(entry.text, *entry.encoding)
                                          : linecodec::encodeNew(entry.text);
         // A line break or NUL inside an entry would split or end the file
@@ -48,6 +49,10 @@ QByteArray WordList::toBytes() const
             if (byte == '\r' || byte == '\n' || byte == '\0')
                 byte = ' ';
         }
+        // A first entry that itself begins with the bytes of a byte-order
+        // mark gets one more, since reading drops one at the file's start.
+        if (first && line.startsWith("\xEF\xBB\xBF"))
+            bytes += "\xEF\xBB\xBF";
         bytes += line;
         bytes += "\r\n";
     }

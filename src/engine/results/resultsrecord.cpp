@@ -109,7 +109,7 @@ QString ResultsRecord::field(int field) const
 {
     const QByteArray bytes = fieldBytes(field);
     if (m_encoding == linecodec::Encoding::Utf8)
-        return QString::fromUtf8(bytes);
+        return linecodec::fromUtf8(bytes);
     return cp1252::decode(bytes);
 }
 

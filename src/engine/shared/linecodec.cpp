@@ -58,6 +58,13 @@ static bool isAscii(const char *data, qsizetype size)
     return true;
 }
 
+QString fromUtf8(const char *data, qsizetype size)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(data, size));
+}
+
 Decoded decode(const char *data, qsizetype size)
 {
     Decoded result;
@@ -66,7 +73,7 @@ Decoded decode(const char *data, qsizetype size)
         return result;
     }
     if (isUtf8(data, size)) {
-        result.text = QString::fromUtf8(data, size);
+        result.text = fromUtf8(data, size);
         result.encoding = Encoding::Utf8;
         return result;
     }

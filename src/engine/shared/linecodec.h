@@ -24,6 +24,10 @@ struct Decoded
 };
 
 Decoded decode(const char *data, qsizetype size);
+// UTF-8 to text, keeping a leading byte-order mark as a character (it is
+// part of the line, and writing it back must give the same bytes).
+QString fromUtf8(const char *data, qsizetype size);
+inline QString fromUtf8(const QByteArray &bytes) { return fromUtf8(bytes.constData(), bytes.size()); }
 Decoded decode(const QByteArray &bytes);
 bool isUtf8(const char *data, qsizetype size);
 

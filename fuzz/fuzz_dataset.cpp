@@ -1,0 +1,101 @@
+// The four data files of a system, as one input: no crash while loading,
+// and a data set that loads without a fatal fault (as corvale-tool check
+// would pass it) identifies any profile without fault.
+//
+// Input: one byte for the strip's test count, one for MaxNulls, then the
+// tests, organisms, comments and probabilities files separated by the
+// bytes FF FE FD FC.
+
+#include "fuzzcommon.h"
+
+#include "identification/idsession.h"
+#include "systemdata/datafiles.h"
+#include "systemdata/systemdata.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QString workDir()
+{
+    // /dev/shm keeps the files in memory where it exists.
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/corvale-fuzz-XXXXXX")
+                                                                       : QString());
+    return dir.path();
+}
+
+void writeFile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(QDir(workDir()).filePath(name));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    SystemRow row;
+    row.id = QStringLiteral("FZ1");
+    row.numTests = data[0] % 56; // a little past the limit too
+    row.numDigits = digitsForTests(row.numTests);
+    row.maxNulls = data[1] % 8;
+    const QByteArray rest(reinterpret_cast<const char *>(data + 2), qsizetype(size - 2));
+    QList<QByteArray> files = rest.split('\xFF');
+    // Rejoin pieces not followed by the rest of the separator.
+    QList<QByteArray> parts;
+    QByteArray current;
+    for (int i = 0; i < files.size(); ++i) {
+        current += files[i];
+        if (i + 1 < files.size()) {
+            if (files[i + 1].startsWith("\xFE\xFD\xFC")) {
+                parts << current;
+                current.clear();
+                files[i + 1] = files[i + 1].mid(3);
+            } else {
+                current += '\xFF';
+            }
+        }
+    }
+    parts << current;
+    while (parts.size() < 4)
+        parts << QByteArray();
+    writeFile(datafiles::testsFileName(row.id), parts[0]);
+    writeFile(datafiles::organismsFileName(row.id), parts[1]);
+    writeFile(datafiles::commentsFileName(row.id), parts[2]);
+    writeFile(datafiles::probabilitiesFileName(row.id), parts[3]);
+
+    SystemDataLoad load = loadSystemData(workDir(), row);
+    if (!load.ok())
+        return 0;
+    FUZZ_CHECK(load.data.organismCount() <= datafiles::MaxOrganisms);
+    FUZZ_CHECK(load.data.testCount() <= datafiles::MaxTestsInAll);
+    FUZZ_CHECK(load.data.stripTestCount() == row.numTests);
+
+    IdSession session(QLocale::c());
+    session.setSystem(row, std::move(load.data));
+    FUZZ_CHECK(session.entry().fieldText() == session.entry().computedCode());
+    // Every key on every test, both table actions on every column.
+    const char keys[] = {'+', '?', '-', '+'};
+    for (int i = 0; i < session.entry().rowCount() * 2; ++i) {
+        session.TestsGridKeyPress(QLatin1Char(keys[i % 4]), true);
+        FUZZ_CHECK(session.entry().fieldText() == session.entry().computedCode());
+        FUZZ_CHECK(session.entry().indeterminateCount() <= row.maxNulls);
+        FUZZ_CHECK(session.rankedCount() <= IdTable::OrganismColumns);
+    }
+    for (int column = 1; column <= IdTable::OrganismColumns; ++column) {
+        session.setCurrentCell(column, IdTable::AdditionalTestsRow);
+        session.IdTableGridDblClick();
+        session.setCurrentCell(column, IdTable::PreferredRow);
+        session.IdTableGridDblClick();
+    }
+    int marked = 0;
+    for (int column = 1; column <= session.rankedCount(); ++column)
+        marked += session.table().cell(column, IdTable::PreferredRow).contains(QStringLiteral("YES")) ? 1 : 0;
+    FUZZ_CHECK(marked <= 1);
+    return 0;
+}
