@@ -5,6 +5,15 @@
 
 #include <cerrno>
 
+namespace {
+qint64 g_writeLimit = -1;
+} // namespace
+
+void setAtomicWriteLimitForTests(qint64 bytes)
+{
+    g_writeLimit = bytes;
+}
+
 FileError writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo info(path);
@@ -18,6 +27,11 @@ FileError writeFileAtomically(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly))
         return FileError::writeFailure(path, errno, file.errorString());
     errno = 0;
+    if (g_writeLimit >= 0 && bytes.size() > g_writeLimit) {
+        file.write(bytes.left(g_writeLimit));
+        file.cancelWriting();
+        return FileError::writeFailure(path, ENOSPC, QStringLiteral("No space left on device"));
+    }
     if (file.write(bytes) != bytes.size()) {
         const int saved = errno;
         file.cancelWriting();
