@@ -1,0 +1,333 @@
+// Printing the report from the window: File > Print and its tool button,
+// the copies, a cancelled dialog, a job that cannot start, what the report
+// reads from the window, and the same page as corvale-tool report.
+
+#include "cvunit1.h"
+#include "fixtures.h"
+#include "scripteddialogs.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+using Kind = ScriptedDialogs::Kind;
+
+// System S6B (6 tests), chosen at start-up, with the captions of
+// fixtures::captionsSection().
+void writeFixture(const QString &dir)
+{
+    DataSetSource b = fixtures::source(QStringLiteral("S6B"), 6);
+    fixtures::addOrganism(&b, QStringLiteral("Gamma six"), {99, 99, 1, 1, 1, 1});
+    fixtures::addOrganism(&b, QStringLiteral("Delta six"), {1, 1, 99, 99, 1, 1});
+    QVERIFY(fixtures::writeDataFiles(dir, b));
+    const QString ini = fixtures::captionsSection() + fixtures::plainSection(1, 1, QStringLiteral("&Some"))
+                        + fixtures::plainSection(2, 1, QStringLiteral("&More"))
+                        + fixtures::systemSection(3, 2, QStringLiteral("S6B"), QStringLiteral("S6B"), 6, 1,
+                                                  QStringLiteral("Six tests"));
+    QVERIFY(fixtures::writeText(QDir(dir).filePath(QStringLiteral("crvle.ini")), ini.toUtf8()));
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runProgram(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000))
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QString pdfInfo(const QString &pdf, const QString &field)
+{
+    const Run info = runProgram(QStandardPaths::findExecutable(QStringLiteral("pdfinfo")), {pdf});
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^%1:\\s+(.*)$").arg(field), QRegularExpression::MultilineOption)
+            .match(info.out);
+    return match.captured(1);
+}
+
+int pageCount(const QString &pdf)
+{
+    bool ok = false;
+    const int pages = pdfInfo(pdf, QStringLiteral("Pages")).toInt(&ok);
+    return ok ? pages : -1;
+}
+
+QString layoutText(const QString &pdf)
+{
+    return runProgram(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
+                      {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+        .out;
+}
+
+// A typical Escherichia coli on the demonstration data's 24-test strip.
+const QString kEcoli = QStringLiteral("++-----+-++-+++-++---+++");
+
+} // namespace
+
+class TestReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void printWritesOnePagePerCopy();
+    void cancelledPrintWritesNothing();
+    void toolButtonRunsPrint();
+    void printSetupOnlyShowsItsDialog();
+    void unwritableFileShowsAnError();
+    void reportReadsTheWindow();
+    void windowAndToolPrintTheSamePage();
+
+private:
+    void makeForm(const QString &dir);
+    QString outFile(const char *name) const { return QDir(m_out.path()).filePath(QString::fromLatin1(name)); }
+    QAction *action(const char *name) const { return m_form->findChild<QAction *>(QString::fromLatin1(name)); }
+    template<typename T>
+    T *control(const char *name) const
+    {
+        return m_form->findChild<T *>(QString::fromLatin1(name));
+    }
+
+    QTemporaryDir *m_dir = nullptr;
+    QTemporaryDir m_out;
+    ScriptedDialogs *m_dialogs = nullptr;
+    TForm1 *m_form = nullptr;
+};
+
+void TestReport::initTestCase()
+{
+    // Installed by the test command; missing means a broken set-up.
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty(), "pdfinfo is not installed");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "pdftotext is not installed");
+}
+
+void TestReport::init()
+{
+    m_dir = new QTemporaryDir;
+    m_dialogs = new ScriptedDialogs;
+}
+
+void TestReport::cleanup()
+{
+    delete m_form;
+    m_form = nullptr;
+    delete m_dialogs;
+    delete m_dir;
+}
+
+void TestReport::makeForm(const QString &dir)
+{
+    m_form = new TForm1(dir);
+    m_form->createSortForm();
+    QVERIFY2(m_dialogs->shown.isEmpty(), qPrintable(m_dialogs->shown.value(0).text));
+}
+
+void TestReport::printWritesOnePagePerCopy()
+{
+    writeFixture(m_dir->path());
+    makeForm(m_dir->path());
+    m_dialogs->printFileName = outFile("two.pdf");
+    m_dialogs->printCopies = 2;
+    action("Print1")->trigger();
+    QCOMPARE(m_dialogs->printDialogs, 1);
+    QVERIFY2(m_dialogs->shown.isEmpty(), qPrintable(m_dialogs->shown.value(0).text));
+    QCOMPARE(pageCount(outFile("two.pdf")), 2);
+    QStringList pages = layoutText(outFile("two.pdf")).split(QLatin1Char('\f'));
+    QVERIFY(pages[0].contains(QStringLiteral("Gamma six")));
+    QCOMPARE(pages[1], pages[0]);
+    // The job is named after the window's caption.
+    QCOMPARE(pdfInfo(outFile("two.pdf"), QStringLiteral("Title")), QStringLiteral("Corvale 2009"));
+    // The dialog's choice stays with the printer for the next run.
+    QCOMPARE(m_form->printer()->copyCount(), 2);
+}
+
+void TestReport::cancelledPrintWritesNothing()
+{
+    writeFixture(m_dir->path());
+    makeForm(m_dir->path());
+    m_dialogs->printFileName = outFile("cancelled.pdf");
+    m_dialogs->printAccepted = false;
+    action("Print1")->trigger();
+    QCOMPARE(m_dialogs->printDialogs, 1);
+    QVERIFY(m_dialogs->shown.isEmpty());
+    QVERIFY(!QFile::exists(outFile("cancelled.pdf")));
+}
+
+void TestReport::toolButtonRunsPrint()
+{
+    writeFixture(m_dir->path());
+    makeForm(m_dir->path());
+    m_dialogs->printFileName = outFile("button.pdf");
+    auto *button = control<QToolButton>("SpeedButton4");
+    QVERIFY(button);
+    QCOMPARE(button->toolTip(), QStringLiteral("Print report"));
+    button->click();
+    QCOMPARE(m_dialogs->printDialogs, 1);
+    QCOMPARE(pageCount(outFile("button.pdf")), 1);
+}
+
+void TestReport::printSetupOnlyShowsItsDialog()
+{
+    writeFixture(m_dir->path());
+    makeForm(m_dir->path());
+    m_dialogs->printFileName = outFile("setup.pdf");
+    action("PrintSetup1")->trigger();
+    QCOMPARE(m_dialogs->setupDialogs, 1);
+    QCOMPARE(m_dialogs->printDialogs, 0);
+    QVERIFY(m_dialogs->shown.isEmpty());
+    QVERIFY(!QFile::exists(outFile("setup.pdf")));
+}
+
+// The job cannot start: an error box, and the window goes on working.
+void TestReport::unwritableFileShowsAnError()
+{
+    writeFixture(m_dir->path());
+    makeForm(m_dir->path());
+    const QString bad = QDir(m_out.path()).filePath(QStringLiteral("no such folder/report.pdf"));
+    m_dialogs->printFileName = bad;
+    QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
+    action("Print1")->trigger();
+    QCOMPARE(m_dialogs->texts(Kind::Error).size(), 1);
+    QVERIFY2(m_dialogs->texts(Kind::Error).at(0).contains(bad), qPrintable(m_dialogs->texts(Kind::Error).at(0)));
+    QCOMPARE(m_dialogs->shown.at(0).title, QStringLiteral("Corvale 2009"));
+    QVERIFY(!QFile::exists(bad));
+
+    // Still usable: a result recalculates, and the next print goes through.
+    const int calculations = m_form->session().calculationCount();
+    m_form->TestsGridKeyPress(QLatin1Char('+'), true);
+    QCOMPARE(m_form->session().calculationCount(), calculations + 1);
+    m_dialogs->clear();
+    m_dialogs->printFileName = outFile("after.pdf");
+    action("Print1")->trigger();
+    QVERIFY(m_dialogs->shown.isEmpty());
+    QCOMPARE(pageCount(outFile("after.pdf")), 1);
+}
+
+// Every text comes from the window at the moment of printing: the label
+// captions as they are now, the caption, the fields and the grids.
+void TestReport::reportReadsTheWindow()
+{
+    writeFixture(m_dir->path());
+    makeForm(m_dir->path());
+    control<QLineEdit>("AccNumEdit")->setText(QStringLiteral("A-7"));
+    control<QLineEdit>("NameEdit")->setText(QStringLiteral("Smith"));
+    control<QLineEdit>("DateEdit")->setText(QStringLiteral("2/3/2009"));
+    control<QComboBox>("SpecCombo")->setEditText(QStringLiteral("Urine"));
+    control<QComboBox>("SourceCombo")->setEditText(QStringLiteral("Ward 7"));
+    control<QPlainTextEdit>("UserNotesMemo")->setPlainText(QStringLiteral("one\ntwo"));
+
+    report::Input input = m_form->reportInput();
+    QCOMPARE(input.title, m_form->windowTitle());
+    QCOMPARE(input.title, QStringLiteral("Corvale 2009"));
+    QCOMPARE(input.systemTitle, QStringLiteral("Six tests"));
+    // Captions from crvle.ini's [Captions], the others the window's own.
+    QCOMPARE(input.accNum.label, QStringLiteral("Lab Number"));
+    QCOMPARE(input.specimen.label, QStringLiteral("Sample Type"));
+    QCOMPARE(input.source.label, QStringLiteral("Ward"));
+    QCOMPARE(input.date.label, QStringLiteral("Date"));
+    QCOMPARE(input.name.label, QStringLiteral("Name"));
+    QCOMPARE(input.notesLabel, QStringLiteral("Notes"));
+    QCOMPARE(input.octalLabel, QStringLiteral("Octal Code "));
+    QCOMPARE(input.accNum.value, QStringLiteral("A-7"));
+    QCOMPARE(input.name.value, QStringLiteral("Smith"));
+    QCOMPARE(input.date.value, QStringLiteral("2/3/2009"));
+    QCOMPARE(input.specimen.value, QStringLiteral("Urine"));
+    QCOMPARE(input.source.value, QStringLiteral("Ward 7"));
+    QCOMPARE(input.notesLines, QStringList({"one", "two"}));
+    QCOMPARE(input.numTests, 6);
+    QCOMPARE(int(input.tests.size()), 6);
+    QCOMPARE(input.octalCode, m_form->testEntry().fieldText());
+    QCOMPARE(input.table[1][0], m_form->idTable().cell(1, 0));
+    QCOMPARE(input.comments, m_form->session().notes());
+
+    // A caption changed on the live label is what prints.
+    control<QLabel>("AccNumLabel")->setText(QStringLiteral("Specimen No"));
+    m_form->TestsGridKeyPress(QLatin1Char('+'), true);
+    input = m_form->reportInput();
+    QCOMPARE(input.accNum.label, QStringLiteral("Specimen No"));
+    QCOMPARE(input.tests[0][0], QStringLiteral("+"));
+    QCOMPARE(input.octalCode, m_form->testEntry().fieldText());
+
+    // A note too long for the field prints as the lines the field shows.
+    const QString note = QStringLiteral("A long note that runs on past the width of the field and so wraps");
+    control<QPlainTextEdit>("UserNotesMemo")->setPlainText(note);
+    input = m_form->reportInput();
+    QVERIFY2(input.notesLines.size() >= 2, qPrintable(input.notesLines.join(QLatin1Char('|'))));
+    QCOMPARE(input.notesLines.join(QString()), note);
+}
+
+// Both ways to the report draw the same page for the same identification
+// and details.
+void TestReport::windowAndToolPrintTheSamePage()
+{
+    const QDir demo(QStringLiteral(CORVALE_DEMO_DATA));
+    for (const QString &name : demo.entryList(QDir::Files))
+        QVERIFY(QFile::copy(demo.filePath(name), QDir(m_dir->path()).filePath(name)));
+    makeForm(m_dir->path());
+    const int q7r = m_form->config().findSystem(QStringLiteral("Q7R"));
+    QVERIFY(q7r > 0);
+    m_form->SystemMenu(q7r);
+    for (const QChar key : kEcoli)
+        m_form->TestsGridKeyPress(key, true);
+    QCOMPARE(m_form->testEntry().fieldText(), QStringLiteral("60267307"));
+    control<QLineEdit>("AccNumEdit")->setText(QStringLiteral("A123"));
+    control<QLineEdit>("NameEdit")->setText(QStringLiteral("Smith John"));
+    control<QLineEdit>("DateEdit")->setText(QStringLiteral("1/2/2009"));
+    control<QComboBox>("SpecCombo")->setEditText(QStringLiteral("Urine"));
+    control<QComboBox>("SourceCombo")->setEditText(QStringLiteral("Ward 7"));
+    control<QPlainTextEdit>("UserNotesMemo")->setPlainText(QStringLiteral("first note\nsecond note"));
+
+    // The paper of the tool's default, as if chosen in Print Setup.
+    m_form->printer()->setPageSize(QPageSize(QPageSize::A4));
+    m_form->printer()->setPageOrientation(QPageLayout::Portrait);
+    m_dialogs->printFileName = outFile("window.pdf");
+    action("Print1")->trigger();
+    QVERIFY2(m_dialogs->shown.isEmpty(), qPrintable(m_dialogs->shown.value(0).text));
+
+    const Run tool = runProgram(
+        QStringLiteral(CORVALE_TOOL),
+        {QStringLiteral("report"), QStringLiteral("--dir"), QStringLiteral(CORVALE_DEMO_DATA), QStringLiteral("--system"),
+         QStringLiteral("Q7R"), QStringLiteral("--results"), kEcoli, QStringLiteral("--acc"), QStringLiteral("A123"),
+         QStringLiteral("--name"), QStringLiteral("Smith John"), QStringLiteral("--date"), QStringLiteral("1/2/2009"),
+         QStringLiteral("--specimen"), QStringLiteral("Urine"), QStringLiteral("--source"), QStringLiteral("Ward 7"),
+         QStringLiteral("--notes"), QStringLiteral("first note"), QStringLiteral("--notes"),
+         QStringLiteral("second note"), QStringLiteral("--out"), outFile("tool.pdf")});
+    QCOMPARE(tool.exitCode, 0);
+
+    const QString fromWindow = layoutText(outFile("window.pdf"));
+    QVERIFY(fromWindow.contains(QStringLiteral("Escherichia coli")));
+    QVERIFY(fromWindow.contains(QStringLiteral("Smith John")));
+    QCOMPARE(fromWindow, layoutText(outFile("tool.pdf")));
+}
+
+QTEST_MAIN(TestReport)
+#include "tst_report.moc"
