@@ -53,7 +53,8 @@ void paintReport(QPainter &painter, QPagedPaintDevice *device, const std::vector
             painter.drawLine(op.x1, op.y1, op.x2, op.y2);
             break;
         case Op::RoundRect:
-            painter.drawRoundedRect(QRect(QPoint(op.x1, op.y1), QPoint(op.x2, op.y2)), op.ellipseWidth / 2.0,
+            // The corners given are the rectangle's outer edges, as the page plan counts them.
+            painter.drawRoundedRect(QRect(op.x1, op.y1, op.x2 - op.x1, op.y2 - op.y1), op.ellipseWidth / 2.0,
                                     op.ellipseHeight / 2.0, Qt::AbsoluteSize);
             break;
         }
