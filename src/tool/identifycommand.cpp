@@ -2,6 +2,8 @@
 
 #include "toolsession.h"
 
+#include "identification/whatif.h"
+
 #include <QCommandLineParser>
 
 int runIdentify(const QStringList &arguments, ToolContext &context)
@@ -22,8 +24,24 @@ int runIdentify(const QStringList &arguments, ToolContext &context)
         "\n"
         "Exit status 0 on success, 1 when the data or the profile are refused,\n"
         "2 on bad usage."));
+    parser.setApplicationDescription(parser.applicationDescription() + QStringLiteral(
+        "\n"
+        "--robustness adds, after a line \"--robustness\", one line per strip test read\n"
+        "\"+\" or \"-\": test number, short code, the result, the opposite result, the top\n"
+        "organism and its share if the test had been read the opposite way, the same if it\n"
+        "had been read \"?\", and \"TOP CHANGES\" or \"same top\". Tests whose single\n"
+        "misreading changes the top organism come first: those are the results to read\n"
+        "again before reporting.\n"
+        "--outcomes adds, after a line \"--outcomes\", one line per additional test shown in\n"
+        "the table: its name, \"+\", the top organism and its share among the included\n"
+        "organisms if the test came out positive, \"-\", the same if negative. It tells\n"
+        "before the test is done what each outcome would mean."));
     addDataOptions(parser);
     addProfileOptions(parser);
+    parser.addOption({QStringLiteral("robustness"),
+                      QStringLiteral("Show what each single misread result would change.")});
+    parser.addOption({QStringLiteral("outcomes"),
+                      QStringLiteral("Show what each additional test's outcome would tell.")});
     if (const int exit = parseOrExit(parser, arguments, context, QStringLiteral("identify")); exit >= 0)
         return exit;
 
@@ -33,5 +51,29 @@ int runIdentify(const QStringList &arguments, ToolContext &context)
     if (const int exit = tool.applyProfile(parser, context, QStringLiteral("identify")); exit != ExitOk)
         return exit;
     printTable(tool.session(), context.out);
+    const IdSession &session = tool.session();
+    auto name = [](const whatif::TopChoice &top) {
+        return top.organism < 0 ? QStringLiteral("(none)") : top.name;
+    };
+    if (parser.isSet(QStringLiteral("robustness"))) {
+        context.out << "--robustness\n";
+        for (const whatif::Misreading &m : whatif::robustness(session.entry(), session.data())) {
+            context.out << QStringList{QString::number(m.test + 1), m.code, m.result, m.opposite,
+                                       name(m.asOpposite), m.asOpposite.share, name(m.asIndeterminate),
+                                       m.asIndeterminate.share,
+                                       m.changesTop ? QStringLiteral("TOP CHANGES") : QStringLiteral("same top")}
+                               .join(QLatin1Char('\t'))
+                        << "\n";
+        }
+    }
+    if (parser.isSet(QStringLiteral("outcomes"))) {
+        context.out << "--outcomes\n";
+        for (const whatif::Outcome &o : whatif::additionalTestOutcomes(session)) {
+            context.out << QStringList{o.name, QStringLiteral("+"), name(o.ifPositive), o.ifPositive.share,
+                                       QStringLiteral("-"), name(o.ifNegative), o.ifNegative.share}
+                               .join(QLatin1Char('\t'))
+                        << "\n";
+        }
+    }
     return ExitOk;
 }

@@ -25,6 +25,8 @@ const Command kCommands[] = {
     {"check", runCheck, "read a data directory as the program does and list every fault"},
     {"identify", runIdentify, "identify one profile and print the identification table"},
     {"report", runReport, "write the printed report of one identification as a PDF file"},
+    {"evaluate", runEvaluate, "check that a data set's organisms identify as themselves"},
+    {"recheck", runRecheck, "re-identify the records of a results file with the current data"},
 };
 
 void printUsage(QTextStream &stream)

@@ -17,3 +17,5 @@ int runCompile(const QStringList &arguments, ToolContext &context);
 int runCheck(const QStringList &arguments, ToolContext &context);
 int runIdentify(const QStringList &arguments, ToolContext &context);
 int runReport(const QStringList &arguments, ToolContext &context);
+int runEvaluate(const QStringList &arguments, ToolContext &context);
+int runRecheck(const QStringList &arguments, ToolContext &context);

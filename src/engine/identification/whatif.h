@@ -1,0 +1,67 @@
+#pragma once
+
+#include "calcidtable.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class IdSession;
+class TestEntry;
+struct SystemData;
+
+// Questions a laboratory asks of an identification, answered with the
+// program's own calculation: what if one result was misread, and what would
+// an additional test tell.
+namespace whatif {
+
+// The organism a ranking puts first, with its share of the ranked ones as
+// the table shows it; no organism when nothing was ranked.
+struct TopChoice
+{
+    int organism = -1;
+    QString name;
+    QString share;
+
+    bool operator==(const TopChoice &other) const { return organism == other.organism; }
+};
+
+QStringList resultsOf(const TestEntry &entry);
+// The ranking of a profile given as one result text per strip test.
+std::vector<RankedOrganism> rankResults(const QStringList &results, const SystemData &data);
+TopChoice topOf(const std::vector<RankedOrganism> &ranked, const SystemData &data,
+                const QLocale &locale = QLocale());
+
+// One strip test read the other way, or read as indeterminate.
+struct Misreading
+{
+    int test = 0; // from 0
+    QString code;
+    QString result;   // "+" or "-"
+    QString opposite; // "-" or "+"
+    TopChoice asOpposite;
+    TopChoice asIndeterminate;
+    bool changesTop = false;
+};
+
+// Every strip test whose result is "+" or "-": the top organism when that
+// one result is read the other way and when it is read as "?". The tests
+// whose single misreading changes the top organism come first, each group
+// in strip order.
+std::vector<Misreading> robustness(const TestEntry &entry, const SystemData &data, const QLocale &locale = QLocale());
+
+// One additional test shown in the table: the top organism among the
+// included ones if the test came out positive, and if it came out negative.
+struct Outcome
+{
+    int extraTest = 0; // from 0
+    QString name;
+    TopChoice ifPositive;
+    TopChoice ifNegative;
+};
+
+std::vector<Outcome> additionalTestOutcomes(const IdSession &session, const QLocale &locale = QLocale());
+
+} // namespace whatif
