@@ -1,6 +1,7 @@
 #include "toolcommand.h"
 #include "toolsession.h"
 
+#include "shared/atomicfile.h"
 #include "shared/textdecode.h"
 #include "systemdata/datasetcheck.h"
 #include "systemdata/datasetsource.h"
@@ -10,15 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = path + QStringLiteral(": ") + file.errorString();
+    const FileError failure = writeFileAtomically(path, bytes);
+    if (failure.isError()) {
+        *error = failure.message().replace(QStringLiteral("\n\n"), QStringLiteral(" "));
         return false;
     }
     return true;

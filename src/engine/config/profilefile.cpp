@@ -81,6 +81,11 @@ bool ProfileFile::hasSection(const QString &section) const
     return m_sections.contains(fold(section));
 }
 
+QStringList ProfileFile::sectionNames() const
+{
+    return m_sections.keys();
+}
+
 bool ProfileFile::hasKey(const QString &section, const QString &key) const
 {
     const auto it = m_sections.constFind(fold(section));

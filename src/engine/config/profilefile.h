@@ -24,6 +24,8 @@ public:
     QString fileName() const { return m_fileName; }
 
     bool hasSection(const QString &section) const;
+    // The names of all sections, case-folded.
+    QStringList sectionNames() const;
     bool hasKey(const QString &section, const QString &key) const;
     QString readString(const QString &section, const QString &key,
                        const QString &defaultValue) const;

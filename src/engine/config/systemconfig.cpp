@@ -6,6 +6,65 @@ namespace {
 
 const QString kCaptions = QStringLiteral("Captions");
 const QString kError = QStringLiteral("ERROR");
+const QString kLevel = QStringLiteral("Level");
+
+// The number of the first "MenuItemN" section after `n`; 0 when there is none.
+int nextMenuSection(const ProfileFile &profile, int n)
+{
+    const QString prefix = QStringLiteral("menuitem");
+    int next = 0;
+    for (const QString &name : profile.sectionNames()) {
+        if (!name.startsWith(prefix))
+            continue;
+        const QString digits = name.mid(prefix.size());
+        bool ok = false;
+        const int number = digits.toInt(&ok);
+        if (ok && QString::number(number) == digits && number > n && (next == 0 || number < next))
+            next = number;
+    }
+    return next;
+}
+
+// The menu ends at the first section without a usable Level. That is a
+// fault when sections after it go unread or when the section itself was
+// meant as an entry.
+void noteMenuEnd(const ProfileFile &profile, const QString &section, int n, std::vector<ConfigProblem> *problems)
+{
+    const int next = nextMenuSection(profile, n);
+    const QString level = profile.readString(section, kLevel, QString());
+    int value = 0;
+    QString text;
+    if (!profile.hasSection(section)) {
+        if (next == 0)
+            return;
+        text = QStringLiteral("The section is missing, so the System menu ends here");
+    } else if (!profile.hasKey(section, kLevel)) {
+        text = QStringLiteral("The section has no Level, so the System menu ends here");
+    } else if (!ProfileFile::parseInt(level, &value)) {
+        text = QStringLiteral("Level \"%1\" is not a whole number, so the System menu ends here").arg(level);
+    } else {
+        if (next == 0)
+            return; // a closing "Level=-1"
+        text = QStringLiteral("Level -1 ends the System menu here");
+    }
+    text += next > 0 ? QStringLiteral("; [MenuItem%1] and the sections after it are not read.").arg(next)
+                     : QStringLiteral(".");
+    problems->push_back({section, text});
+}
+
+// A count that is there but is no whole number reads as 0, as the profile
+// service has it; the data set's author should still hear of it.
+int readCount(const ProfileFile &profile, const QString &section, const QString &key,
+              std::vector<ConfigProblem> *problems)
+{
+    int value = 0;
+    const QString text = profile.readString(section, key, QString());
+    if (profile.hasKey(section, key) && !ProfileFile::parseInt(text, &value)) {
+        problems->push_back(
+            {section, QStringLiteral("%1 \"%2\" is not a whole number; it is taken as 0.").arg(key, text)});
+    }
+    return profile.readInt(section, key, 0);
+}
 
 } // namespace
 
@@ -55,9 +114,11 @@ SystemConfig readSystemConfig(const ProfileFile &profile)
 
     for (int n = 1;; ++n) {
         const QString section = QStringLiteral("MenuItem%1").arg(n);
-        const int level = profile.readInt(section, QStringLiteral("Level"), -1);
-        if (level == -1)
+        const int level = profile.readInt(section, kLevel, -1);
+        if (level == -1) {
+            noteMenuEnd(profile, section, n, &config.problems);
             break;
+        }
         if (level == 0 || level < -1)
             continue;
         auto refuse = [&](const QString &text) {
@@ -101,7 +162,7 @@ SystemConfig readSystemConfig(const ProfileFile &profile)
                            .arg(SystemConfig::MaxSystems));
                 continue;
             }
-            row.numTests = profile.readInt(section, QStringLiteral("NumTests"), 0);
+            row.numTests = readCount(profile, section, QStringLiteral("NumTests"), &config.problems);
             if (row.numTests < 0 || row.numTests > SystemConfig::MaxTests) {
                 refuse(QStringLiteral("NumTests is %1; a system has 0 to %2 tests.")
                            .arg(row.numTests)
@@ -109,7 +170,7 @@ SystemConfig readSystemConfig(const ProfileFile &profile)
                 continue;
             }
             row.numDigits = digitsForTests(row.numTests);
-            row.maxNulls = profile.readInt(section, QStringLiteral("MaxNulls"), 0);
+            row.maxNulls = readCount(profile, section, QStringLiteral("MaxNulls"), &config.problems);
             if (row.maxNulls < 0) {
                 config.problems.push_back(
                     {section, QStringLiteral("MaxNulls is %1; it is taken as 0.").arg(row.maxNulls)});

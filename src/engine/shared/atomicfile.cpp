@@ -37,6 +37,16 @@ FileError writeFileAtomically(const QString &path, const QByteArray &bytes)
         file.cancelWriting();
         return FileError::writeFailure(path, saved, file.errorString());
     }
+    // A short write can sit in the buffer and fail only when flushed (a
+    // full disk). commit() then still puts the empty or short file in the
+    // old one's place, so the flush is checked first.
+    errno = 0;
+    if (!file.flush()) {
+        const int saved = errno;
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return FileError::writeFailure(path, saved, reason);
+    }
     errno = 0;
     if (!file.commit())
         return FileError::writeFailure(path, errno, file.errorString());

@@ -17,6 +17,13 @@ QStringList checkDataDirectory(const QString &directory)
     const SystemConfig config = readSystemConfig(profile);
     for (const ConfigProblem &problem : config.problems)
         lines << problem.describe(iniName);
+    // The program shows "ERROR" for a missing caption, as it always has;
+    // a data set that relies on that is still a faulty one.
+    for (const char *key : {"SpecDetailsTitle", "AccNumCaption", "SpecTypeCaption", "SourceCaption"}) {
+        if (!profile.hasKey(QStringLiteral("Captions"), QString::fromLatin1(key)))
+            lines << iniName + QStringLiteral(": [Captions]: %1 is missing; the program shows ERROR in its place.")
+                                   .arg(QString::fromLatin1(key));
+    }
     if (config.systems.empty())
         lines << iniName + QStringLiteral(": No identification system is configured.");
     else if (config.startupEntry() < 0 || config.menu[size_t(config.startupEntry())].systemTag == 0)

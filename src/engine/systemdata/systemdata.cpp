@@ -99,6 +99,16 @@ bool hasControlCharacters(const QString &text)
     return false;
 }
 
+// Test names and codes are shown as they are, in the grid, the tests
+// against and the report. A length byte past the field is reported already.
+void checkPrintable(const ShortString &s, const QString &file, int record, const QString &what,
+                    std::vector<DataProblem> *problems)
+{
+    if (s.lengthTooLong || !hasControlCharacters(s.text))
+        return;
+    problems->push_back({file, record, QStringLiteral("The %1 holds control characters.").arg(what), false});
+}
+
 void readTests(const QString &directory, const SystemRow &system, SystemDataLoad *load)
 {
     auto *problems = &load->problems;
@@ -131,6 +141,8 @@ void readTests(const QString &directory, const SystemRow &system, SystemDataLoad
         const ShortString code = readShortString(record + 25, TestCodeChars);
         checkLength(testName, name, i + 1, QStringLiteral("test name"), TestNameChars, problems);
         checkLength(code, name, i + 1, QStringLiteral("short code"), TestCodeChars, problems);
+        checkPrintable(testName, name, i + 1, QStringLiteral("test name"), problems);
+        checkPrintable(code, name, i + 1, QStringLiteral("short code"), problems);
         TestInfo info{code.text, testName.text};
         if (i < system.numTests)
             load->data.tests.push_back(info);
