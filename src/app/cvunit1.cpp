@@ -12,6 +12,8 @@
 #include "identification/idtablelayout.h"
 #include "identification/idtablemodel.h"
 #include "details/detailspage.h"
+#include "elastic/elasticform1.h"
+#include "elastic/elastfrm.h"
 #include "report/reportinput.h"
 #include "report/reportpainter.h"
 #include "results/cvsort.h"
@@ -118,11 +120,13 @@ TForm1::TForm1(const QString &workDir, QWidget *parent)
                            static_cast<QWidget *>(m_statusPanel)})
         strip->setPalette(ordinary);
 
-    // Until the window scales its controls, they keep their design places.
-    client->setMinimumSize(DesignClientWidth, DesignClientHeight);
     resize(DesignClientWidth, DesignClientHeight + menuBar()->sizeHint().height());
 
     FormCreate();
+
+    // Controls, grids and fonts keep their proportions to the window and
+    // the screen; the controls are placed by it, not by layouts.
+    m_elasticForm = CreateElasticForm1(this);
 }
 
 TForm1::~TForm1()
@@ -689,8 +693,9 @@ void TForm1::OctCodeReset()
 {
     const TestEntry &entry = m_session.entry();
     // Up to 42 tests the code fits in a fixed-pitch font; longer codes need
-    // the narrower proportional one.
-    const QFont font = pixelFont(entry.usesProportionalFont() ? kArial : QStringLiteral("Courier New"), 11);
+    // the narrower proportional one. The size is the window's to scale.
+    QFont font = m_octCodeEdit->font();
+    font.setFamily(entry.usesProportionalFont() ? kArial : QStringLiteral("Courier New"));
     m_octCodeEdit->setFont(font);
     const int width = QFontMetrics(font).horizontalAdvance(entry.octalCode()) + 4;
     m_octCodeEdit->resize(width, m_octCodeEdit->height());

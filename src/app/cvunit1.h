@@ -27,6 +27,7 @@ class QPrinter;
 class IdTableGridView;
 class ReviewGridModel;
 class ReviewGridView;
+class TElasticForm;
 class TSortForm;
 class IdTableModel;
 class OctalCodeEdit;
@@ -101,6 +102,7 @@ public:
     QMenu *reviewPopupMenu() const { return m_reviewPopupMenu; }
     TSortForm *sortForm() const { return m_sortForm; }
     DetailsPage *details() const { return m_details; }
+    TElasticForm *elasticForm() const { return m_elasticForm; }
     // Creates the sort dialog; the program does this right after the window.
     void createSortForm();
     // What the printed report shows of the window.
@@ -222,6 +224,7 @@ private:
     QString m_lastOpenName;
     QString m_lastSaveName;
     std::unique_ptr<QPrinter> m_printer;
+    TElasticForm *m_elasticForm = nullptr;
 
     // Menus.
     QMenu *m_systemMenu = nullptr;

@@ -61,7 +61,9 @@ QString placementStorePath(const QString &elFrmIniFile)
     const QString name = elFrmIniFile.trimmed();
     if (name.isEmpty())
         return QString();
-    QString path = QDir::fromNativeSeparators(name);
+    // Names written as registry keys use backslashes on every platform.
+    QString path = name;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (QFileInfo(path).isRelative())
         path = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QLatin1Char('/') + path;
     if (QFileInfo(path).suffix().isEmpty())
