@@ -6,9 +6,9 @@ set -euo pipefail
 packages=(
     cmake g++ make
     qt6-base-dev          # Qt 6 Core, Gui, Widgets, PrintSupport, Test
-    qt6-qpa-plugins       # the offscreen and xcb platforms
     fonts-liberation      # Arial, Times New Roman and Courier New metrics
     poppler-utils         # pdftotext, used by the report tests
+    librsvg2-bin          # rsvg-convert: the icon's PNG sizes
 )
 
 missing=()

@@ -10,6 +10,14 @@
 #ifndef CORVALE_BUILD_HELP_DIR
 #define CORVALE_BUILD_HELP_DIR ""
 #endif
+// The installed help: relative to the installed program (which may sit in a
+// libexec folder), and at the prefix the build was configured for.
+#ifndef CORVALE_HELP_DIR_FROM_PROGRAM
+#define CORVALE_HELP_DIR_FROM_PROGRAM ""
+#endif
+#ifndef CORVALE_INSTALLED_HELP_DIR
+#define CORVALE_INSTALLED_HELP_DIR ""
+#endif
 
 namespace {
 
@@ -22,6 +30,9 @@ int showHelp(QWidget *window, const QString &helpFile, const QString &page)
     if (!g_window) {
         g_window = new HelpWindow(nullptr);
         g_window->setAttribute(Qt::WA_DeleteOnClose, false);
+        // An open help window must not keep the program running once the
+        // main window has closed.
+        g_window->setAttribute(Qt::WA_QuitOnClose, false);
     }
     Q_UNUSED(window);
     const QString folder = HtmlHelpBinding::findHelpFolder(helpFile);
@@ -67,10 +78,13 @@ QString findHelpFolder(const QString &helpFile)
 {
     const QString name = QFileInfo(helpFile).completeBaseName().toLower();
     const QString appDir = QCoreApplication::applicationDirPath();
+    const QString fromProgram = QString::fromUtf8(CORVALE_HELP_DIR_FROM_PROGRAM);
     const QStringList roots = {
         QDir::current().filePath(QStringLiteral("help")),
         QDir(appDir).filePath(QStringLiteral("../share/corvale/help")),
+        fromProgram.isEmpty() ? QString() : QDir(appDir).filePath(fromProgram),
         QString::fromUtf8(CORVALE_BUILD_HELP_DIR),
+        QString::fromUtf8(CORVALE_INSTALLED_HELP_DIR),
     };
     for (const QString &root : roots) {
         if (root.isEmpty())

@@ -35,7 +35,8 @@ void printUsage(QTextStream &stream)
     for (const Command &command : kCommands)
         stream << QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(command.name), -10)
                       .arg(QString::fromLatin1(command.summary));
-    stream << "\n\"corvale-tool COMMAND --help\" describes a command's options.\n";
+    stream << "\n\"corvale-tool COMMAND --help\" describes a command's options; the manual page\n"
+              "(\"man corvale-tool\") describes them all.\n";
 }
 
 } // namespace

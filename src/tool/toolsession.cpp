@@ -15,7 +15,14 @@ int parseOrExit(QCommandLineParser &parser, const QStringList &arguments, ToolCo
         return ExitUsage;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        context.out << parser.helpText();
+        // The usage line names the command, not the path the tool was
+        // started by: "Usage: corvale-tool compile [options] SOURCE...".
+        QString help = parser.helpText();
+        const QString usage = QStringLiteral("Usage: ");
+        const qsizetype end = help.indexOf(QStringLiteral(" [options]"));
+        if (help.startsWith(usage) && end > usage.size())
+            help.replace(usage.size(), end - usage.size(), QStringLiteral("corvale-tool ") + command);
+        context.out << help;
         return ExitOk;
     }
     return -1;
