@@ -1,0 +1,188 @@
+// corvale-tool's quality reports: identify --robustness and --outcomes,
+// evaluate and recheck, as a data manager runs them.
+
+#include "fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QStringList lines;
+    QString err;
+};
+
+Run runTool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(CORVALE_TOOL), arguments);
+    process.waitForFinished(60000);
+    Run run;
+    run.exitCode = process.exitCode();
+    run.lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QStringList section(const QStringList &lines, const QString &heading)
+{
+    const int start = int(lines.indexOf(heading));
+    if (start < 0)
+        return {};
+    QStringList result;
+    for (int i = start + 1; i < lines.size() && !lines.at(i).startsWith(QLatin1String("--")); ++i)
+        result << lines.at(i);
+    return result;
+}
+
+const QString kDemo = QStringLiteral(CORVALE_DEMO_DATA);
+const QString kEcoli = QStringLiteral("++-----+-++-+++-++---+++");
+
+} // namespace
+
+class TestToolQuality : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void robustnessListsEveryReadTestChangingOnesFirst();
+    void outcomesOfTheShownAdditionalTests();
+    void evaluateTheDemoData();
+    void evaluateFindsAnInseparablePair();
+    void recheckReadsOnlyAndListsChanges();
+};
+
+void TestToolQuality::robustnessListsEveryReadTestChangingOnesFirst()
+{
+    const Run run = runTool({QStringLiteral("identify"), QStringLiteral("--dir"), kDemo, QStringLiteral("--system"),
+                             QStringLiteral("Q7R"), QStringLiteral("--results"), kEcoli, QStringLiteral("--robustness")});
+    QCOMPARE(run.exitCode, 0);
+    const QStringList lines = section(run.lines, QStringLiteral("--robustness"));
+    QCOMPARE(lines.size(), 24); // every test is read + or -
+    bool changing = true;
+    QSet<int> tests;
+    for (const QString &line : lines) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        QCOMPARE(fields.size(), 9);
+        tests << fields[0].toInt();
+        QVERIFY(fields[2] == QLatin1String("+") || fields[2] == QLatin1String("-"));
+        QVERIFY(fields[3] != fields[2]);
+        const bool changes = fields[8] == QLatin1String("TOP CHANGES");
+        QVERIFY(changes || fields[8] == QLatin1String("same top"));
+        // The changing ones come first.
+        if (!changes)
+            changing = false;
+        else
+            QVERIFY2(changing, qPrintable(line));
+        if (!changes)
+            QCOMPARE(fields[4], QStringLiteral("Escherichia coli"));
+    }
+    QCOMPARE(tests.size(), 24);
+}
+
+void TestToolQuality::outcomesOfTheShownAdditionalTests()
+{
+    const Run run = runTool({QStringLiteral("identify"), QStringLiteral("--dir"), kDemo, QStringLiteral("--system"),
+                             QStringLiteral("Q7R"), QStringLiteral("--results"), kEcoli, QStringLiteral("--outcomes")});
+    QCOMPARE(run.exitCode, 0);
+    const QStringList table = run.lines.mid(9, 6); // rows 9 to 14
+    const QStringList lines = section(run.lines, QStringLiteral("--outcomes"));
+    int shown = 0;
+    for (const QString &row : table) {
+        const QString name = row.section(QLatin1Char('\t'), 0, 0);
+        if (!name.isEmpty() && !name.startsWith(QLatin1String("  ")))
+            QCOMPARE(lines.value(shown++).section(QLatin1Char('\t'), 0, 0), name);
+    }
+    QCOMPARE(lines.size(), shown);
+    for (const QString &line : lines) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        QCOMPARE(fields.size(), 7);
+        QCOMPARE(fields[1], QStringLiteral("+"));
+        QCOMPARE(fields[4], QStringLiteral("-"));
+    }
+}
+
+void TestToolQuality::evaluateTheDemoData()
+{
+    const Run run = runTool({QStringLiteral("evaluate"), QStringLiteral("--dir"), kDemo, QStringLiteral("--system"),
+                             QStringLiteral("Q7R")});
+    QVERIFY(run.lines.contains(QStringLiteral("--not identified as themselves")));
+    QVERIFY(run.lines.contains(QStringLiteral("--inseparable pairs")));
+    const QStringList organisms = section(run.lines, QStringLiteral("--organisms"));
+    QCOMPARE(organisms.size(), 43);
+    for (const QString &line : organisms)
+        QCOMPARE(line.split(QLatin1Char('\t'))[1].size(), 24); // the typical strip
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d+ of 43 organisms identify as themselves at 90 % share or more\\.$"))
+                .match(run.lines.last())
+                .hasMatch());
+    // Problems listed means exit 1, none means 0.
+    const bool problems = !section(run.lines, QStringLiteral("--not identified as themselves")).isEmpty()
+                          || !section(run.lines, QStringLiteral("--inseparable pairs")).isEmpty();
+    QCOMPARE(run.exitCode, problems ? 1 : 0);
+}
+
+void TestToolQuality::evaluateFindsAnInseparablePair()
+{
+    QTemporaryDir dir;
+    DataSetSource source = fixtures::source(QStringLiteral("EV2"), 2);
+    fixtures::addOrganism(&source, QStringLiteral("Alpha"), {95, 5});
+    fixtures::addOrganism(&source, QStringLiteral("Beta"), {5, 95});
+    fixtures::addOrganism(&source, QStringLiteral("Beta twin"), {10, 90});
+    QVERIFY(fixtures::writeDataFiles(dir.path(), source));
+    QVERIFY(fixtures::writeText(QDir(dir.path()).filePath(QStringLiteral("crvle.ini")),
+                                fixtures::systemSection(1, 1, QStringLiteral("EV2"), QStringLiteral("EV2"), 2, 0,
+                                                        QStringLiteral("Two tests"))
+                                    .toUtf8()));
+    const Run run = runTool({QStringLiteral("evaluate"), QStringLiteral("--dir"), dir.path(), QStringLiteral("--system"),
+                             QStringLiteral("EV2")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(section(run.lines, QStringLiteral("--inseparable pairs")), QStringList{QStringLiteral("Beta\tBeta twin")});
+    // Beta twin's typical strip (-+) is Beta's, and Beta explains it better.
+    QCOMPARE(section(run.lines, QStringLiteral("--not identified as themselves")),
+             QStringList{QStringLiteral("Beta twin\t-+\tBeta\t").append(
+                 section(run.lines, QStringLiteral("--organisms")).last().section(QLatin1Char('\t'), 3))});
+}
+
+void TestToolQuality::recheckReadsOnlyAndListsChanges()
+{
+    QTemporaryDir dir;
+    const QDir demo(kDemo);
+    for (const QString &name : demo.entryList(QDir::Files))
+        QVERIFY(QFile::copy(demo.filePath(name), QDir(dir.path()).filePath(name)));
+    // E. coli's code, once kept as E. coli and once as something else; and a
+    // record of a system the folder does not have.
+    const QByteArray file = "Q7R\t60267307\tEscherichia coli\t1/21\t99.99%\t1/2/2025\tA1\tOne\t\t\t\t\t\t\r\n"
+                            "Q7R\t60267307\tKlebsiella oxytoca\t1/9\t51.00%\t2/2/2025\tA2\tTwo\t\t\t\t\t\t\r\n"
+                            "ZZ9\t1\tAlpha\t\t\t3/2/2025\tA3\tThree\t\t\t\t\t\t\r\n";
+    const QString results = QDir(dir.path()).filePath(QStringLiteral("archive.cvr"));
+    QVERIFY(fixtures::writeText(results, file));
+    const QDateTime modified = QFileInfo(results).lastModified();
+
+    const Run run = runTool({QStringLiteral("recheck"), QStringLiteral("--dir"), dir.path(), results});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.lines.size(), 2);
+    QCOMPARE(run.lines[0].section(QLatin1Char('\t'), 0, 4),
+             QStringLiteral("2\t2/2/2025\tA2\tKlebsiella oxytoca\tEscherichia coli"));
+    QCOMPARE(run.lines[1].section(QLatin1Char('\t'), 0, 4),
+             QStringLiteral("3\t3/2/2025\tA3\tAlpha\tunknown system ZZ9"));
+    QVERIFY(run.err.contains(QStringLiteral("3 records, 2 rechecked, 2 listed.")));
+    QCOMPARE(fixtures::readBytes(results), file);
+    QCOMPARE(QFileInfo(results).lastModified(), modified);
+
+    // Only the matching record: nothing listed, exit 0.
+    QVERIFY(fixtures::writeText(results, file.left(file.indexOf('\n') + 1)));
+    const Run clean = runTool({QStringLiteral("recheck"), QStringLiteral("--dir"), dir.path(), results});
+    QCOMPARE(clean.exitCode, 0);
+    QVERIFY(clean.lines.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestToolQuality)
+#include "tst_tool_quality.moc"
