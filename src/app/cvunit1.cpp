@@ -909,12 +909,8 @@ void TForm1::RecordCommands(bool enabled)
 void TForm1::LoadResults(const QString &fileName)
 {
     BusyCursor busy;
-    QString lower = fileName;
-    for (QChar &ch : lower) {
-        if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
-            ch = QChar(ch.unicode() + 32);
-    }
-    m_saveTitlePanel->setText(lower);
+    m_resultsFileName = fileName;
+    showResultsFileName();
 
     const resultsfile::Load load = m_results.load(QDir(m_workDir).filePath(fileName));
     m_reviewModel->reload();
@@ -946,25 +942,44 @@ bool TForm1::ConfirmSaveChanges()
     return answer == UserDialogs::Answer::No;
 }
 
+UserDialogs::FileDialogOptions TForm1::resultsFileDialog(const QString &title, const QString &lastName) const
+{
+    UserDialogs::FileDialogOptions options;
+    options.title = title;
+    options.filter = QStringLiteral("Corvale Results Files (*.cvr)");
+    options.defaultSuffix = QStringLiteral("cvr");
+    options.initialName = lastName;
+    return options;
+}
+
+void TForm1::showResultsFileName()
+{
+    // Only A to Z are lowered, as the file name is shown everywhere.
+    QString lower = m_resultsFileName;
+    for (QChar &ch : lower) {
+        if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
+            ch = QChar(ch.unicode() + 32);
+    }
+    m_saveTitlePanel->setText(lower);
+}
+
 void TForm1::New1Click()
 {
     if (!ConfirmSaveChanges())
         return;
-    UserDialogs::FileDialogOptions options;
-    options.title = QStringLiteral("New Results File");
-    options.filter = QStringLiteral("Corvale Results Files (*.cvr)");
-    options.defaultSuffix = QStringLiteral("cvr");
-    options.initialName = m_lastSaveName;
-    const QString chosen = UserDialogs::instance().saveFileName(this, options);
+    const QString chosen = UserDialogs::instance().saveFileName(
+        this, resultsFileDialog(QStringLiteral("New Results File"), m_lastSaveName));
     if (chosen.isEmpty())
         return;
     m_lastSaveName = chosen;
-    m_resultsFileName = chosen;
-    // The dialog has asked before an existing file is replaced.
-    if (QFileInfo(resultsPath()).isFile() && !QFile::remove(resultsPath())) {
-        showFileError(FileError::make(FileError::AccessDenied, m_resultsFileName));
+    // The dialog has asked before an existing file is replaced. A file that
+    // cannot be removed leaves the open file as it is.
+    const QString path = QDir(m_workDir).filePath(chosen);
+    if (QFileInfo(path).isFile() && !QFile::remove(path)) {
+        showFileError(FileError::make(FileError::AccessDenied, chosen));
         return;
     }
+    m_resultsFileName = chosen;
     LoadResults(m_resultsFileName);
 }
 
@@ -972,12 +987,8 @@ void TForm1::Open1Click()
 {
     if (!ConfirmSaveChanges())
         return;
-    UserDialogs::FileDialogOptions options;
-    options.title = QStringLiteral("Open Results File");
-    options.filter = QStringLiteral("Corvale Results Files (*.cvr)");
-    options.defaultSuffix = QStringLiteral("cvr");
-    options.initialName = m_lastOpenName;
-    const QString chosen = UserDialogs::instance().openFileName(this, options);
+    const QString chosen = UserDialogs::instance().openFileName(
+        this, resultsFileDialog(QStringLiteral("Open Results File"), m_lastOpenName));
     if (chosen.isEmpty())
         return;
     m_lastOpenName = chosen;
@@ -1002,22 +1013,13 @@ bool TForm1::Save1Click()
 
 void TForm1::SaveAs1Click()
 {
-    UserDialogs::FileDialogOptions options;
-    options.title = QStringLiteral("Save As");
-    options.filter = QStringLiteral("Corvale Results Files (*.cvr)");
-    options.defaultSuffix = QStringLiteral("cvr");
-    options.initialName = m_lastSaveName;
-    const QString chosen = UserDialogs::instance().saveFileName(this, options);
+    const QString chosen =
+        UserDialogs::instance().saveFileName(this, resultsFileDialog(QStringLiteral("Save As"), m_lastSaveName));
     if (chosen.isEmpty())
         return;
     m_lastSaveName = chosen;
     m_resultsFileName = chosen;
-    QString lower = chosen;
-    for (QChar &ch : lower) {
-        if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
-            ch = QChar(ch.unicode() + 32);
-    }
-    m_saveTitlePanel->setText(lower);
+    showResultsFileName();
     Save1Click();
 }
 

@@ -4,6 +4,7 @@
 #include "identification/idsession.h"
 #include "report/reportlayout.h"
 #include "results/resultsstore.h"
+#include "shared/userdialogs.h"
 
 #include <QFont>
 #include <QHash>
@@ -174,6 +175,9 @@ private:
     // before again.
     bool confirmOnResultsPage(const QString &question);
     QString resultsPath() const;
+    UserDialogs::FileDialogOptions resultsFileDialog(const QString &title, const QString &lastName) const;
+    // The status bar's results-file panel.
+    void showResultsFileName();
     void showFileError(const FileError &error);
 
     QString m_workDir;
