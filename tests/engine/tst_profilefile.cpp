@@ -26,6 +26,7 @@ private slots:
     void gapEndsTheList();
     void refusedEntries_data();
     void refusedEntries();
+    void entriesInsideALeftOutEntryAreLeftOut();
     void moreThanTwentySystems();
     void captionsDefaultToError();
     void startupEntry_data();
@@ -249,6 +250,24 @@ void TestProfileFile::refusedEntries()
     // Entries after a refused one keep sound parents.
     for (const MenuEntry &entry : config.menu)
         QVERIFY(entry.parent < int(config.menu.size()));
+}
+
+void TestProfileFile::entriesInsideALeftOutEntryAreLeftOut()
+{
+    // B's system ID is refused; its sub-entry must not move under A.
+    const SystemConfig config = readSystemConfig(ProfileFile::fromText(QStringLiteral(
+        "[MenuItem1]\nLevel=1\nMenuText=A\n"
+        "[MenuItem2]\nLevel=2\nMenuText=A1\nSystem=AA1\n"
+        "[MenuItem3]\nLevel=1\nMenuText=B\nSystem=a/b\n"
+        "[MenuItem4]\nLevel=2\nMenuText=B1\nSystem=BB1\n"
+        "[MenuItem5]\nLevel=1\nMenuText=C\n")));
+    QStringList captions;
+    for (const MenuEntry &entry : config.menu)
+        captions << entry.caption;
+    QCOMPARE(captions, QStringList({"A", "A1", "C"}));
+    QCOMPARE(int(config.systems.size()), 1);
+    QCOMPARE(int(config.problems.size()), 2);
+    QCOMPARE(config.problems[1].section, QStringLiteral("MenuItem4"));
 }
 
 void TestProfileFile::moreThanTwentySystems()

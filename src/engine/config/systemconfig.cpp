@@ -111,6 +111,9 @@ SystemConfig readSystemConfig(const ProfileFile &profile)
     std::array<int, SystemConfig::MaxLevel + 1> latest;
     latest.fill(-1);
     int previousLevel = 0;
+    // While an entry is left out, the entries inside it are left out too;
+    // they would otherwise land under the heading before it.
+    int leftOutLevel = 0;
 
     for (int n = 1;; ++n) {
         const QString section = QStringLiteral("MenuItem%1").arg(n);
@@ -123,7 +126,16 @@ SystemConfig readSystemConfig(const ProfileFile &profile)
             continue;
         auto refuse = [&](const QString &text) {
             config.problems.push_back({section, text + QStringLiteral(" The entry is left out.")});
+            if (leftOutLevel == 0 || level < leftOutLevel)
+                leftOutLevel = level;
         };
+        if (leftOutLevel > 0 && level <= leftOutLevel)
+            leftOutLevel = 0;
+        if (leftOutLevel > 0) {
+            config.problems.push_back(
+                {section, QStringLiteral("The entry lies inside a left-out entry and is left out too.")});
+            continue;
+        }
         if (level > SystemConfig::MaxLevel) {
             refuse(QStringLiteral("Level %1 is deeper than the deepest level, %2.")
                        .arg(level)
