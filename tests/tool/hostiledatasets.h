@@ -208,9 +208,9 @@ inline std::vector<Case> cases()
         {"ProbsBRK.cvw: record 40: Organism 5 (Epsilon), additional test 2 (Extra 2): 1001 is outside 0 to "
          "1000."});
     add("comments file replaced by a folder", [=](const DataDir &d) { d.replaceByFolder(notes); }, E::LoadRefused,
-        {"NotesBRK.cvw: File access denied (this is a folder, not a file)"});
+        {"NotesBRK.cvw: File access denied: this is a folder, not a file."});
     add("probabilities file missing", [=](const DataDir &d) { d.remove(probs); }, E::LoadRefused,
-        {"ProbsBRK.cvw: File not found"});
+        {"ProbsBRK.cvw: File not found."});
 
     // Data faults the tables survive.
     add("organisms file of zero length", [=](const DataDir &d) { d.resize(orgs, 0); }, E::LoadWarned,
@@ -389,7 +389,7 @@ inline std::vector<Case> cases()
             d.writeIni(ini.left(ini.indexOf("System=GD1") + 9));
         },
         E::StartupRefused,
-        {"TestsGD.cvw: File not found", "OrgsGD.cvw: File not found", "NotesGD.cvw: File not found"});
+        {"TestsGD.cvw: File not found.", "OrgsGD.cvw: File not found.", "NotesGD.cvw: File not found."});
     return all;
 }
 

@@ -55,6 +55,21 @@ QString captionShown(const TForm1 &form, const QString &key)
     return label(form, "SourceLabel");
 }
 
+// The window's message names the file and the problem as check's line does;
+// an I/O failure's message puts the runtime's words first and the file
+// after them ("File not found.\n\nProbsBRK.cvw").
+bool namesProblem(const QString &message, const QString &line)
+{
+    if (message.contains(line))
+        return true;
+    const qsizetype colon = line.indexOf(QStringLiteral(": "));
+    if (colon < 0)
+        return false;
+    const QString file = line.left(colon);
+    const QString runtime = line.mid(colon + 2).section(QLatin1Char(':'), 0, 0).section(QLatin1Char('.'), 0, 0);
+    return message.startsWith(runtime + QLatin1Char('.')) && message.contains(file);
+}
+
 } // namespace
 
 class TestHostileWindow : public QObject
@@ -103,7 +118,7 @@ void TestHostileWindow::brokenDataSets()
     case hostile::Effect::StartupRefused:
         QCOMPARE(dialogs.shown.size(), 1);
         QCOMPARE(dialogs.shown[0].kind, Kind::Error);
-        QVERIFY2(dialogs.shown[0].text.contains(broken.lines[0]), qPrintable(shownText(dialogs)));
+        QVERIFY2(namesProblem(dialogs.shown[0].text, broken.lines[0]), qPrintable(shownText(dialogs)));
         QVERIFY(dialogs.shown[0].text.endsWith(QStringLiteral("System GD was not loaded; no system is in use.")));
         QCOMPARE(form.currentSystem(), 0);
         QCOMPARE(label(form, "SysIdPanel"), QString());
@@ -137,7 +152,7 @@ void TestHostileWindow::brokenSystemAfterAGoodOne(TForm1 &form, ScriptedDialogs 
 
     if (broken.effect == hostile::Effect::LoadRefused) {
         QCOMPARE(message.kind, Kind::Error);
-        QVERIFY2(message.text.contains(broken.lines[0]), qPrintable(message.text));
+        QVERIFY2(namesProblem(message.text, broken.lines[0]), qPrintable(message.text));
         QVERIFY2(message.text.endsWith(QStringLiteral("System BRK was not loaded; system GD1 stays in use.")),
                  qPrintable(message.text));
         // Nothing of the good system was touched, not even the result typed.

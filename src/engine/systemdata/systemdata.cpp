@@ -36,7 +36,8 @@ FileBytes readFile(const QString &directory, const QString &name, qint64 limit,
         problem.ioCode = error.code;
         problem.text = error.runtimeText();
         if (!error.detail.isEmpty())
-            problem.text += QStringLiteral(" (") + error.detail + QLatin1Char(')');
+            problem.text += QStringLiteral(": ") + error.detail;
+        problem.text += QLatin1Char('.');
         problems->push_back(problem);
         return result;
     }
@@ -330,6 +331,15 @@ FileError SystemDataLoad::error() const
         if (!p.fatal)
             continue;
         QString detail = p.text;
+        // An I/O failure's text starts with the runtime's words, which the
+        // message puts first already.
+        const QString runtime = FileError::make(p.ioCode, QString()).runtimeText();
+        if (p.ioCode != FileError::BadContents && detail.startsWith(runtime)) {
+            detail = detail.mid(runtime.size());
+            if (detail.startsWith(QLatin1Char(':')) || detail == QLatin1String("."))
+                detail.remove(0, 1);
+            detail = detail.trimmed();
+        }
         if (p.record > 0)
             detail = QStringLiteral("record %1: ").arg(p.record) + detail;
         return FileError::make(p.ioCode, p.fileName, detail);
