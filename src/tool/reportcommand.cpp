@@ -2,6 +2,7 @@
 
 #include "toolsession.h"
 
+#include "details/dateformat.h"
 #include "report/reportinput.h"
 #include "report/reportpainter.h"
 
@@ -95,7 +96,7 @@ int runReport(const QStringList &arguments, ToolContext &context)
     details.accNum = parser.value(QStringLiteral("acc"));
     details.name = parser.value(QStringLiteral("name"));
     details.date = parser.isSet(QStringLiteral("date")) ? parser.value(QStringLiteral("date"))
-                                                        : QDate::currentDate().toString(QStringLiteral("d/M/yyyy"));
+                                                        : dateformat::formatShortDate(QDate::currentDate());
     details.specimen = parser.value(QStringLiteral("specimen"));
     details.source = parser.value(QStringLiteral("source"));
     details.notesLines = notes;
