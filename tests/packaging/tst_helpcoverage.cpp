@@ -191,6 +191,9 @@ void TestHelpCoverage::linksLeadToPagesAndAnchors()
             const QString file = target.section(QLatin1Char('#'), 0, 0);
             const QString anchor = target.section(QLatin1Char('#'), 1);
             const QString targetPage = file.isEmpty() ? page.key() : file;
+            // A stylesheet or other file the pages share counts when it is there.
+            if (!targetPage.endsWith(QLatin1String(".htm")) && anchor.isEmpty() && help.exists(targetPage))
+                continue;
             if (!pages.contains(targetPage) || (!anchor.isEmpty() && !anchors[targetPage].contains(anchor)))
                 broken << page.key() + QStringLiteral(": ") + target;
         }
