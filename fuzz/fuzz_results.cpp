@@ -1,5 +1,6 @@
-// The results-file reader on any bytes: no crash, and a file that loads
-// and is saved loads again to the same records, byte for byte.
+// The results-file reader on any bytes: no crash, every line kept whole,
+// and a file that loads and is saved loads again to the same records and
+// the same text after a Ctrl-Z, byte for byte.
 
 #include "fuzzcommon.h"
 
@@ -9,17 +10,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const resultsfile::Load first = resultsfile::parse(bytes);
+    qsizetype kept = first.trailer.size();
     for (const ResultsRecord &record : first.records) {
-        FUZZ_CHECK(record.line().size() <= resultsfile::MaxLineLength + ResultsFieldCount);
         FUZZ_CHECK(record.fields().size() == ResultsFieldCount);
+        FUZZ_CHECK(record.line().indexOf('\r') < 0);
+        kept += record.line().size();
+        for (int field = 0; field < ResultsFieldCount; ++field)
+            FUZZ_CHECK(record.line().contains(record.fieldBytes(field)));
     }
-    const QByteArray saved = resultsfile::serialize(first.records);
+    // Only line ends are not kept.
+    FUZZ_CHECK(kept <= bytes.size());
+    const QByteArray saved = resultsfile::serialize(first.records, first.trailer);
     const resultsfile::Load second = resultsfile::parse(saved);
     FUZZ_CHECK(second.records.size() == first.records.size());
+    FUZZ_CHECK(second.trailer == first.trailer);
     for (size_t i = 0; i < first.records.size(); ++i) {
         FUZZ_CHECK(second.records[i].fields() == first.records[i].fields());
         FUZZ_CHECK(second.records[i].line() == first.records[i].line());
     }
-    FUZZ_CHECK(resultsfile::serialize(second.records) == saved);
+    FUZZ_CHECK(resultsfile::serialize(second.records, second.trailer) == saved);
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "report/reportinput.h"
 #include "report/reportpainter.h"
 #include "results/cvsort.h"
+#include "results/resultscommands.h"
 #include "results/reviewgridmodel.h"
 #include "results/reviewgridview.h"
 #include "results/sortkeys.h"
@@ -99,7 +100,8 @@ TForm1::TForm1(const QString &workDir, QWidget *parent)
     : QMainWindow(parent), m_workDir(workDir.isEmpty() ? QDir::currentPath() : workDir)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Corvale 2009"));
+    // "[*]" marks unsaved changes of the results file.
+    setWindowTitle(QStringLiteral("Corvale 2009[*]"));
     setFont(pixelFont(QStringLiteral("System"), 13));
 
     auto *client = new QWidget(this);
@@ -374,11 +376,11 @@ void TForm1::createDetailsPage(QWidget *page)
     const QFont fieldFont = pointFont(kArial, 10);
 
     m_accNumLabel = makeRightLabel(panel, QStringLiteral("AccNumLabel"), QStringLiteral("Accession Number"), 197, 24);
-    makeRightLabel(panel, QStringLiteral("NameLabel"), QStringLiteral("Name"), 197, 72);
+    QLabel *nameLabel = makeRightLabel(panel, QStringLiteral("NameLabel"), QStringLiteral("Name"), 197, 72);
     m_specLabel = makeRightLabel(panel, QStringLiteral("SpecLabel"), QStringLiteral("Specimen Type"), 197, 120);
     m_sourceLabel =
         makeRightLabel(panel, QStringLiteral("SourceLabel"), QStringLiteral("Source (Ward/Location)"), 197, 168);
-    makeRightLabel(panel, QStringLiteral("UserNotesLabel"), QStringLiteral("Notes"), 197, 216);
+    QLabel *notesLabel = makeRightLabel(panel, QStringLiteral("UserNotesLabel"), QStringLiteral("Notes"), 197, 216);
     QLabel *dateLabel = makeLabel(panel, QStringLiteral("DateLabel"), QStringLiteral("Date"),
                                   pointFont(kArial, 10, true));
     dateLabel->setGeometry(456, 24, 38, 18);
@@ -433,6 +435,12 @@ void TForm1::createDetailsPage(QWidget *page)
     controls.clearButton = m_clearButton;
     controls.accDisplayLabel = m_accDisplayLabel;
     controls.nameDisplayLabel = m_nameDisplayLabel;
+    controls.accNumLabel = m_accNumLabel;
+    controls.nameLabel = nameLabel;
+    controls.specLabel = m_specLabel;
+    controls.sourceLabel = m_sourceLabel;
+    controls.notesLabel = notesLabel;
+    controls.dateLabel = dateLabel;
     m_details = new DetailsPage(controls, this);
 
     setTabOrder(m_accNumEdit, m_nameEdit);
@@ -448,8 +456,23 @@ void TForm1::createResultsPage(QWidget *page)
     m_reviewGrid = new ReviewGridView(panel);
     m_reviewGrid->setObjectName(QStringLiteral("ReviewGrid"));
     m_reviewGrid->setGeometry(1, 1, 620, 347);
-    m_reviewModel = new ReviewGridModel(&m_results, this);
+
+    ResultsCommands::Hooks hooks;
+    hooks.recordFields = [this] { return recordFields(); };
+    hooks.fieldCaption = [this](int field) { return fieldCaption(field); };
+    hooks.showPage = [this](int index) { showPage(index); };
+    hooks.currentPage = [this] { return currentPage(); };
+    m_resultsCommands = new ResultsCommands(this, m_reviewGrid, m_workDir, std::move(hooks));
+    m_reviewModel = new ReviewGridModel(&m_resultsCommands->document(), this);
     m_reviewGrid->setModel(m_reviewModel);
+
+    const ResultsDocument *document = &m_resultsCommands->document();
+    connect(document, &ResultsDocument::changedStateChanged, this, &QWidget::setWindowModified);
+    connect(document, &ResultsDocument::resetDone, this, &TForm1::RecordCommands);
+    connect(document, &ResultsDocument::inserted, this, &TForm1::RecordCommands);
+    connect(document, &ResultsDocument::removed, this, &TForm1::RecordCommands);
+    connect(m_reviewGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TForm1::RecordCommands);
+    connect(m_resultsCommands, &ResultsCommands::fileNameChanged, this, &TForm1::showResultsFileName);
 }
 
 void TForm1::setUpTestsGrid()
@@ -564,7 +587,7 @@ void TForm1::FormCreate()
 
     // 7. and 8. The review grid, and the current results file in it.
     setUpReviewGrid();
-    LoadResults(m_resultsFileName);
+    LoadResults(QStringLiteral("crvle.cvr"));
 
     // 9. The pick lists from their word-list files.
     m_details->loadWordLists(m_workDir);
@@ -864,21 +887,10 @@ void TForm1::createSortForm()
     m_sortForm->setObjectName(QStringLiteral("SortForm"));
     m_sortForm->setSorter([this](int gridColumn, bool isDateColumn, bool descending) {
         const int selected = selectedRecordRow();
-        sortResults(m_results, gridColumn, isDateColumn, descending, QDate::currentDate(),
+        sortResults(m_resultsCommands->document(), gridColumn, isDateColumn, descending, QDate::currentDate(),
                     dateformat::localeDateSeparator(), QLocale());
-        m_reviewModel->reload();
         m_reviewGrid->selectRow(selected);
     });
-}
-
-QString TForm1::resultsPath() const
-{
-    return QDir(m_workDir).filePath(m_resultsFileName);
-}
-
-void TForm1::showFileError(const FileError &error)
-{
-    showError(error.message());
 }
 
 void TForm1::showPage(int page)
@@ -891,14 +903,32 @@ int TForm1::currentPage() const
     return m_notebook->currentIndex();
 }
 
+const ResultsDocument &TForm1::results() const
+{
+    return m_resultsCommands->document();
+}
+
+bool TForm1::ResultsChanged() const
+{
+    return results().ResultsChanged();
+}
+
+QString TForm1::ResultsFileName() const
+{
+    return m_resultsCommands->ResultsFileName();
+}
+
 int TForm1::selectedRecordRow() const
 {
     return m_reviewGrid->selectedRow();
 }
 
-void TForm1::RecordCommands(bool enabled)
+void TForm1::RecordCommands()
 {
+    const bool anyRecord = results().count() > 0;
+    const bool highlighted = anyRecord && selectedRecordRow() >= 0;
     for (const char *name : {"Insert", "Replace", "Delete", "Sort", "Recall"}) {
+        const bool enabled = qstrcmp(name, "Sort") == 0 ? anyRecord : highlighted;
         for (const char *suffix : {"1", "2"}) {
             if (QAction *action = findChild<QAction *>(QString::fromLatin1(name) + QString::fromLatin1(suffix)))
                 action->setEnabled(enabled);
@@ -908,119 +938,38 @@ void TForm1::RecordCommands(bool enabled)
 
 void TForm1::LoadResults(const QString &fileName)
 {
-    BusyCursor busy;
-    m_resultsFileName = fileName;
-    showResultsFileName();
-
-    const resultsfile::Load load = m_results.load(QDir(m_workDir).filePath(fileName));
-    m_reviewModel->reload();
-    RecordCommands(m_results.count() > 0);
-    m_reviewGrid->selectRow(m_results.count() - 1);
-    m_results.setChanged(false);
-    showPage(2);
-
-    if (load.error.isError())
-        showFileError(load.error);
-    if (!load.notices.isEmpty()) {
-        UserDialogs::instance().warning(
-            this, QString::fromLatin1(ProgramTitle),
-            QStringLiteral("Part of the results file %1 could not be loaded:\n\n").arg(fileName)
-                + load.notices.join(QLatin1Char('\n'))
-                + QStringLiteral("\n\nSaving the file writes only what was loaded."));
-    }
+    m_resultsCommands->LoadResults(fileName);
 }
 
 bool TForm1::ConfirmSaveChanges()
 {
-    if (!m_results.changed())
-        return true;
-    UserDialogs::instance().beep();
-    const UserDialogs::Answer answer = UserDialogs::instance().warningYesNoCancel(
-        this, QStringLiteral("Warning"), QStringLiteral("Save changes to results file ") + m_resultsFileName + QLatin1Char('?'));
-    if (answer == UserDialogs::Answer::Yes)
-        return Save1Click();
-    return answer == UserDialogs::Answer::No;
+    return m_resultsCommands->ConfirmSaveChanges();
 }
 
-UserDialogs::FileDialogOptions TForm1::resultsFileDialog(const QString &title, const QString &lastName) const
-{
-    UserDialogs::FileDialogOptions options;
-    options.title = title;
-    options.filter = QStringLiteral("Corvale Results Files (*.cvr)");
-    options.defaultSuffix = QStringLiteral("cvr");
-    options.initialName = lastName;
-    return options;
-}
-
-void TForm1::showResultsFileName()
+void TForm1::showResultsFileName(const QString &name)
 {
     // Only A to Z are lowered, as the file name is shown everywhere.
-    QString lower = m_resultsFileName;
-    for (QChar &ch : lower) {
-        if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
-            ch = QChar(ch.unicode() + 32);
-    }
-    m_saveTitlePanel->setText(lower);
+    m_saveTitlePanel->setText(lowerAsciiLetters(name));
 }
 
 void TForm1::New1Click()
 {
-    if (!ConfirmSaveChanges())
-        return;
-    const QString chosen = UserDialogs::instance().saveFileName(
-        this, resultsFileDialog(QStringLiteral("New Results File"), m_lastSaveName));
-    if (chosen.isEmpty())
-        return;
-    m_lastSaveName = chosen;
-    // The dialog has asked before an existing file is replaced. A file that
-    // cannot be removed leaves the open file as it is.
-    const QString path = QDir(m_workDir).filePath(chosen);
-    if (QFileInfo(path).isFile() && !QFile::remove(path)) {
-        showFileError(FileError::make(FileError::AccessDenied, chosen));
-        return;
-    }
-    m_resultsFileName = chosen;
-    LoadResults(m_resultsFileName);
+    m_resultsCommands->newFile();
 }
 
 void TForm1::Open1Click()
 {
-    if (!ConfirmSaveChanges())
-        return;
-    const QString chosen = UserDialogs::instance().openFileName(
-        this, resultsFileDialog(QStringLiteral("Open Results File"), m_lastOpenName));
-    if (chosen.isEmpty())
-        return;
-    m_lastOpenName = chosen;
-    m_resultsFileName = chosen;
-    LoadResults(m_resultsFileName);
+    m_resultsCommands->open();
 }
 
 bool TForm1::Save1Click()
 {
-    FileError error;
-    {
-        BusyCursor busy;
-        error = m_results.save(resultsPath());
-    }
-    if (error.isError()) {
-        // The file on disk is as it was; the records stay here, unsaved.
-        showFileError(error);
-        return false;
-    }
-    return true;
+    return m_resultsCommands->save();
 }
 
 void TForm1::SaveAs1Click()
 {
-    const QString chosen =
-        UserDialogs::instance().saveFileName(this, resultsFileDialog(QStringLiteral("Save As"), m_lastSaveName));
-    if (chosen.isEmpty())
-        return;
-    m_lastSaveName = chosen;
-    m_resultsFileName = chosen;
-    showResultsFileName();
-    Save1Click();
+    m_resultsCommands->saveAs();
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
@@ -1031,7 +980,7 @@ void TForm1::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
-ResultsRecord TForm1::buildRecord() const
+QStringList TForm1::recordFields() const
 {
     auto withoutLeadingBlanks = [](QString text) {
         int start = 0;
@@ -1063,90 +1012,56 @@ ResultsRecord TForm1::buildRecord() const
     const QStringList notes = m_details->notesLines();
     for (int line = 0; line < 4; ++line)
         fields[NotesLine1Field + line] = notes.value(line);
-    return ResultsRecord::fromFields(fields);
+    return fields;
 }
 
-bool TForm1::confirm(const QString &question)
+QString TForm1::fieldCaption(int field) const
 {
-    return UserDialogs::instance().question(this, QStringLiteral("Confirm"), question) == UserDialogs::Answer::Yes;
-}
-
-bool TForm1::confirmOnResultsPage(const QString &question)
-{
-    const int page = currentPage();
-    showPage(2);
-    if (confirm(question))
-        return true;
-    showPage(page);
-    return false;
+    switch (field) {
+    case DateField:
+        return m_details->captionOf(m_dateEdit);
+    case SpecNumField:
+        return m_details->captionOf(m_accNumEdit);
+    case NameField:
+        return m_details->captionOf(m_nameEdit);
+    case SpecimenField:
+        return m_details->captionOf(m_specCombo);
+    case SourceField:
+        return m_details->captionOf(m_sourceCombo);
+    case NotesLine1Field:
+    case NotesLine2Field:
+    case NotesLine3Field:
+    case NotesLine4Field:
+        return m_details->notesCaption();
+    default:
+        return reviewGridHeadings().value(gridColumnOfField(field));
+    }
 }
 
 void TForm1::Append1Click()
 {
-    const int page = currentPage();
-    const int selected = selectedRecordRow();
-    showPage(2);
-    m_reviewGrid->selectRow(m_results.count() - 1);
-    if (!confirm(QStringLiteral("Append new record at end of file?"))) {
-        m_reviewGrid->selectRow(selected);
-        showPage(page);
-        return;
-    }
-    m_results.append(buildRecord());
-    m_reviewModel->appended();
-    m_reviewGrid->selectRow(m_results.count() - 1);
-    RecordCommands(true);
-    m_results.setChanged(true);
+    m_resultsCommands->append();
 }
 
 void TForm1::Insert1Click()
 {
-    if (!confirmOnResultsPage(QStringLiteral("Insert new record before selected record?")))
-        return;
-    const int row = qMax(0, selectedRecordRow());
-    m_results.insert(row, buildRecord());
-    m_reviewModel->inserted(row);
-    m_reviewGrid->selectRow(row);
-    m_results.setChanged(true);
+    m_resultsCommands->insert();
 }
 
 void TForm1::Replace1Click()
 {
-    if (!confirmOnResultsPage(QStringLiteral("Replace selected record with new record?")))
-        return;
-    const int row = selectedRecordRow();
-    if (row < 0)
-        return;
-    m_results.replace(row, buildRecord());
-    m_reviewModel->replaced(row);
-    m_reviewGrid->selectRow(row);
-    m_results.setChanged(true);
+    m_resultsCommands->replace();
 }
 
 void TForm1::Delete1Click()
 {
-    if (!confirmOnResultsPage(QStringLiteral("Delete selected record?")))
-        return;
-    const int row = selectedRecordRow();
-    if (row < 0)
-        return;
-    m_results.remove(row);
-    m_reviewModel->removed(row);
-    if (m_results.count() == 0)
-        RecordCommands(false);
-    m_reviewGrid->selectRow(qMin(row, m_results.count() - 1));
-    m_results.setChanged(true);
+    m_resultsCommands->remove();
 }
 
 void TForm1::Sort1Click()
 {
     createSortForm();
-    const int page = currentPage();
-    showPage(2);
-    if (m_sortForm->exec() == QDialog::Accepted)
-        m_results.setChanged(true);
-    else
-        showPage(page);
+    m_resultsCommands->sort(m_sortForm);
 }
 
 void TForm1::Recall1Click()
@@ -1154,7 +1069,7 @@ void TForm1::Recall1Click()
     const int row = selectedRecordRow();
     if (row < 0)
         return;
-    const ResultsRecord record = m_results.record(row);
+    const ResultsRecord record = results().record(row);
 
     // 1. The details.
     m_details->setFromRecord(record.field(DateField), record.field(SpecNumField), record.field(NameField),
@@ -1197,10 +1112,7 @@ void TForm1::ReviewGridMouseUp(int row)
 
 void TForm1::ReviewGridRowMoved(int from, int to)
 {
-    m_results.move(from, to);
-    m_reviewModel->reload();
-    m_reviewGrid->selectRow(to);
-    m_results.setChanged(true);
+    m_resultsCommands->rowMoved(from, to);
 }
 
 QPrinter *TForm1::printer()
@@ -1225,7 +1137,7 @@ report::Input TForm1::reportInput() const
     details.specimen = m_details->specimen();
     details.source = m_details->source();
     details.notesLines = m_details->notesLines();
-    return report::reportInput(m_session, windowTitle(), m_sysTitlePanel->text(), details,
+    return report::reportInput(m_session, QString::fromLatin1(ProgramTitle), m_sysTitlePanel->text(), details,
                                findChild<QLabel *>(QStringLiteral("OctCodeLabel"))->text());
 }
 

@@ -3,7 +3,7 @@
 #include "config/systemconfig.h"
 #include "identification/idsession.h"
 #include "report/reportlayout.h"
-#include "results/resultsstore.h"
+#include "results/resultsdocument.h"
 #include "shared/userdialogs.h"
 
 #include <QFont>
@@ -26,6 +26,7 @@ class QToolButton;
 class DetailsPage;
 class QPrinter;
 class IdTableGridView;
+class ResultsCommands;
 class ReviewGridModel;
 class ReviewGridView;
 class TElasticForm;
@@ -89,15 +90,17 @@ public:
     QMenu *testPopupMenu() const { return m_testPopupMenu; }
 
     // The results file and its records.
-    const ResultsStore &results() const { return m_results; }
-    bool ResultsChanged() const { return m_results.changed(); }
-    QString ResultsFileName() const { return m_resultsFileName; }
+    const ResultsDocument &results() const;
+    ResultsCommands *resultsCommands() const { return m_resultsCommands; }
+    bool ResultsChanged() const;
+    QString ResultsFileName() const;
     void LoadResults(const QString &fileName);
     // The save-changes question: answers whether the command may go on.
     bool ConfirmSaveChanges();
-    // A record from the window's state: system, code, preferred organism
-    // and the details.
-    ResultsRecord buildRecord() const;
+    // A record's fields from the window's state: system, code, preferred
+    // organism and the details.
+    QStringList recordFields() const;
+    // The highlighted record, or -1.
     int selectedRecordRow() const;
     ReviewGridView *reviewGrid() const { return m_reviewGrid; }
     QMenu *reviewPopupMenu() const { return m_reviewPopupMenu; }
@@ -166,7 +169,11 @@ private:
     void refreshIdentification();
     void AdjustIdTableCols();
     void setUpReviewGrid();
-    void RecordCommands(bool enabled);
+    // Sort needs a record; Insert, Replace, Delete and Recall a
+    // highlighted one.
+    void RecordCommands();
+    // The caption of a record field's control, for messages.
+    QString fieldCaption(int field) const;
     void showPage(int page);
     int currentPage() const;
     // Asks a record command's question; true for Yes.
@@ -174,11 +181,8 @@ private:
     // Shows the Results File page and asks; a refusal shows the page from
     // before again.
     bool confirmOnResultsPage(const QString &question);
-    QString resultsPath() const;
-    UserDialogs::FileDialogOptions resultsFileDialog(const QString &title, const QString &lastName) const;
     // The status bar's results-file panel.
-    void showResultsFileName();
-    void showFileError(const FileError &error);
+    void showResultsFileName(const QString &name);
 
     QString m_workDir;
     SystemConfig m_config;
@@ -223,10 +227,7 @@ private:
     QMenu *m_reviewPopupMenu = nullptr;
     TSortForm *m_sortForm = nullptr;
     DetailsPage *m_details = nullptr;
-    ResultsStore m_results;
-    QString m_resultsFileName = QStringLiteral("crvle.cvr");
-    QString m_lastOpenName;
-    QString m_lastSaveName;
+    ResultsCommands *m_resultsCommands = nullptr;
     std::unique_ptr<QPrinter> m_printer;
     TElasticForm *m_elasticForm = nullptr;
 

@@ -268,7 +268,7 @@ void TestWordList::failedSaveKeepsThePreviousFile_data()
     QTest::addColumn<int>("code");
 
     QTest::newRow("read-only file") << "read-only file" << int(FileError::AccessDenied);
-    QTest::newRow("read-only folder") << "read-only folder" << int(FileError::AccessDenied);
+    QTest::newRow("new file in a read-only folder") << "read-only folder" << int(FileError::AccessDenied);
     QTest::newRow("folder in place of the file") << "folder" << int(FileError::AccessDenied);
     QTest::newRow("folder that does not exist") << "no folder" << int(FileError::PathNotFound);
 }
@@ -287,7 +287,10 @@ void TestWordList::failedSaveKeepsThePreviousFile()
     } else if (obstacle == QLatin1String("no folder")) {
         path = QDir(dir.path()).filePath(QStringLiteral("missing/Source.cvw"));
     } else {
-        QVERIFY(writeFile(path, previous));
+        // An existing file in a read-only folder is written in place (see
+        // the atomic writer's tests); a new one cannot be made at all.
+        if (obstacle == QLatin1String("read-only file"))
+            QVERIFY(writeFile(path, previous));
         locked = obstacle == QLatin1String("read-only file") ? path : dir.path();
         if (root) {
             // Permissions do not stop root; the immutable attribute does.
@@ -309,10 +312,13 @@ void TestWordList::failedSaveKeepsThePreviousFile()
     QVERIFY(error.isError());
     QCOMPARE(error.code, code);
     QVERIFY(error.message().contains(QStringLiteral("Source.cvw")));
-    if (!locked.isEmpty())
+    const bool hadFile = obstacle == QLatin1String("read-only file");
+    if (hadFile)
         QCOMPARE(readFile(path), previous);
+    if (obstacle == QLatin1String("read-only folder"))
+        QVERIFY2(error.message().contains(QDir::toNativeSeparators(dir.path())), qPrintable(error.message()));
     // No temporary file is left behind.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), locked.isEmpty() ? 0 : 1);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), hadFile ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestWordList)

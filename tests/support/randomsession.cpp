@@ -23,7 +23,7 @@
 
 namespace {
 
-QStringList recordsOf(const ResultsStore &store)
+QStringList recordsOf(const ResultsDocument &store)
 {
     QStringList lines;
     for (const ResultsRecord &record : store.records())
@@ -282,7 +282,7 @@ QString RandomSession::check()
             return QStringLiteral("%1 organisms are marked preferred").arg(marked);
     }
 
-    const ResultsStore &store = m_form.results();
+    const ResultsDocument &store = m_form.results();
     QAbstractItemModel *model = m_form.reviewGrid()->model();
     if (model->rowCount() != store.count())
         return QStringLiteral("the grid has %1 rows for %2 records").arg(model->rowCount()).arg(store.count());
@@ -293,7 +293,7 @@ QString RandomSession::check()
     if (m_compareSaved) {
         // Right after a save and reload the records must be the saved ones.
         m_compareSaved = false;
-        if (store.changed() || m_savedRecords != recordsOf(store))
+        if (store.ResultsChanged() || m_savedRecords != recordsOf(store))
             return QStringLiteral("the records read back differ from the records saved");
     }
     return QString();

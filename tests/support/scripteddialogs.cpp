@@ -39,6 +39,11 @@ void ScriptedDialogs::warning(QWidget *, const QString &title, const QString &te
     shown.append({Kind::Warning, title, text});
 }
 
+void ScriptedDialogs::information(QWidget *, const QString &title, const QString &text)
+{
+    shown.append({Kind::Information, title, text});
+}
+
 void ScriptedDialogs::error(QWidget *, const QString &title, const QString &text)
 {
     shown.append({Kind::Error, title, text});

@@ -11,7 +11,7 @@
 class ScriptedDialogs final : public UserDialogs
 {
 public:
-    enum class Kind { Warning, Error, Question, WarningQuestion };
+    enum class Kind { Warning, Error, Question, WarningQuestion, Information };
 
     struct Shown
     {
@@ -45,6 +45,7 @@ public:
 
     void beep() override;
     void warning(QWidget *parent, const QString &title, const QString &text) override;
+    void information(QWidget *parent, const QString &title, const QString &text) override;
     void error(QWidget *parent, const QString &title, const QString &text) override;
     Answer question(QWidget *parent, const QString &title, const QString &text) override;
     Answer warningYesNoCancel(QWidget *parent, const QString &title, const QString &text) override;

@@ -8,6 +8,7 @@
 #include "details/wordlist.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -162,6 +163,10 @@ private slots:
 
     void typingLimits_data();
     void typingLimits();
+    void pastePastALimitIsRefusedWhole_data();
+    void pastePastALimitIsRefusedWhole();
+    void pastedLineBreaksBecomeBlanks();
+    void notesPastTheirLengthAreRefused();
     void longerTextsFromTheProgramStayWhole();
     void mirrorsShowTheFields();
     void notesLimit_data();
@@ -220,7 +225,7 @@ void TestDetails::typingLimits_data()
     QTest::newRow("name") << "NameEdit" << 24;
     QTest::newRow("specimen type") << "SpecCombo" << 20;
     QTest::newRow("source") << "SourceCombo" << 20;
-    QTest::newRow("date has none") << "DateEdit" << -1;
+    QTest::newRow("date") << "DateEdit" << 30;
 }
 
 void TestDetails::typingLimits()
@@ -237,10 +242,100 @@ void TestDetails::typingLimits()
     const QString typed = QStringLiteral("0123456789").repeated(4);
     QTest::keyClicks(edit, typed);
     QCOMPARE(edit->text(), cut(typed));
+    // Each refused key beeps and says what the limit is.
+    QCOMPARE(m_dialogs->beeps, int(typed.size()) - limit);
+    QVERIFY2(m_window->page->lastLimitNote().contains(QString::number(limit)),
+             qPrintable(m_window->page->lastLimitNote()));
     // The field keeps its limit after the program has shortened the text.
     edit->setText(QStringLiteral("abc"));
     QTest::keyClicks(edit, typed);
     QCOMPARE(edit->text(), cut(QStringLiteral("abc") + typed));
+}
+
+void TestDetails::pastePastALimitIsRefusedWhole_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("limit");
+    for (const char *way : {"clipboard", "input method"}) {
+        QTest::addRow("accession number, %s", way) << "AccNumEdit" << way << "Accession Number" << 10;
+        QTest::addRow("name, %s", way) << "NameEdit" << way << "Name" << 24;
+        QTest::addRow("specimen type, %s", way) << "SpecCombo" << way << "Specimen Type" << 20;
+        QTest::addRow("source, %s", way) << "SourceCombo" << way << "Source (Ward/Location)" << 20;
+        QTest::addRow("date, %s", way) << "DateEdit" << way << "Date" << 30;
+    }
+}
+
+void TestDetails::pastePastALimitIsRefusedWhole()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, way);
+    QFETCH(QString, caption);
+    QFETCH(int, limit);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QWidget *widget = m_window->findChild<QWidget *>(field);
+    QLineEdit *edit = qobject_cast<QLineEdit *>(widget);
+    if (auto *combo = qobject_cast<QComboBox *>(widget))
+        edit = combo->lineEdit();
+    edit->setText(QStringLiteral("12"));
+    edit->setFocus();
+    edit->end(false);
+
+    // A scanned barcode one digit too long, then a 2,000-character text:
+    // neither comes in cut, and the field keeps what it had.
+    for (const QString &text : {QStringLiteral("9").repeated(limit - 1), QStringLiteral("x").repeated(2000)}) {
+        const int beeps = m_dialogs->beeps;
+        if (way == QLatin1String("clipboard")) {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QInputMethodEvent event;
+            event.setCommitString(text);
+            QCoreApplication::sendEvent(edit, &event);
+        }
+        QCOMPARE(edit->text(), QStringLiteral("12"));
+        QCOMPARE(m_dialogs->beeps, beeps + 1);
+        QCOMPARE(m_window->page->lastLimitNote(),
+                 QStringLiteral("%1: at most %2 characters. What was typed or pasted was not entered.").arg(caption).arg(limit));
+    }
+    // What fits comes in whole.
+    QGuiApplication::clipboard()->setText(QStringLiteral("3").repeated(limit - 2));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), QStringLiteral("12") + QStringLiteral("3").repeated(limit - 2));
+}
+
+void TestDetails::pastedLineBreaksBecomeBlanks()
+{
+    // A cell copied from a spreadsheet or a laboratory system.
+    QLineEdit *edit = m_window->controls.nameEdit;
+    edit->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("Smith\tJohn\r\n"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), QStringLiteral("Smith John  "));
+    QCOMPARE(m_window->page->name(), QStringLiteral("Smith John  "));
+}
+
+void TestDetails::notesPastTheirLengthAreRefused()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QPlainTextEdit *memo = m_window->controls.userNotesMemo;
+    type(memo, QStringLiteral("kept"));
+    memo->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("x").repeated(2000));
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("kept"));
+    QCOMPARE(m_dialogs->beeps, 1);
+    QVERIFY(m_window->page->lastLimitNote().startsWith(QStringLiteral("Notes: at most 800 characters.")));
+
+    // Lines past the fourth go, as always, but not without a word.
+    QGuiApplication::clipboard()->setText(QStringLiteral("\n2\n3\n4\n5\n6"));
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("kept\n2\n3\n4"));
+    QCOMPARE(m_dialogs->beeps, 2);
+    QVERIFY(m_window->page->lastLimitNote().startsWith(QStringLiteral("Notes: at most 4 lines.")));
 }
 
 void TestDetails::longerTextsFromTheProgramStayWhole()
@@ -586,7 +681,7 @@ void TestDetails::filesReplaceDefaultsAndAreWrittenBack()
 void TestDetails::failedSave_data()
 {
     QTest::addColumn<QString>("obstacle");
-    QTest::newRow("read-only folder") << "read-only folder";
+    // A read-only folder is no obstacle: the files are written in place.
     QTest::newRow("folder in place of the file") << "folder";
 }
 

@@ -2,7 +2,8 @@
 // word lists at shutdown, against a read-only file or folder, a folder in
 // the file's place, a full disk and an injected write error. The previous
 // file stays as it was, the message names the file and the problem, and
-// the records stay in the window, still marked as changed.
+// the records stay in the window, still marked as changed. A read-only
+// folder stops none of them: a file that is there is written in place.
 
 #include "cvunit1.h"
 #include "fixtures.h"
@@ -12,6 +13,7 @@
 #include "shared/atomicfile.h"
 
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -262,6 +264,9 @@ void TestFailingDisk::nothingIsLost()
 
     QTemporaryDir root;
     const QString work = QDir(root.path()).filePath(QStringLiteral("work"));
+    // Safety copies of a file written in place go to the user's own folder.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(QDir(root.path()).filePath(QStringLiteral("state"))));
+    const auto unsetState = qScopeGuard([] { qunsetenv("XDG_STATE_HOME"); });
     std::unique_ptr<SmallDisk> disk;
     if (how == Obstacle::FullDisk) {
         disk = std::make_unique<SmallDisk>(work);
@@ -302,9 +307,12 @@ void TestFailingDisk::nothingIsLost()
         QSKIP(qPrintable(why));
     const QStringList entriesBefore = folderEntries(work);
 
+    // A folder that takes no new file is no obstacle to a file that is
+    // there: it is written in place.
+    const bool inPlace = how == Obstacle::ReadOnlyFolder;
     switch (what) {
     case Command::Save:
-        QVERIFY(!form->Save1Click());
+        QCOMPARE(form->Save1Click(), inPlace);
         break;
     case Command::SaveAs:
         dialogs.fileNames = {target};
@@ -314,14 +322,34 @@ void TestFailingDisk::nothingIsLost()
         dialogs.answers = {Answer::Yes};
         dialogs.fileNames = {dir.filePath(QStringLiteral("Fresh.cvr"))};
         form->New1Click();
-        // The failed save stops New before its file dialog.
         QCOMPARE(dialogs.texts(Kind::WarningQuestion), QStringList{"Save changes to results file crvle.cvr?"});
+        if (inPlace)
+            break;
+        // The failed save stops New before its file dialog.
         QVERIFY(dialogs.fileDialogs.isEmpty());
         QCOMPARE(form->ResultsFileName(), QStringLiteral("crvle.cvr"));
         break;
     case Command::WordLists:
-        QVERIFY(!form->details()->saveWordLists(work));
+        QCOMPARE(form->details()->saveWordLists(work), inPlace);
         break;
+    }
+
+    if (inPlace) {
+        QVERIFY2(dialogs.texts(Kind::Error).isEmpty(), qPrintable(dialogs.texts(Kind::Error).join(QLatin1Char('\n'))));
+        // Nothing was left behind in the folder.
+        QCOMPARE(folderEntries(work), entriesBefore);
+        blocker.clear();
+        if (what == Command::WordLists) {
+            QCOMPARE(fixtures::readBytes(target), QByteArray("Blood\r\nPus\r\nUrine\r\n"));
+            return;
+        }
+        const QByteArray written = fixtures::readBytes(what == Command::SaveAs ? target : resultsPath);
+        QCOMPARE(written.count("\r\n"), 3);
+        QVERIFY(written.startsWith(kResults));
+        QVERIFY(!form->ResultsChanged());
+        if (what == Command::New)
+            QCOMPARE(form->ResultsFileName(), dir.filePath(QStringLiteral("Fresh.cvr")));
+        return;
     }
 
     // One error: the file and what went wrong.

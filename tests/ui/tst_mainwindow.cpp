@@ -116,7 +116,9 @@ void TestMainWindow::startupShowsTheChosenSystem()
     TForm1 form(dir.path());
 
     QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.shown.isEmpty() ? QString() : dialogs.shown[0].text));
-    QCOMPARE(form.windowTitle(), QStringLiteral("Corvale 2009"));
+    // The title marks unsaved changes of the results file; there are none.
+    QCOMPARE(form.windowTitle(), QStringLiteral("Corvale 2009[*]"));
+    QVERIFY(!form.isWindowModified());
     QVERIFY(form.windowState() & Qt::WindowMaximized);
     QCOMPARE(form.currentSystem(), 2);
     QCOMPARE(labelText(form, "SysIdPanel"), QStringLiteral("CD2"));

@@ -246,7 +246,6 @@ void TestReport::reportReadsTheWindow()
     control<QPlainTextEdit>("UserNotesMemo")->setPlainText(QStringLiteral("one\ntwo"));
 
     report::Input input = m_form->reportInput();
-    QCOMPARE(input.title, m_form->windowTitle());
     QCOMPARE(input.title, QStringLiteral("Corvale 2009"));
     QCOMPARE(input.systemTitle, QStringLiteral("Six tests"));
     // Captions from crvle.ini's [Captions], the others the window's own.

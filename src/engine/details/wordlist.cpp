@@ -2,8 +2,10 @@
 
 #include "shared/atomicfile.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -84,12 +86,25 @@ int WordList::insert(const QString &text)
                                             return m_collator.compare(value, entry.text) < 0;
                                         });
     const auto inserted = m_entries.insert(place, Entry{text, std::nullopt});
+    m_edits.push_back({true, text});
     return int(inserted - m_entries.begin());
 }
 
 void WordList::removeAt(int index)
 {
+    m_edits.push_back({false, m_entries[size_t(index)].text});
     m_entries.erase(m_entries.begin() + index);
+}
+
+void WordList::apply(const std::vector<Edit> &edits)
+{
+    for (const Edit &edit : edits) {
+        const int index = indexOf(edit.text);
+        if (edit.inserted && index < 0)
+            insert(edit.text);
+        else if (!edit.inserted && index >= 0)
+            removeAt(index);
+    }
 }
 
 void WordList::sort()
@@ -155,12 +170,33 @@ Load load(const QString &path, const QLocale &locale)
         return result;
     }
     result.list = WordList::fromBytes(bytes, locale);
+    result.sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
     return result;
 }
 
 FileError save(const QString &path, const WordList &list)
 {
     return writeFileAtomically(path, list.toBytes());
+}
+
+FileError saveMerged(const QString &path, const WordList &list, const QByteArray &loaded)
+{
+    QLockFile lock(path + QStringLiteral(".saving"));
+    lock.setStaleLockTime(60000);
+    // A folder that takes no lock file takes nobody else's either.
+    lock.tryLock(15000);
+
+    QFile file(path);
+    if (!file.exists())
+        return save(path, list);
+    if (!file.open(QIODevice::ReadOnly))
+        return save(path, list); // the write says what is wrong
+    const QByteArray now = file.readAll();
+    if (QCryptographicHash::hash(now, QCryptographicHash::Sha256) == loaded)
+        return save(path, list);
+    WordList merged = WordList::fromBytes(now, QLocale());
+    merged.apply(list.edits());
+    return save(path, merged);
 }
 
 } // namespace wordlist

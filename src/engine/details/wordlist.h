@@ -47,6 +47,20 @@ public:
     int insert(const QString &text);
     void removeAt(int index);
 
+    // What the user inserted and deleted since the list was read, in order,
+    // so that the same can be done to the file as another program left it.
+    struct Edit
+    {
+        bool inserted = true;
+        QString text;
+    };
+    const std::vector<Edit> &edits() const { return m_edits; }
+    void clearEdits() { m_edits.clear(); }
+    // Does the edits again on this list: an insertion that is there
+    // already (ignoring case) adds nothing, a deletion of what is not there
+    // does nothing.
+    void apply(const std::vector<Edit> &edits);
+
 private:
     struct Entry
     {
@@ -59,6 +73,7 @@ private:
 
     QCollator m_collator;
     std::vector<Entry> m_entries;
+    std::vector<Edit> m_edits;
 };
 
 namespace wordlist {
@@ -77,11 +92,19 @@ struct Load
     bool exists = true; // false: no file, which is no error
     FileError error;
     WordList list;
+    QByteArray sha256; // of the file as read
 };
 
 Load load(const QString &path, const QLocale &locale = QLocale());
 // Replaces the file as a whole; on any failure the file on disk stays as
 // it was.
 FileError save(const QString &path, const WordList &list);
+
+// Writes the list back at the end of a session. When the file is no
+// longer what was read (`loaded`: its sha256, empty when there was none),
+// another program has written it since: this session's insertions and
+// deletions are done on the file as it is now instead, so that neither
+// program's entries are lost. Two programs never write it at once.
+FileError saveMerged(const QString &path, const WordList &list, const QByteArray &loaded);
 
 } // namespace wordlist

@@ -2,12 +2,43 @@
 
 #include "shared/atomicfile.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 
 namespace resultsfile {
+
+namespace {
+
+// "Records 3, 7 and 9" with at most ten numbers named.
+QString recordList(const QList<int> &numbers)
+{
+    constexpr int Named = 10;
+    QStringList shown;
+    for (int i = 0; i < numbers.size() && i < Named; ++i)
+        shown << QString::number(numbers[i]);
+    QString text = numbers.size() == 1 ? QStringLiteral("Record ") : QStringLiteral("Records ");
+    if (numbers.size() > Named)
+        return text + shown.join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(numbers.size() - Named);
+    if (shown.size() == 1)
+        return text + shown[0];
+    const QString last = shown.takeLast();
+    return text + shown.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+} // namespace
+
+DiskIdentity identityOf(const QByteArray &bytes, const QDateTime &modified)
+{
+    DiskIdentity identity;
+    identity.exists = true;
+    identity.size = bytes.size();
+    identity.modified = modified;
+    identity.sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    return identity;
+}
 
 Load parse(const QByteArray &bytes)
 {
@@ -17,69 +48,96 @@ Load parse(const QByteArray &bytes)
     // Lines are about a hundred characters; reserving avoids regrowing a
     // vector of a hundred thousand records.
     result.records.reserve(size_t(size / 96 + 1));
+    // A file without a single CR was not written by this program: its LFs
+    // end its lines, or every record of it would be one.
+    const qsizetype ctrlZ = bytes.indexOf('\x1a');
+    const qsizetype searched = ctrlZ < 0 ? size : ctrlZ;
+    result.lfLineEnds = QByteArrayView(data, searched).indexOf('\r') < 0
+                        && QByteArrayView(data, searched).indexOf('\n') >= 0;
+    const char lineEnd = result.lfLineEnds ? '\n' : '\r';
+
+    QList<int> overlong;
+    QList<int> extraFields;
     qsizetype pos = 0;
     int lineNumber = 0;
     while (pos < size) {
         if (data[pos] == 26) {
+            result.trailer = bytes.mid(pos);
             if (pos + 1 < size)
                 result.notices << QStringLiteral("The file holds an end-of-file mark (Ctrl-Z) after record %1; "
-                                                 "the %2 bytes after it are not loaded.")
+                                                 "the %2 bytes after it are not shown, and they are kept.")
                                       .arg(lineNumber)
                                       .arg(size - pos - 1);
             break;
         }
         qsizetype end = pos;
-        while (end < size && data[end] != '\r' && data[end] != 26)
+        while (end < size && data[end] != lineEnd && data[end] != 26)
             ++end;
         ++lineNumber;
-        qsizetype length = end - pos;
-        if (length > MaxLineLength) {
-            result.notices << QStringLiteral("Record %1 is %2 characters long; only its first %3 are loaded.")
-                                  .arg(lineNumber)
-                                  .arg(length)
-                                  .arg(MaxLineLength);
-            length = MaxLineLength;
-        }
-        result.records.push_back(ResultsRecord::fromLine(data + pos, length));
+        result.records.push_back(ResultsRecord::fromLine(data + pos, end - pos));
+        const ResultsRecord &record = result.records.back();
+        if (record.isOverlong())
+            overlong << lineNumber;
+        if (record.fieldCountInLine() > ResultsFieldCount)
+            extraFields << lineNumber;
         if (end < size && data[end] == 26) {
+            result.trailer = bytes.mid(end);
             if (end + 1 < size)
                 result.notices << QStringLiteral("Record %1 ends in an end-of-file mark (Ctrl-Z); the %2 bytes "
-                                                 "after it are not loaded.")
+                                                 "after it are not shown, and they are kept.")
                                       .arg(lineNumber)
                                       .arg(size - end - 1);
             break;
         }
         pos = end + 1;
-        if (pos < size && data[pos] == '\n')
+        if (!result.lfLineEnds && pos < size && data[pos] == '\n')
             ++pos;
     }
+    if (result.lfLineEnds)
+        result.notices.prepend(QStringLiteral("The file has LF line ends, as files made with Linux tools have: each "
+                                              "of its %1 lines is read as a record, and Save writes the lines "
+                                              "with CR LF.")
+                                   .arg(lineNumber));
+    if (!overlong.isEmpty())
+        result.notices << recordList(overlong)
+                              + QStringLiteral(" %1 longer than %2 characters: only the first %2 are shown; the "
+                                               "rest is kept as it is.")
+                                    .arg(overlong.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"))
+                                    .arg(MaxLineLength);
+    if (!extraFields.isEmpty())
+        result.notices << recordList(extraFields)
+                              + QStringLiteral(" %1 more than fourteen fields: the fields after the fourteenth are "
+                                               "not shown; they are kept as they are.")
+                                    .arg(extraFields.size() == 1 ? QStringLiteral("has") : QStringLiteral("have"));
     return result;
 }
 
 Load load(const QString &path)
 {
     QFile file(path);
-    if (!QFileInfo::exists(path)) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
         Load result;
         result.exists = false;
         return result;
     }
     errno = 0;
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
         Load result;
         result.error = FileError::openFailure(path, errno);
         return result;
     }
     const QByteArray bytes = file.readAll();
     Load result = parse(bytes);
+    result.identity = identityOf(bytes, info.lastModified());
     if (file.error() != QFileDevice::NoError)
         result.error = FileError::make(FileError::ReadBeyondEof, path, file.errorString());
     return result;
 }
 
-QByteArray serialize(const std::vector<ResultsRecord> &records)
+QByteArray serialize(const std::vector<ResultsRecord> &records, const QByteArray &trailer)
 {
-    qsizetype size = 0;
+    qsizetype size = trailer.size();
     for (const ResultsRecord &record : records)
         size += record.line().size() + 2;
     QByteArray bytes;
@@ -88,12 +146,13 @@ QByteArray serialize(const std::vector<ResultsRecord> &records)
         bytes.append(record.line());
         bytes.append("\r\n", 2);
     }
+    bytes.append(trailer);
     return bytes;
 }
 
-FileError save(const QString &path, const std::vector<ResultsRecord> &records)
+FileError save(const QString &path, const std::vector<ResultsRecord> &records, const QByteArray &trailer)
 {
-    return writeFileAtomically(path, serialize(records));
+    return writeFileAtomically(path, serialize(records, trailer));
 }
 
 } // namespace resultsfile

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 // The fourteen fields of a results record, in file order.
 enum ResultsField {
@@ -35,38 +36,74 @@ QStringList reviewGridHeadings();
 // The review grid's design column widths, column 0 first.
 std::array<int, ResultsFieldCount + 1> reviewGridWidths();
 
-// One saved identification. A record holds its line as it is written to
-// the file: the fields joined by TABs, in the encoding of the line (see
-// linecodec), so that a record read from a file is written back byte for
-// byte and a large file takes little more memory than its size. Fields are
+// One saved identification. A record holds its whole line as it was read
+// or built (the fields joined by TABs, in the encoding of the line, see
+// linecodec), so that it is written back byte for byte, also where the
+// window cannot show it: the part of a line beyond its first 1000
+// characters and fields after the fourteenth are kept, though only the
+// fourteen fields within the first 1000 characters are shown. Fields are
 // decoded when they are looked at.
 class ResultsRecord
 {
 public:
+    // A line longer than this many characters shows its first ones only.
+    static constexpr int ShownCharacters = 1000;
+
     ResultsRecord();
 
-    // A line of a results file (without its line end): the fields are the
-    // texts between TABs; missing trailing fields are empty, fields after
-    // the fourteenth are ignored.
+    // A line of a results file (without its line end).
     static ResultsRecord fromLine(const char *data, qsizetype size);
     static ResultsRecord fromLine(const QByteArray &line) { return fromLine(line.constData(), line.size()); }
-    // A new record from texts (at most fourteen; missing ones empty).
+    // A new record from texts (at most fourteen; missing ones empty). A
+    // TAB, CR, LF, NUL or Ctrl-Z in a text would split or end the line when
+    // it is read back, so each becomes a blank.
     static ResultsRecord fromFields(const QStringList &fields);
 
     QString field(int field) const;
     QByteArray fieldBytes(int field) const;
     QStringList fields() const;
-    // The line to write, without its line end.
+    // The whole line to write, without its line end.
     const QByteArray &line() const { return m_line; }
     linecodec::Encoding encoding() const { return m_encoding; }
 
-    bool operator==(const ResultsRecord &other) const { return m_line == other.m_line && m_start == other.m_start; }
+    // Characters in the line (code points for a UTF-8 line).
+    int characterCount() const { return int(m_characters); }
+    // More than ShownCharacters: the rest is kept but not shown.
+    bool isOverlong() const { return m_characters > quint32(ShownCharacters); }
+    // How many fields the whole line holds (TABs + 1).
+    int fieldCountInLine() const { return int(m_fieldsInLine); }
+
+    bool operator==(const ResultsRecord &other) const { return m_line == other.m_line; }
+    bool operator!=(const ResultsRecord &other) const { return !(*this == other); }
 
 private:
+    static constexpr quint32 Missing = 0xFFFFFFFFu;
+
     QByteArray m_line;
+    // Where each shown field starts in m_line (Missing when the shown part
+    // has fewer fields), where the fourteenth ends, and where the shown
+    // part ends.
     std::array<quint32, ResultsFieldCount> m_start{};
+    quint32 m_lastEnd = 0;
+    quint32 m_characters = 0;
+    quint32 m_fieldsInLine = 1;
     linecodec::Encoding m_encoding = linecodec::Encoding::Cp1252;
 };
+
+// A blank in place of each character a results file line cannot hold.
+QString withoutLineBreakers(QString text);
+
+// A record whose line would be longer than a results file line shows:
+// the field most over its limit (NotesLine1Field stands for the four
+// lines of notes together), its length and its limit, and the line's.
+struct RecordOverflow
+{
+    int field = 0;
+    int characters = 0;
+    int limit = 0;
+    int lineCharacters = 0;
+};
+std::optional<RecordOverflow> recordOverflow(const QStringList &fields);
 
 // The next field of a line: the text before the next `delimiter` (all of
 // the rest when there is none). The cursor moves past the delimiter, or to

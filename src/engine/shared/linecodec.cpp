@@ -81,6 +81,11 @@ Decoded decode(const char *data, qsizetype size)
     return result;
 }
 
+Encoding encodingOf(const char *data, qsizetype size)
+{
+    return !isAscii(data, size) && isUtf8(data, size) ? Encoding::Utf8 : Encoding::Cp1252;
+}
+
 Decoded decode(const QByteArray &bytes)
 {
     return decode(bytes.constData(), bytes.size());

@@ -29,6 +29,8 @@ Decoded decode(const char *data, qsizetype size);
 QString fromUtf8(const char *data, qsizetype size);
 inline QString fromUtf8(const QByteArray &bytes) { return fromUtf8(bytes.constData(), bytes.size()); }
 Decoded decode(const QByteArray &bytes);
+// The encoding decode() would choose, without decoding.
+Encoding encodingOf(const char *data, qsizetype size);
 bool isUtf8(const char *data, qsizetype size);
 
 // The bytes of a line in a given encoding (the encoding it was read in).

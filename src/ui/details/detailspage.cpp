@@ -1,5 +1,7 @@
 #include "detailspage.h"
 
+#include "details/detailslimits.h"
+#include "results/resultsrecord.h"
 #include "shared/userdialogs.h"
 
 #include <QAction>
@@ -16,6 +18,8 @@
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QToolTip>
+#include <QValidator>
 
 #include <algorithm>
 
@@ -23,32 +27,42 @@ namespace {
 
 constexpr int MaxNotesLines = 4;
 
-// A field's limit holds for typing only: a longer text the program puts
-// there (a recalled record, a long entry from a word-list file) is shown
-// whole, never cut, and the user may shorten it but not lengthen it. So the
-// widget's own limit follows such a text down to the typing limit.
-void followTypingLimit(QLineEdit *edit, int limit)
+// A field's limit holds for what the user types or pastes: a longer text
+// the program puts there (a recalled record, a long entry from a
+// word-list file) is shown whole, never cut, and the user may shorten it
+// but not lengthen it. A change past the limit is refused whole rather
+// than cut (a scanned barcode must never lose digits unnoticed). Line
+// breaks and other characters a results file line cannot hold become
+// blanks as they come in.
+class LimitValidator : public QValidator
 {
-    const int wanted = std::max(limit, int(edit->text().size()));
-    if (edit->maxLength() == wanted)
-        return;
-    // A new limit puts the text back, which moves the caret and drops the
-    // selection; the user is in the middle of editing.
-    const int cursor = edit->cursorPosition();
-    const int selectionStart = edit->selectionStart();
-    const int selectionLength = int(edit->selectedText().size());
-    edit->setMaxLength(wanted);
-    if (selectionStart < 0)
-        edit->setCursorPosition(cursor);
-    else if (cursor == selectionStart)
-        edit->setSelection(selectionStart + selectionLength, -selectionLength);
-    else
-        edit->setSelection(selectionStart, selectionLength);
+public:
+    LimitValidator(int limit, QObject *parent) : QValidator(parent), m_limit(limit), m_allowance(limit) {}
+
+    int limit() const { return m_limit; }
+    // The text now in the field may stay as long as it is.
+    void follow(int length) { m_allowance = std::max(m_limit, length); }
+
+    State validate(QString &input, int &) const override
+    {
+        input = withoutLineBreakers(input);
+        return input.size() > m_allowance ? Invalid : Acceptable;
+    }
+
+private:
+    int m_limit;
+    int m_allowance;
+};
+
+LimitValidator *limiterOf(QLineEdit *edit)
+{
+    return const_cast<LimitValidator *>(dynamic_cast<const LimitValidator *>(edit->validator()));
 }
 
-void setWholeText(QLineEdit *edit, int limit, const QString &text)
+void setWholeText(QLineEdit *edit, const QString &text)
 {
-    edit->setMaxLength(std::max(limit, int(text.size())));
+    if (LimitValidator *limiter = limiterOf(edit))
+        limiter->follow(int(text.size()));
     edit->setText(text);
 }
 
@@ -111,20 +125,15 @@ DetailsPage::DetailsPage(const Controls &controls, QWidget *window)
     , m_c(controls)
     , m_window(window)
 {
-    m_accNumLimit = m_c.accNumEdit->maxLength();
-    m_nameLimit = m_c.nameEdit->maxLength();
+    limitField(m_c.accNumEdit, detailslimits::AccNum, m_c.accNumLabel, QStringLiteral("Accession Number"));
+    limitField(m_c.nameEdit, detailslimits::Name, m_c.nameLabel, QStringLiteral("Name"));
+    limitField(m_c.dateEdit, detailslimits::Date, m_c.dateLabel, QStringLiteral("Date"));
 
     // The mirrors show the texts as typed, never as markup.
     m_c.accDisplayLabel->setTextFormat(Qt::PlainText);
     m_c.nameDisplayLabel->setTextFormat(Qt::PlainText);
-    connect(m_c.accNumEdit, &QLineEdit::textChanged, this, [this] {
-        AccNumEditChange();
-        followTypingLimit(m_c.accNumEdit, m_accNumLimit);
-    });
-    connect(m_c.nameEdit, &QLineEdit::textChanged, this, [this] {
-        NameEditChange();
-        followTypingLimit(m_c.nameEdit, m_nameLimit);
-    });
+    connect(m_c.accNumEdit, &QLineEdit::textChanged, this, &DetailsPage::AccNumEditChange);
+    connect(m_c.nameEdit, &QLineEdit::textChanged, this, &DetailsPage::NameEditChange);
     AccNumEditChange();
     NameEditChange();
 
@@ -157,7 +166,10 @@ void DetailsPage::setUpPickList(PickList *pick, QComboBox *combo, const char *fi
     pick->combo = combo;
     pick->fileName = QString::fromLatin1(fileName);
     QLineEdit *edit = combo->lineEdit();
-    pick->typingLimit = edit->maxLength();
+    const bool isSpec = pick == &m_spec;
+    pick->typingLimit = isSpec ? detailslimits::Specimen : detailslimits::Source;
+    limitField(edit, pick->typingLimit, isSpec ? m_c.specLabel : m_c.sourceLabel,
+               isSpec ? QStringLiteral("Specimen Type") : QStringLiteral("Source (Ward/Location)"));
 
     pick->menu = new QMenu(m_window);
     pick->menu->setObjectName(QString::fromLatin1(menuName));
@@ -172,16 +184,12 @@ void DetailsPage::setUpPickList(PickList *pick, QComboBox *combo, const char *fi
                 [menu = pick->menu, widget](const QPoint &pos) { menu->popup(widget->mapToGlobal(pos)); });
     }
 
-    connect(edit, &QLineEdit::textChanged, this,
-            [pick] { followTypingLimit(pick->combo->lineEdit(), pick->typingLimit); });
-    // Choosing an entry longer than the typing limit shows it whole; the
-    // combo box has just put it in cut to the limit.
+    // Choosing an entry longer than the typing limit shows it whole.
     auto showChosenWhole = [this, pick](int index) {
         if (index < 0)
             return;
         const QString entry = pick->combo->itemText(index);
-        QLineEdit *line = pick->combo->lineEdit();
-        if (entry.size() > line->text().size() && entry.left(line->maxLength()) == line->text())
+        if (pick->combo->lineEdit()->text() != entry)
             setComboText(pick, entry);
     };
     connect(combo, &QComboBox::currentIndexChanged, this, showChosenWhole);
@@ -190,7 +198,51 @@ void DetailsPage::setUpPickList(PickList *pick, QComboBox *combo, const char *fi
 
 void DetailsPage::setComboText(PickList *pick, const QString &text)
 {
-    setWholeText(pick->combo->lineEdit(), pick->typingLimit, text);
+    setWholeText(pick->combo->lineEdit(), text);
+}
+
+void DetailsPage::limitField(QLineEdit *edit, int limit, QLabel *label, const QString &fallback)
+{
+    auto *limiter = new LimitValidator(limit, edit);
+    // The widget's own limit would cut a paste silently.
+    edit->setMaxLength(32767);
+    edit->setValidator(limiter);
+    edit->setProperty("corvaleCaption", fallback);
+    if (label)
+        edit->setProperty("corvaleLabel", QVariant::fromValue(static_cast<QObject *>(label)));
+    connect(edit, &QLineEdit::textChanged, limiter, [edit, limiter] { limiter->follow(int(edit->text().size())); });
+    connect(edit, &QLineEdit::inputRejected, this, [this, edit, limiter] {
+        showLimit(edit, QStringLiteral("%1: at most %2 characters. What was typed or pasted was not entered.")
+                            .arg(captionOf(edit))
+                            .arg(limiter->limit()));
+    });
+}
+
+QString DetailsPage::captionOf(QWidget *field) const
+{
+    QWidget *edit = field;
+    if (auto *combo = qobject_cast<QComboBox *>(field))
+        edit = combo->lineEdit();
+    if (auto *label = qobject_cast<QLabel *>(edit->property("corvaleLabel").value<QObject *>())) {
+        const QString caption = label->text().remove(QLatin1Char('&')).trimmed();
+        if (!caption.isEmpty())
+            return caption;
+    }
+    return edit->property("corvaleCaption").toString();
+}
+
+QString DetailsPage::notesCaption() const
+{
+    const QString caption = m_c.notesLabel ? m_c.notesLabel->text().remove(QLatin1Char('&')).trimmed() : QString();
+    return caption.isEmpty() ? QStringLiteral("Notes") : caption;
+}
+
+void DetailsPage::showLimit(QWidget *field, const QString &note)
+{
+    m_lastLimitNote = note;
+    UserDialogs::instance().beep();
+    QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), note, field, QRect(), 6000);
+    emit limitReached(note);
 }
 
 // The combo box shows the list's entries with nothing chosen; its text
@@ -227,6 +279,7 @@ void DetailsPage::loadList(PickList *pick, const QString &workDir, const QString
     }
     pick->keepFile = false;
     pick->list = load.list;
+    pick->loadedSha256 = load.sha256;
     showList(pick);
 }
 
@@ -235,7 +288,8 @@ bool DetailsPage::saveWordLists(const QString &workDir)
     for (PickList *pick : {&m_spec, &m_source}) {
         if (pick->keepFile)
             continue;
-        const FileError error = wordlist::save(QDir(workDir).filePath(pick->fileName), pick->list);
+        const FileError error = wordlist::saveMerged(QDir(workDir).filePath(pick->fileName), pick->list,
+                                                     pick->loadedSha256);
         if (error.isError()) {
             UserDialogs::instance().error(m_window, QString::fromLatin1(ProgramTitle),
                                           QStringLiteral("Cannot create file %1.").arg(pick->fileName)
@@ -282,9 +336,9 @@ QStringList DetailsPage::notesLines() const
 void DetailsPage::setFromRecord(const QString &date, const QString &accNum, const QString &name,
                                 const QString &specimen, const QString &source, const QStringList &notesLines)
 {
-    m_c.dateEdit->setText(date);
-    setWholeText(m_c.accNumEdit, m_accNumLimit, accNum);
-    setWholeText(m_c.nameEdit, m_nameLimit, name);
+    setWholeText(m_c.dateEdit, date);
+    setWholeText(m_c.accNumEdit, accNum);
+    setWholeText(m_c.nameEdit, name);
     m_spec.combo->setCurrentIndex(-1);
     setComboText(&m_spec, specimen);
     m_source.combo->setCurrentIndex(-1);
@@ -295,6 +349,7 @@ void DetailsPage::setFromRecord(const QString &date, const QString &accNum, cons
     QStringList lines = notesLines;
     while (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
+    QScopedValueRollback<bool> setting(m_settingNotes, true);
     m_c.userNotesMemo->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
@@ -313,19 +368,44 @@ void DetailsPage::UserNotesMemoChange()
     // Cutting the notes changes them again.
     if (m_limitingNotes)
         return;
+    QScopedValueRollback<bool> guard(m_limitingNotes, true);
+    QPlainTextEdit *memo = m_c.userNotesMemo;
+
+    // Past the notes' length a change is refused whole; a longer text the
+    // program put there may be shortened.
+    const QString text = memo->toPlainText();
+    const auto length = [](const QString &notes) { return notes.size() - notes.count(QLatin1Char('\n')); };
+    if (!m_settingNotes && length(text) > std::max(qsizetype(detailslimits::Notes), length(m_lastNotes))) {
+        const int caret = std::min(int(memo->textCursor().position()), int(m_lastNotes.size()));
+        memo->setPlainText(m_lastNotes);
+        QTextCursor cursor = memo->textCursor();
+        cursor.setPosition(caret);
+        memo->setTextCursor(cursor);
+        showLimit(memo, QStringLiteral("%1: at most %2 characters. What was typed or pasted was not entered.")
+                            .arg(notesCaption())
+                            .arg(detailslimits::Notes));
+        return;
+    }
+
     // Two lines past the limit tell whether the fifth is a last, empty
     // line, which does not count.
-    const QStringList lines = displayedLines(m_c.userNotesMemo, MaxNotesLines + 2);
+    const QStringList lines = displayedLines(memo, MaxNotesLines + 2);
     const bool tooMany = lines.size() > MaxNotesLines + 1
                          || (lines.size() == MaxNotesLines + 1 && !lines.last().isEmpty());
-    if (!tooMany)
+    if (!tooMany) {
+        m_lastNotes = text;
         return;
+    }
 
-    QScopedValueRollback<bool> guard(m_limitingNotes, true);
-    m_c.userNotesMemo->setPlainText(lines.mid(0, MaxNotesLines).join(QLatin1Char('\n')));
-    QTextCursor cursor = m_c.userNotesMemo->textCursor();
+    memo->setPlainText(lines.mid(0, MaxNotesLines).join(QLatin1Char('\n')));
+    QTextCursor cursor = memo->textCursor();
     cursor.movePosition(QTextCursor::Start);
-    m_c.userNotesMemo->setTextCursor(cursor);
+    memo->setTextCursor(cursor);
+    m_lastNotes = memo->toPlainText();
+    if (!m_settingNotes)
+        showLimit(memo, QStringLiteral("%1: at most %2 lines. What stood below the fourth line was not kept.")
+                        .arg(notesCaption())
+                        .arg(MaxNotesLines));
 }
 
 void DetailsPage::ClearButtonClick()

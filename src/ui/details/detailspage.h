@@ -34,18 +34,35 @@ public:
         QPushButton *clearButton = nullptr;
         QLabel *accDisplayLabel = nullptr;
         QLabel *nameDisplayLabel = nullptr;
+        // The fields' labels, whose captions name the fields in messages
+        // (optional).
+        QLabel *accNumLabel = nullptr;
+        QLabel *nameLabel = nullptr;
+        QLabel *specLabel = nullptr;
+        QLabel *sourceLabel = nullptr;
+        QLabel *notesLabel = nullptr;
+        QLabel *dateLabel = nullptr;
     };
 
-    // The typing limits are the fields' maxLength as the window set them.
-    // `window` is the parent of the menus and message boxes.
+    // The fields take the lengths of detailslimits. Typing or pasting
+    // past a limit is refused whole, with a beep and a note of the limit,
+    // never cut. `window` is the parent of the menus and message boxes.
     DetailsPage(const Controls &controls, QWidget *window);
 
     // Start-up: "Specimen.cvw" and "Source.cvw" in `workDir` replace the
     // built-in lists when they exist.
     void loadWordLists(const QString &workDir);
-    // Shutdown: writes "Specimen.cvw", then "Source.cvw". A failure shows
+    // Shutdown: writes "Specimen.cvw", then "Source.cvw", each merged with
+    // what another program wrote there since it was read. A failure shows
     // "Cannot create file <name>." and ends the saving; false then.
     bool saveWordLists(const QString &workDir);
+
+    // The caption of the field a record field comes from, for messages.
+    QString captionOf(QWidget *field) const;
+    QString notesCaption() const;
+    // The last note of a limit shown (tests read it; the user sees a tip
+    // at the field).
+    QString lastLimitNote() const { return m_lastLimitNote; }
 
     QString date() const;
     QString accNum() const;
@@ -62,6 +79,11 @@ public:
                        const QString &source, const QStringList &notesLines);
 
     QMenu *specPopupMenu() const { return m_spec.menu; }
+signals:
+    // A typing or paste was refused or cut at a field's limit.
+    void limitReached(const QString &note);
+
+public:
     QMenu *sourcePopupMenu() const { return m_source.menu; }
 
     void AccNumEditChange();
@@ -87,6 +109,8 @@ private:
         int typingLimit = 0;
         // The file was there but could not be read: it is never replaced.
         bool keepFile = false;
+        // The file as it was read (empty: there was none).
+        QByteArray loadedSha256;
     };
 
     void setUpPickList(PickList *pick, QComboBox *combo, const char *fileName, const char *menuName,
@@ -97,12 +121,15 @@ private:
     void deleteItem(PickList *pick);
     void loadList(PickList *pick, const QString &workDir, const QString &instead);
     void setComboText(PickList *pick, const QString &text);
+    void limitField(QLineEdit *edit, int limit, QLabel *label, const QString &fallback);
+    void showLimit(QWidget *field, const QString &note);
 
     Controls m_c;
     QWidget *m_window = nullptr;
-    int m_accNumLimit = 0;
-    int m_nameLimit = 0;
     PickList m_spec;
     PickList m_source;
     bool m_limitingNotes = false;
+    bool m_settingNotes = false; // the program, not the user, sets the notes
+    QString m_lastNotes;
+    QString m_lastLimitNote;
 };

@@ -1,15 +1,39 @@
 #include "reviewgridmodel.h"
 
-#include "results/resultsstore.h"
+#include "results/resultsdocument.h"
 
-ReviewGridModel::ReviewGridModel(const ResultsStore *store, QObject *parent)
-    : QAbstractTableModel(parent), m_store(store)
+ReviewGridModel::ReviewGridModel(const ResultsDocument *document, QObject *parent)
+    : QAbstractTableModel(parent), m_document(document)
 {
+    connect(document, &ResultsDocument::aboutToReset, this, [this] { beginResetModel(); });
+    connect(document, &ResultsDocument::resetDone, this, [this] { endResetModel(); });
+    connect(document, &ResultsDocument::aboutToInsert, this,
+            [this](int row) { beginInsertRows(QModelIndex(), row, row); });
+    connect(document, &ResultsDocument::inserted, this, [this](int row) {
+        endInsertRows();
+        renumberFrom(row + 1);
+    });
+    connect(document, &ResultsDocument::aboutToRemove, this,
+            [this](int row) { beginRemoveRows(QModelIndex(), row, row); });
+    connect(document, &ResultsDocument::removed, this, [this](int row) {
+        endRemoveRows();
+        renumberFrom(row);
+    });
+    connect(document, &ResultsDocument::replaced, this, [this](int row) {
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::DisplayRole});
+    });
+    connect(document, &ResultsDocument::aboutToMove, this, [this](int from, int to) {
+        beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+    });
+    connect(document, &ResultsDocument::moved, this, [this](int from, int to) {
+        endMoveRows();
+        emit headerDataChanged(Qt::Vertical, qMin(from, to), qMax(from, to));
+    });
 }
 
 int ReviewGridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_store->count();
+    return parent.isValid() ? 0 : m_document->count();
 }
 
 int ReviewGridModel::columnCount(const QModelIndex &parent) const
@@ -19,9 +43,9 @@ int ReviewGridModel::columnCount(const QModelIndex &parent) const
 
 QVariant ReviewGridModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || role != Qt::DisplayRole || index.row() >= m_store->count())
+    if (!index.isValid() || role != Qt::DisplayRole || index.row() >= m_document->count())
         return QVariant();
-    return m_store->record(index.row()).field(fieldOfGridColumn(index.column() + 1));
+    return m_document->record(index.row()).field(fieldOfGridColumn(index.column() + 1));
 }
 
 QVariant ReviewGridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -34,36 +58,8 @@ QVariant ReviewGridModel::headerData(int section, Qt::Orientation orientation, i
     return section + 1;
 }
 
-void ReviewGridModel::reload()
+void ReviewGridModel::renumberFrom(int row)
 {
-    beginResetModel();
-    endResetModel();
-}
-
-void ReviewGridModel::appended()
-{
-    const int row = m_store->count() - 1;
-    beginInsertRows(QModelIndex(), row, row);
-    endInsertRows();
-}
-
-void ReviewGridModel::inserted(int row)
-{
-    beginInsertRows(QModelIndex(), row, row);
-    endInsertRows();
-    // The numbers of the rows below change with it.
-    emit headerDataChanged(Qt::Vertical, row, m_store->count() - 1);
-}
-
-void ReviewGridModel::replaced(int row)
-{
-    emit dataChanged(index(row, 0), index(row, ResultsFieldCount - 1), {Qt::DisplayRole});
-}
-
-void ReviewGridModel::removed(int row)
-{
-    beginRemoveRows(QModelIndex(), row, row);
-    endRemoveRows();
-    if (row < m_store->count())
-        emit headerDataChanged(Qt::Vertical, row, m_store->count() - 1);
+    if (row < m_document->count())
+        emit headerDataChanged(Qt::Vertical, row, m_document->count() - 1);
 }

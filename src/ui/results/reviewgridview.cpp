@@ -26,8 +26,12 @@ ReviewGridView::ReviewGridView(QWidget *parent) : QTableView(parent)
 
 int ReviewGridView::selectedRow() const
 {
-    const QModelIndex current = currentIndex();
-    return current.isValid() ? current.row() : -1;
+    // The highlighted row: the current cell can stay on a record after a
+    // click beside the rows took the highlight away.
+    if (!selectionModel())
+        return -1;
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.constFirst().row();
 }
 
 void ReviewGridView::selectRow(int row)

@@ -10,7 +10,7 @@ class ReviewGridView : public QTableView
 public:
     explicit ReviewGridView(QWidget *parent = nullptr);
 
-    // The selected record's row (from 0), or -1.
+    // The selected (highlighted) record's row (from 0), or -1.
     int selectedRow() const;
     void selectRow(int row);
 

@@ -20,6 +20,11 @@ public:
         QMessageBox::warning(parent, title, text, QMessageBox::Ok);
     }
 
+    void information(QWidget *parent, const QString &title, const QString &text) override
+    {
+        QMessageBox::information(parent, title, text, QMessageBox::Ok);
+    }
+
     void error(QWidget *parent, const QString &title, const QString &text) override
     {
         QMessageBox::critical(parent, title, text, QMessageBox::Ok);

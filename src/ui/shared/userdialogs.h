@@ -25,6 +25,8 @@ public:
     virtual void beep() = 0;
     // A warning with one OK button.
     virtual void warning(QWidget *parent, const QString &title, const QString &text) = 0;
+    // A notice with one OK button.
+    virtual void information(QWidget *parent, const QString &title, const QString &text) = 0;
     // An error with one OK button.
     virtual void error(QWidget *parent, const QString &title, const QString &text) = 0;
     // A question with Yes, No and Cancel; Escape answers Cancel.

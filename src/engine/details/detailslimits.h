@@ -1,0 +1,17 @@
+#pragma once
+
+// How many characters each patient and specimen field takes. With the
+// longest texts of the identification (system ID, octal code, organism,
+// probability, percentage) a record built from fields within these limits
+// fits the 1000 characters a results file line shows.
+namespace detailslimits {
+
+inline constexpr int AccNum = 10;
+inline constexpr int Name = 24;
+inline constexpr int Specimen = 20;
+inline constexpr int Source = 20;
+inline constexpr int Date = 30;
+// All four lines of notes together.
+inline constexpr int Notes = 800;
+
+} // namespace detailslimits

@@ -1,0 +1,405 @@
+#include "recoveryjournal.h"
+
+#include "shared/statefolder.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kMagic = "CORVALE RECOVERY 1";
+
+bool lockExclusive(QFile &file)
+{
+    return ::flock(file.handle(), LOCK_EX | LOCK_NB) == 0;
+}
+
+QString absolute(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QByteArray b64(const QByteArray &bytes)
+{
+    return bytes.toBase64();
+}
+
+bool unb64(const QByteArray &text, QByteArray *bytes)
+{
+    const auto result = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    if (!result)
+        return false;
+    *bytes = *result;
+    return true;
+}
+
+QByteArray changeText(const RecoveryJournal::Change &change)
+{
+    QByteArray text(1, char(change.kind));
+    switch (change.kind) {
+    case RecoveryJournal::Kind::Append:
+        text += ' ' + b64(change.line);
+        break;
+    case RecoveryJournal::Kind::Insert:
+    case RecoveryJournal::Kind::Replace:
+        text += ' ' + QByteArray::number(change.row) + ' ' + b64(change.line);
+        break;
+    case RecoveryJournal::Kind::Remove:
+        text += ' ' + QByteArray::number(change.row);
+        break;
+    case RecoveryJournal::Kind::Move:
+        text += ' ' + QByteArray::number(change.row) + ' ' + QByteArray::number(change.to);
+        break;
+    case RecoveryJournal::Kind::Reorder: {
+        QByteArrayList numbers;
+        for (const int index : change.order)
+            numbers << QByteArray::number(index);
+        text += ' ' + numbers.join(',');
+        break;
+    }
+    case RecoveryJournal::Kind::Snapshot:
+        text += ' ' + QByteArray::number(qsizetype(change.lines.size()));
+        for (const QByteArray &line : change.lines)
+            text += '\n' + b64(line);
+        break;
+    }
+    return text + '\n';
+}
+
+bool syncFile(QFile &file)
+{
+    return file.flush() && ::fdatasync(file.handle()) == 0;
+}
+
+} // namespace
+
+QString recoveryKey(const QString &resultsPath)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(absolute(resultsPath).toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+RecoveryJournal::RecoveryJournal() = default;
+
+RecoveryJournal::~RecoveryJournal()
+{
+    close();
+}
+
+QString RecoveryJournal::folder()
+{
+    return stateFolder(QStringLiteral("recovery"));
+}
+
+bool RecoveryJournal::isOpen() const
+{
+    return m_file != nullptr;
+}
+
+bool RecoveryJournal::start(const QString &resultsPath, const resultsfile::DiskIdentity &identity,
+                            const std::vector<ResultsRecord> &base, const QByteArray &trailer, QString *why)
+{
+    remove();
+    const QString dir = folder();
+    if (dir.isEmpty()) {
+        *why = QStringLiteral("the folder %1 cannot be made")
+                   .arg(QDir::toNativeSeparators(QDir::homePath() + QStringLiteral("/.local/state/corvale/recovery")));
+        return false;
+    }
+    const QString name = QStringLiteral("%1-%2-%3-%4.journal")
+                             .arg(recoveryKey(resultsPath), QSysInfo::machineHostName())
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QDateTime::currentMSecsSinceEpoch());
+    m_path = QDir(dir).filePath(name);
+    m_file = std::make_unique<QFile>(m_path);
+    if (!m_file->open(QIODevice::ReadWrite | QIODevice::Truncate) || !lockExclusive(*m_file)) {
+        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), m_file->errorString());
+        m_file.reset();
+        QFile::remove(m_path);
+        m_path.clear();
+        return false;
+    }
+    QByteArray header = kMagic + '\n';
+    header += "path " + b64(absolute(resultsPath).toUtf8()) + '\n';
+    header += "started " + QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toLatin1() + '\n';
+    header += "disk " + QByteArray(identity.exists ? "1" : "0") + ' ' + QByteArray::number(identity.size) + ' '
+              + (identity.sha256.isEmpty() ? QByteArray("-") : identity.sha256.toHex()) + '\n';
+    header += "trailer " + (trailer.isEmpty() ? QByteArray("-") : b64(trailer)) + '\n';
+    header += "base " + QByteArray::number(qsizetype(base.size())) + '\n';
+    for (const ResultsRecord &record : base)
+        header += b64(record.line()) + '\n';
+    header += "changes\n";
+    if (m_file->write(header) != header.size() || !syncFile(*m_file)) {
+        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), m_file->errorString());
+        remove();
+        return false;
+    }
+    return true;
+}
+
+bool RecoveryJournal::write(const Change &change, QString *why)
+{
+    if (!m_file)
+        return false;
+    const QByteArray text = changeText(change);
+    if (m_file->write(text) != text.size() || !syncFile(*m_file)) {
+        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), m_file->errorString());
+        return false;
+    }
+    return true;
+}
+
+void RecoveryJournal::remove()
+{
+    if (m_file) {
+        m_file->close();
+        m_file.reset();
+        QFile::remove(m_path);
+    }
+    m_path.clear();
+}
+
+void RecoveryJournal::close()
+{
+    m_file.reset();
+    m_path.clear();
+}
+
+std::vector<QString> RecoveryJournal::leftBehind(const QString &resultsPath)
+{
+    std::vector<QString> found;
+    const QString dir = folder();
+    if (dir.isEmpty())
+        return found;
+    const QFileInfoList entries = QDir(dir).entryInfoList({recoveryKey(resultsPath) + QStringLiteral("-*.journal")},
+                                                         QDir::Files, QDir::Time | QDir::Reversed);
+    for (const QFileInfo &entry : entries) {
+        QFile file(entry.absoluteFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // Held: its program still runs.
+        if (::flock(file.handle(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        ::flock(file.handle(), LOCK_UN);
+        found.push_back(entry.absoluteFilePath());
+    }
+    return found;
+}
+
+std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &journalPath, QString *why)
+{
+    QFile file(journalPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = file.errorString();
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    // Only whole lines count: a crash while writing leaves a part of one.
+    const qsizetype lastEnd = bytes.lastIndexOf('\n');
+    const QList<QByteArray> lines = bytes.left(lastEnd + 1).split('\n');
+    qsizetype at = 0;
+    auto next = [&](QByteArray *line) {
+        if (at + 1 >= lines.size()) // the split leaves an empty last piece
+            return false;
+        *line = lines[at++];
+        return true;
+    };
+    auto fail = [&](const QString &text) {
+        *why = text;
+        return std::nullopt;
+    };
+
+    Contents contents;
+    QByteArray line;
+    if (!next(&line) || line != kMagic)
+        return fail(QStringLiteral("it is not a recovery journal of this program"));
+    QByteArray path;
+    if (!next(&line) || !line.startsWith("path ") || !unb64(line.mid(5), &path))
+        return fail(QStringLiteral("its header is incomplete"));
+    contents.resultsPath = QString::fromUtf8(path);
+    if (!next(&line) || !line.startsWith("started "))
+        return fail(QStringLiteral("its header is incomplete"));
+    contents.started = QDateTime::fromString(QString::fromLatin1(line.mid(8)), Qt::ISODateWithMs);
+    if (!next(&line) || !line.startsWith("disk "))
+        return fail(QStringLiteral("its header is incomplete"));
+    const QList<QByteArray> disk = line.mid(5).split(' ');
+    if (disk.size() != 3)
+        return fail(QStringLiteral("its header is incomplete"));
+    contents.identity.exists = disk[0] == "1";
+    contents.identity.size = disk[1].toLongLong();
+    if (disk[2] != "-")
+        contents.identity.sha256 = QByteArray::fromHex(disk[2]);
+    if (!next(&line) || !line.startsWith("trailer "))
+        return fail(QStringLiteral("its header is incomplete"));
+    if (line.mid(8) != "-" && !unb64(line.mid(8), &contents.trailer))
+        return fail(QStringLiteral("its header is damaged"));
+    if (!next(&line) || !line.startsWith("base "))
+        return fail(QStringLiteral("its header is incomplete"));
+    bool ok = false;
+    const qsizetype baseCount = line.mid(5).toLongLong(&ok);
+    if (!ok || baseCount < 0)
+        return fail(QStringLiteral("its header is damaged"));
+    contents.base.reserve(size_t(baseCount));
+    for (qsizetype i = 0; i < baseCount; ++i) {
+        QByteArray record;
+        if (!next(&line) || !unb64(line, &record))
+            return fail(QStringLiteral("its copy of the file is incomplete"));
+        contents.base.push_back(ResultsRecord::fromLine(record));
+    }
+    if (!next(&line) || line != "changes")
+        return fail(QStringLiteral("its copy of the file is incomplete"));
+
+    while (next(&line)) {
+        Change change;
+        if (line.isEmpty()) {
+            contents.damage = QStringLiteral("an empty line follows change %1").arg(contents.changes.size());
+            break;
+        }
+        change.kind = Kind(line.at(0));
+        const QList<QByteArray> parts = line.mid(2).split(' ');
+        auto number = [&](int index, int *value) {
+            bool good = false;
+            *value = index < parts.size() ? parts[index].toInt(&good) : 0;
+            return good;
+        };
+        bool good = line.size() >= 2 && line.at(1) == ' ';
+        switch (change.kind) {
+        case Kind::Append:
+            good = good && parts.size() == 1 && unb64(parts[0], &change.line);
+            break;
+        case Kind::Insert:
+        case Kind::Replace:
+            good = good && parts.size() == 2 && number(0, &change.row) && unb64(parts[1], &change.line);
+            break;
+        case Kind::Remove:
+            good = good && parts.size() == 1 && number(0, &change.row);
+            break;
+        case Kind::Move:
+            good = good && parts.size() == 2 && number(0, &change.row) && number(1, &change.to);
+            break;
+        case Kind::Reorder:
+            if (good && parts.size() == 1 && !parts[0].isEmpty()) {
+                for (const QByteArray &index : parts[0].split(',')) {
+                    bool isNumber = false;
+                    change.order.push_back(index.toInt(&isNumber));
+                    good = good && isNumber;
+                }
+            } else if (!(good && parts.size() == 1 && parts[0].isEmpty())) {
+                good = false;
+            }
+            break;
+        case Kind::Snapshot: {
+            int count = 0;
+            good = good && parts.size() == 1 && number(0, &count) && count >= 0;
+            for (int i = 0; good && i < count; ++i) {
+                QByteArray record;
+                QByteArray text;
+                good = next(&text) && unb64(text, &record);
+                change.lines.push_back(record);
+            }
+            break;
+        }
+        default:
+            good = false;
+            break;
+        }
+        if (!good) {
+            contents.damage = QStringLiteral("change %1 cannot be read").arg(contents.changes.size() + 1);
+            break;
+        }
+        contents.changes.push_back(std::move(change));
+    }
+    return contents;
+}
+
+std::vector<ResultsRecord> RecoveryJournal::replay(const Contents &contents, QString *why)
+{
+    std::vector<ResultsRecord> records = contents.base;
+    int number = 0;
+    for (const Change &change : contents.changes) {
+        ++number;
+        const int count = int(records.size());
+        auto fits = [&](int row, int limit) { return row >= 0 && row < limit; };
+        bool good = true;
+        switch (change.kind) {
+        case Kind::Append:
+            records.push_back(ResultsRecord::fromLine(change.line));
+            break;
+        case Kind::Insert:
+            good = fits(change.row, count + 1);
+            if (good)
+                records.insert(records.begin() + change.row, ResultsRecord::fromLine(change.line));
+            break;
+        case Kind::Replace:
+            good = fits(change.row, count);
+            if (good)
+                records[size_t(change.row)] = ResultsRecord::fromLine(change.line);
+            break;
+        case Kind::Remove:
+            good = fits(change.row, count);
+            if (good)
+                records.erase(records.begin() + change.row);
+            break;
+        case Kind::Move:
+            good = fits(change.row, count) && fits(change.to, count);
+            if (good) {
+                ResultsRecord moving = records[size_t(change.row)];
+                records.erase(records.begin() + change.row);
+                records.insert(records.begin() + change.to, moving);
+            }
+            break;
+        case Kind::Reorder: {
+            good = int(change.order.size()) == count;
+            std::vector<bool> used(size_t(count), false);
+            for (const int index : change.order) {
+                good = good && fits(index, count) && !used[size_t(index)];
+                if (good)
+                    used[size_t(index)] = true;
+            }
+            if (good) {
+                std::vector<ResultsRecord> sorted;
+                sorted.reserve(size_t(count));
+                for (const int index : change.order)
+                    sorted.push_back(records[size_t(index)]);
+                records = std::move(sorted);
+            }
+            break;
+        }
+        case Kind::Snapshot:
+            records.clear();
+            for (const QByteArray &line : change.lines)
+                records.push_back(ResultsRecord::fromLine(line));
+            break;
+        }
+        if (!good) {
+            *why = QStringLiteral("change %1 does not fit the records before it").arg(number);
+            break;
+        }
+    }
+    return records;
+}
+
+RecoveryJournal::Claim::Claim(const QString &journalPath) : m_path(journalPath), m_file(std::make_unique<QFile>(journalPath))
+{
+    m_held = m_file->open(QIODevice::ReadOnly) && lockExclusive(*m_file);
+}
+
+RecoveryJournal::Claim::~Claim() = default;
+
+void RecoveryJournal::Claim::removeJournal()
+{
+    if (m_held)
+        QFile::remove(m_path);
+    m_file.reset();
+    m_held = false;
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "resultsfile.h"
+#include "resultsrecord.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QFile;
+
+// A results file's unsaved changes, written to disk the moment they are
+// made, so that a crash or a power cut loses none of them. One journal per
+// running program and results file, in the user's state folder
+// (recovery/); it begins with the records as last loaded or saved (the
+// base) and then lists every change. The program holds a lock on its
+// journal while it runs: a journal nobody holds was left by a crash.
+class RecoveryJournal
+{
+public:
+    enum class Kind : char {
+        Append = 'A',
+        Insert = 'I',
+        Replace = 'R',
+        Remove = 'D',
+        Move = 'M',
+        Reorder = 'S',
+        Snapshot = 'T', // all records at once
+    };
+
+    struct Change
+    {
+        Kind kind = Kind::Append;
+        int row = 0;
+        int to = 0;
+        QByteArray line;
+        std::vector<int> order;
+        std::vector<QByteArray> lines;
+    };
+
+    struct Contents
+    {
+        QString resultsPath;
+        QDateTime started; // UTC
+        resultsfile::DiskIdentity identity;
+        std::vector<ResultsRecord> base;
+        QByteArray trailer;
+        std::vector<Change> changes;
+        // The changes that could be read, when the rest could not.
+        QString damage;
+    };
+
+    RecoveryJournal();
+    ~RecoveryJournal();
+    RecoveryJournal(const RecoveryJournal &) = delete;
+    RecoveryJournal &operator=(const RecoveryJournal &) = delete;
+
+    // The folder of the journals; empty when it cannot be made.
+    static QString folder();
+
+    bool isOpen() const;
+    QString path() const { return m_path; }
+    // Begins a journal for `resultsPath` over its base. False (with the
+    // reason) when no journal can be written.
+    bool start(const QString &resultsPath, const resultsfile::DiskIdentity &identity,
+               const std::vector<ResultsRecord> &base, const QByteArray &trailer, QString *why);
+    // Adds one change and waits until it is on the disk.
+    bool write(const Change &change, QString *why);
+    // The changes are saved or given up: the journal goes.
+    void remove();
+    // The program ends without removing it (a test standing in for a crash).
+    void close();
+
+    // Journals of `resultsPath` that no running program holds, oldest first.
+    static std::vector<QString> leftBehind(const QString &resultsPath);
+    static std::optional<Contents> read(const QString &journalPath, QString *why);
+    // Applies the changes to the base; a change that does not fit stops
+    // the replay and says so in `why`.
+    static std::vector<ResultsRecord> replay(const Contents &contents, QString *why);
+
+    // Holds a journal left behind while it is restored or given up, so that
+    // a second program does not take it as well.
+    class Claim
+    {
+    public:
+        explicit Claim(const QString &journalPath);
+        ~Claim();
+        bool held() const { return m_held; }
+        // Restored or given up: the journal goes.
+        void removeJournal();
+
+    private:
+        QString m_path;
+        std::unique_ptr<QFile> m_file;
+        bool m_held = false;
+    };
+
+private:
+    QString m_path;
+    std::unique_ptr<QFile> m_file;
+};
+
+// Which file a journal belongs to, for its name.
+QString recoveryKey(const QString &resultsPath);

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "openmarker.h"
+#include "recoveryjournal.h"
+#include "resultsfile.h"
+#include "resultsmerge.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QObject>
+#include <QTimer>
+
+#include <optional>
+#include <vector>
+
+// The open results file: its records in the order the review grid shows
+// them, what the file was on disk when it was last loaded or saved (its
+// identity and its records, the base of a merge), `ResultsChanged`, who
+// else has it open, and the journal of unsaved changes. Every change is
+// announced before and after it happens. Rows count from 0 here; the grid
+// numbers records from 1.
+//
+// Saving never loses what another workstation wrote in the meantime: when
+// the file on disk is no longer what was loaded or saved here, it is read
+// again and merged (see resultsmerge) under a lock that keeps two saves
+// from overlapping.
+class ResultsDocument : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ResultsDocument(QObject *parent = nullptr);
+    ~ResultsDocument() override;
+
+    QString path() const { return m_path; }
+    int count() const { return int(m_records.size()); }
+    const ResultsRecord &record(int row) const { return m_records[size_t(row)]; }
+    const std::vector<ResultsRecord> &records() const { return m_records; }
+    const resultsfile::DiskIdentity &diskIdentity() const { return m_identity; }
+
+    // Unsaved changes.
+    bool ResultsChanged() const { return m_changed; }
+
+    struct Opened
+    {
+        resultsfile::Load load; // without its records, which are here now
+        // Someone else has the file open.
+        std::optional<MarkerHolder> heldBy;
+    };
+    // Replaces the records by the file's (none when it does not exist); a
+    // failure part way keeps what was read.
+    Opened load(const QString &path);
+
+    struct Saved
+    {
+        FileError error;
+        bool merged = false;
+        int fromElsewhere = 0;
+        int goneElsewhere = 0;
+        int changedOnBothSides = 0;
+    };
+    // Writes the records to path(), merged with what others wrote.
+    Saved save();
+    // The records go to another file from now on, which they replace as a
+    // whole (an existing file of that name is kept as a safety copy first,
+    // see keepAsBackup); then Save. When that save fails the next one
+    // tries the new file again.
+    Saved saveAs(const QString &path);
+
+    // The unsaved changes are given up (No in the save question): the
+    // journal goes; the records stay until the next load.
+    void discardChanges();
+
+    void append(const ResultsRecord &record);
+    void insert(int row, const ResultsRecord &record);
+    void replace(int row, const ResultsRecord &record);
+    void remove(int row);
+    // A row dragged from `from` to `to`; the rows between shift by one.
+    void move(int from, int to);
+    // The records in a new order: position p receives the record now at
+    // order[p]; marks the records as changed, as a sort does.
+    void reorder(const std::vector<int> &order);
+
+    // Journals of this file left behind by a crash.
+    std::vector<QString> recoverableJournals() const;
+    struct Restored
+    {
+        bool restored = false;
+        int changes = 0;
+        QString problem; // what could not be restored, or why nothing was
+    };
+    // Brings back the unsaved changes of a journal left behind, as unsaved
+    // changes here, merged with the file as it is now. The journal goes
+    // once they are safe in this program's own journal.
+    Restored restore(const QString &journalPath);
+
+    // Why crash recovery is off for the current changes; empty while on.
+    QString journalProblem() const { return m_journalProblem; }
+
+signals:
+    void aboutToReset();
+    void resetDone();
+    void aboutToInsert(int row);
+    void inserted(int row);
+    void aboutToRemove(int row);
+    void removed(int row);
+    void replaced(int row);
+    void aboutToMove(int from, int to);
+    void moved(int from, int to);
+    // ResultsChanged set or cleared.
+    void changedStateChanged(bool changed);
+    // The journal of unsaved changes cannot be written (reason); sent once
+    // until it works again.
+    void journalFailed(const QString &why);
+
+private:
+    void setChanged(bool changed);
+    void record(const RecoveryJournal::Change &change);
+    // The base is what is on disk now: after a load or a save.
+    void settle(const std::vector<ResultsRecord> &records, const QByteArray &trailer,
+                const resultsfile::DiskIdentity &identity);
+    Saved write(const QString &path, bool mergeWithDisk);
+
+    QString m_path;
+    std::vector<ResultsRecord> m_records;
+    std::vector<ResultsRecord> m_base;
+    std::vector<ResultsRecord> m_replacedHere;
+    QByteArray m_trailer;
+    resultsfile::DiskIdentity m_identity;
+    bool m_changed = false;
+    OpenMarker m_marker;
+    QTimer m_refresh;
+    RecoveryJournal m_journal;
+    QString m_journalProblem;
+    // Save As: the next save replaces the file rather than merging with it,
+    // after a safety copy of what is there.
+    bool m_replaceOnSave = false;
+    bool m_backupPending = false;
+};
+
+// Keeps `path` beside itself before the file is replaced as a whole: moved
+// away (New onto it) or copied (Save As over it) to NAME.bak, or NAME.2.bak
+// and so on when that is taken. Answers the copy's path, or an error when
+// it cannot be made; nothing to do (empty path, no error) when the file
+// does not exist.
+enum class BackupMode { Move, Copy };
+QString keepAsBackup(const QString &path, BackupMode mode, FileError *error);
+
+// Sorts the records by the review grid column `gridColumn`: dates as
+// dates, every other column as text ignoring case in `locale`'s order.
+void sortResults(ResultsDocument &document, int gridColumn, bool isDateColumn, bool descending, const QDate &today,
+                 QChar localeDateSeparator, const QLocale &locale);

@@ -1,0 +1,419 @@
+#include "resultscommands.h"
+
+#include "cvsort.h"
+#include "reviewgridview.h"
+
+#include "details/dateformat.h"
+#include "shared/busycursor.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QWidget>
+
+namespace {
+
+QString localTime(const QDateTime &utc)
+{
+    const QDateTime local = utc.toLocalTime();
+    return dateformat::formatShortDate(local.date()) + QLatin1Char(' ')
+           + QLocale().toString(local.time(), QLocale::ShortFormat);
+}
+
+QString records(int count)
+{
+    return count == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(count);
+}
+
+} // namespace
+
+QString lowerAsciiLetters(QString text)
+{
+    for (QChar &ch : text) {
+        if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
+            ch = QChar(ch.unicode() + 32);
+    }
+    return text;
+}
+
+ResultsCommands::ResultsCommands(QWidget *window, ReviewGridView *grid, const QString &workDir, Hooks hooks)
+    : QObject(window), m_window(window), m_grid(grid), m_workDir(workDir), m_hooks(std::move(hooks))
+{
+    connect(&m_document, &ResultsDocument::journalFailed, this, [this](const QString &why) {
+        if (m_journalWarned)
+            return;
+        m_journalWarned = true;
+        UserDialogs::instance().warning(
+            m_window, QString::fromLatin1(ProgramTitle),
+            QStringLiteral("Changes to the results file %1 cannot be kept for recovery after a crash (%2).\n\n"
+                           "They are safe once saved: save often until this is put right.")
+                .arg(m_fileName, why));
+    });
+}
+
+QString ResultsCommands::pathOf(const QString &name) const
+{
+    return QDir(m_workDir).filePath(name);
+}
+
+int ResultsCommands::highlightedRow() const
+{
+    return m_grid->selectedRow();
+}
+
+void ResultsCommands::showFileError(const FileError &error)
+{
+    UserDialogs::instance().error(m_window, QString::fromLatin1(ProgramTitle), error.message());
+}
+
+UserDialogs::FileDialogOptions ResultsCommands::fileDialog(const QString &title, const QString &lastName) const
+{
+    UserDialogs::FileDialogOptions options;
+    options.title = title;
+    options.filter = QStringLiteral("Corvale Results Files (*.cvr)");
+    options.defaultSuffix = QStringLiteral("cvr");
+    options.initialName = lastName;
+    return options;
+}
+
+void ResultsCommands::LoadResults(const QString &fileName)
+{
+    ResultsDocument::Opened opened;
+    {
+        BusyCursor busy;
+        m_fileName = fileName;
+        emit fileNameChanged(fileName);
+        opened = m_document.load(pathOf(fileName));
+        m_grid->selectRow(m_document.count() - 1);
+        m_hooks.showPage(ResultsPage);
+    }
+
+    if (opened.load.error.isError())
+        showFileError(opened.load.error);
+    if (!opened.load.notices.isEmpty()) {
+        UserDialogs::instance().warning(
+            m_window, QString::fromLatin1(ProgramTitle),
+            QStringLiteral("Part of the results file %1 cannot be shown:\n\n").arg(fileName)
+                + opened.load.notices.join(QLatin1Char('\n'))
+                + QStringLiteral("\n\nSaving keeps these parts as they are; only a record that is replaced or "
+                                 "deleted loses them."));
+    }
+    if (opened.heldBy)
+        tellWhoHasItOpen(*opened.heldBy);
+    offerRecovery();
+}
+
+void ResultsCommands::tellWhoHasItOpen(const MarkerHolder &holder)
+{
+    UserDialogs::instance().information(
+        m_window, QString::fromLatin1(ProgramTitle),
+        QStringLiteral("The results file %1 is open on workstation %2 as well (user %3, %4, since %5).\n\n"
+                       "It is opened here too. Each Save merges the records of both: none is lost.")
+            .arg(m_fileName, holder.host, holder.user, holder.program, localTime(holder.since)));
+}
+
+void ResultsCommands::offerRecovery()
+{
+    for (const QString &journal : m_document.recoverableJournals()) {
+        QString why;
+        const std::optional<RecoveryJournal::Contents> contents = RecoveryJournal::read(journal, &why);
+        if (!contents) {
+            UserDialogs::instance().warning(
+                m_window, QString::fromLatin1(ProgramTitle),
+                QStringLiteral("Unsaved changes to the results file %1 were left by a program that ended "
+                               "unexpectedly, but they cannot be read (%2).\n\nThey are kept in %3.")
+                    .arg(m_fileName, why, QDir::toNativeSeparators(journal)));
+            continue;
+        }
+        int appended = 0, inserted = 0, replaced = 0, deleted = 0, moved = 0;
+        for (const RecoveryJournal::Change &change : contents->changes) {
+            switch (change.kind) {
+            case RecoveryJournal::Kind::Append: ++appended; break;
+            case RecoveryJournal::Kind::Insert: ++inserted; break;
+            case RecoveryJournal::Kind::Replace: ++replaced; break;
+            case RecoveryJournal::Kind::Remove: ++deleted; break;
+            default: ++moved; break;
+            }
+        }
+        if (contents->changes.empty()) {
+            RecoveryJournal::Claim(journal).removeJournal();
+            continue;
+        }
+        QStringList what;
+        if (appended)
+            what << QStringLiteral("%1 appended").arg(records(appended));
+        if (inserted)
+            what << QStringLiteral("%1 inserted").arg(records(inserted));
+        if (replaced)
+            what << QStringLiteral("%1 replaced").arg(records(replaced));
+        if (deleted)
+            what << QStringLiteral("%1 deleted").arg(records(deleted));
+        if (moved)
+            what << QStringLiteral("the order changed");
+        const QString text =
+            QStringLiteral("Corvale 2009 ended without saving its changes to the results file %1 "
+                           "(changes begun %2): %3.\n\n"
+                           "Restore them? Yes brings them back as unsaved changes, to be saved as usual. "
+                           "No discards them. Cancel keeps them for the next start.")
+                .arg(m_fileName, localTime(contents->started), what.join(QStringLiteral(", ")));
+        const UserDialogs::Answer answer =
+            UserDialogs::instance().question(m_window, QStringLiteral("Restore Unsaved Changes"), text);
+        if (answer == UserDialogs::Answer::No) {
+            RecoveryJournal::Claim claim(journal);
+            claim.removeJournal();
+            continue;
+        }
+        if (answer != UserDialogs::Answer::Yes)
+            continue;
+        ResultsDocument::Restored restored;
+        {
+            BusyCursor busy;
+            restored = m_document.restore(journal);
+            m_grid->selectRow(m_document.count() - 1);
+        }
+        if (!restored.problem.isEmpty()) {
+            UserDialogs::instance().warning(
+                m_window, QString::fromLatin1(ProgramTitle),
+                restored.restored
+                    ? QStringLiteral("Not all of the unsaved changes to %1 could be restored: %2. What could be "
+                                     "read is back; the journal is kept in %3.")
+                          .arg(m_fileName, restored.problem, QDir::toNativeSeparators(journal))
+                    : QStringLiteral("The unsaved changes to %1 could not be restored: %2.")
+                          .arg(m_fileName, restored.problem));
+        }
+    }
+}
+
+bool ResultsCommands::ConfirmSaveChanges()
+{
+    if (!m_document.ResultsChanged())
+        return true;
+    UserDialogs::instance().beep();
+    const UserDialogs::Answer answer = UserDialogs::instance().warningYesNoCancel(
+        m_window, QStringLiteral("Warning"), QStringLiteral("Save changes to results file ") + m_fileName + QLatin1Char('?'));
+    if (answer == UserDialogs::Answer::Yes)
+        return save();
+    if (answer == UserDialogs::Answer::No) {
+        m_document.discardChanges();
+        return true;
+    }
+    return false;
+}
+
+void ResultsCommands::newFile()
+{
+    if (!ConfirmSaveChanges())
+        return;
+    const QString chosen =
+        UserDialogs::instance().saveFileName(m_window, fileDialog(QStringLiteral("New Results File"), m_lastSaveName));
+    if (chosen.isEmpty())
+        return;
+    m_lastSaveName = chosen;
+    // The dialog has asked before an existing file is replaced; it is kept
+    // beside as NAME.bak. A file that cannot be kept stays open as it is.
+    FileError error;
+    keepAsBackup(pathOf(chosen), BackupMode::Move, &error);
+    if (error.isError()) {
+        showFileError(error);
+        return;
+    }
+    LoadResults(chosen);
+}
+
+void ResultsCommands::open()
+{
+    if (!ConfirmSaveChanges())
+        return;
+    const QString chosen =
+        UserDialogs::instance().openFileName(m_window, fileDialog(QStringLiteral("Open Results File"), m_lastOpenName));
+    if (chosen.isEmpty())
+        return;
+    m_lastOpenName = chosen;
+    LoadResults(chosen);
+}
+
+bool ResultsCommands::save()
+{
+    // The record on show stays highlighted when others' records come in.
+    const int row = highlightedRow();
+    const QByteArray highlighted = row >= 0 ? m_document.record(row).line() : QByteArray();
+    ResultsDocument::Saved saved;
+    {
+        BusyCursor busy;
+        saved = m_document.save();
+    }
+    if (saved.error.isError()) {
+        // The file on disk is as it was; the records stay here, unsaved.
+        showFileError(saved.error);
+        return false;
+    }
+    if (saved.merged) {
+        int select = m_document.count() - 1;
+        for (int i = 0; row >= 0 && i < m_document.count(); ++i) {
+            if (m_document.record(i).line() == highlighted) {
+                select = i;
+                break;
+            }
+        }
+        m_grid->selectRow(select);
+        tellAboutMerge(saved);
+    }
+    return true;
+}
+
+void ResultsCommands::tellAboutMerge(const ResultsDocument::Saved &saved)
+{
+    if (saved.fromElsewhere == 0 && saved.goneElsewhere == 0)
+        return;
+    QStringList lines;
+    lines << QStringLiteral("The results file %1 had been changed elsewhere since it was opened or saved here. "
+                            "Both sets of changes are saved:")
+                 .arg(m_fileName);
+    if (saved.fromElsewhere > 0)
+        lines << QStringLiteral("- %1 from elsewhere now in the list;").arg(records(saved.fromElsewhere));
+    if (saved.goneElsewhere > 0)
+        lines << QStringLiteral("- %1 deleted or replaced elsewhere no longer in the list;")
+                     .arg(records(saved.goneElsewhere));
+    if (saved.changedOnBothSides > 0)
+        lines << QStringLiteral("- %1 replaced here had also been replaced or deleted elsewhere; every version "
+                                "of them is kept, side by side.")
+                     .arg(records(saved.changedOnBothSides));
+    lines << QStringLiteral("The list shows the file as it is now: %1.").arg(records(m_document.count()));
+    UserDialogs::instance().information(m_window, QString::fromLatin1(ProgramTitle), lines.join(QLatin1Char('\n')));
+}
+
+void ResultsCommands::saveAs()
+{
+    const QString chosen =
+        UserDialogs::instance().saveFileName(m_window, fileDialog(QStringLiteral("Save As"), m_lastSaveName));
+    if (chosen.isEmpty())
+        return;
+    m_lastSaveName = chosen;
+    m_fileName = chosen;
+    emit fileNameChanged(chosen);
+    ResultsDocument::Saved saved;
+    {
+        BusyCursor busy;
+        saved = m_document.saveAs(pathOf(chosen));
+    }
+    if (saved.error.isError())
+        showFileError(saved.error);
+    else if (saved.merged)
+        tellAboutMerge(saved);
+}
+
+bool ResultsCommands::confirm(const QString &question)
+{
+    return UserDialogs::instance().question(m_window, QStringLiteral("Confirm"), question) == UserDialogs::Answer::Yes;
+}
+
+bool ResultsCommands::confirmOnResultsPage(const QString &question)
+{
+    const int page = m_hooks.currentPage();
+    m_hooks.showPage(ResultsPage);
+    if (confirm(question))
+        return true;
+    m_hooks.showPage(page);
+    return false;
+}
+
+std::optional<ResultsRecord> ResultsCommands::buildRecord()
+{
+    const QStringList fields = m_hooks.recordFields();
+    if (const std::optional<RecordOverflow> overflow = recordOverflow(fields)) {
+        UserDialogs::instance().beep();
+        UserDialogs::instance().warning(
+            m_window, QString::fromLatin1(ProgramTitle),
+            QStringLiteral("The record cannot be kept: its line in the results file would be %1 characters long, "
+                           "and a line holds %2.\n\n%3 is %4 characters long; it takes %5. Shorten it, then try "
+                           "again.")
+                .arg(overflow->lineCharacters)
+                .arg(ResultsRecord::ShownCharacters)
+                .arg(m_hooks.fieldCaption(overflow->field))
+                .arg(overflow->characters)
+                .arg(overflow->limit));
+        return std::nullopt;
+    }
+    return ResultsRecord::fromFields(fields);
+}
+
+bool ResultsCommands::refuseWithoutHighlight()
+{
+    if (highlightedRow() >= 0)
+        return false;
+    UserDialogs::instance().beep();
+    return true;
+}
+
+void ResultsCommands::append()
+{
+    const std::optional<ResultsRecord> record = buildRecord();
+    if (!record)
+        return;
+    const int page = m_hooks.currentPage();
+    const int selected = highlightedRow();
+    m_hooks.showPage(ResultsPage);
+    m_grid->selectRow(m_document.count() - 1);
+    if (!confirm(QStringLiteral("Append new record at end of file?"))) {
+        m_grid->selectRow(selected);
+        m_hooks.showPage(page);
+        return;
+    }
+    m_document.append(*record);
+    m_grid->selectRow(m_document.count() - 1);
+}
+
+void ResultsCommands::insert()
+{
+    if (refuseWithoutHighlight())
+        return;
+    const std::optional<ResultsRecord> record = buildRecord();
+    if (!record || !confirmOnResultsPage(QStringLiteral("Insert new record before selected record?")))
+        return;
+    const int row = highlightedRow();
+    if (row < 0)
+        return;
+    m_document.insert(row, *record);
+    m_grid->selectRow(row);
+}
+
+void ResultsCommands::replace()
+{
+    if (refuseWithoutHighlight())
+        return;
+    const std::optional<ResultsRecord> record = buildRecord();
+    if (!record || !confirmOnResultsPage(QStringLiteral("Replace selected record with new record?")))
+        return;
+    const int row = highlightedRow();
+    if (row < 0)
+        return;
+    m_document.replace(row, *record);
+    m_grid->selectRow(row);
+}
+
+void ResultsCommands::remove()
+{
+    if (refuseWithoutHighlight())
+        return;
+    if (!confirmOnResultsPage(QStringLiteral("Delete selected record?")))
+        return;
+    const int row = highlightedRow();
+    if (row < 0)
+        return;
+    m_document.remove(row);
+    m_grid->selectRow(qMin(row, m_document.count() - 1));
+}
+
+void ResultsCommands::sort(TSortForm *dialog)
+{
+    const int page = m_hooks.currentPage();
+    m_hooks.showPage(ResultsPage);
+    if (dialog->exec() != QDialog::Accepted)
+        m_hooks.showPage(page);
+}
+
+void ResultsCommands::rowMoved(int from, int to)
+{
+    m_document.move(from, to);
+    m_grid->selectRow(to);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "results/resultsdocument.h"
+#include "shared/userdialogs.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+class ReviewGridView;
+class TSortForm;
+
+// The file and record commands of the results file: the questions they
+// ask, the messages they show, the review grid's selection and page, and
+// the document that holds the records. The main window's menu handlers
+// call these.
+class ResultsCommands : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int ResultsPage = 2;
+
+    struct Hooks
+    {
+        // The fields of a record built from the window's state.
+        std::function<QStringList()> recordFields;
+        // The caption a user knows a field by, for messages.
+        std::function<QString(int field)> fieldCaption;
+        std::function<void(int page)> showPage;
+        std::function<int()> currentPage;
+    };
+
+    ResultsCommands(QWidget *window, ReviewGridView *grid, const QString &workDir, Hooks hooks);
+
+    ResultsDocument &document() { return m_document; }
+    const ResultsDocument &document() const { return m_document; }
+    // The open file's name as it was chosen (a bare name at start-up).
+    QString ResultsFileName() const { return m_fileName; }
+    // The record the commands act on: the highlighted row, or -1.
+    int highlightedRow() const;
+
+    void LoadResults(const QString &fileName);
+    // The save-changes question: answers whether the command may go on.
+    bool ConfirmSaveChanges();
+
+    void newFile();
+    void open();
+    // False when the file could not be written.
+    bool save();
+    void saveAs();
+    void append();
+    void insert();
+    void replace();
+    void remove();
+    void sort(TSortForm *dialog);
+    void rowMoved(int from, int to);
+
+signals:
+    // The open file's name changed (as chosen).
+    void fileNameChanged(const QString &name);
+
+private:
+    QString pathOf(const QString &name) const;
+    UserDialogs::FileDialogOptions fileDialog(const QString &title, const QString &lastName) const;
+    void showFileError(const FileError &error);
+    bool confirm(const QString &question);
+    bool confirmOnResultsPage(const QString &question);
+    // The record of the window's state; none (and the user told why) when
+    // its line would not fit.
+    std::optional<ResultsRecord> buildRecord();
+    // Insert, Replace and Delete act on a highlighted record only.
+    bool refuseWithoutHighlight();
+    void tellAboutMerge(const ResultsDocument::Saved &saved);
+    void tellWhoHasItOpen(const MarkerHolder &holder);
+    void offerRecovery();
+
+    QWidget *m_window;
+    ReviewGridView *m_grid;
+    QString m_workDir;
+    Hooks m_hooks;
+    ResultsDocument m_document;
+    QString m_fileName = QStringLiteral("crvle.cvr");
+    QString m_lastOpenName;
+    QString m_lastSaveName;
+    bool m_journalWarned = false;
+};
+
+// "Save changes ..." and the other texts name the file as it was chosen;
+// the status bar shows it with only A to Z lowered.
+QString lowerAsciiLetters(QString text);
