@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QSysInfo>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -89,7 +90,7 @@ private slots:
     void saveChangesQuestion_data();
     void saveChangesQuestion();
     void closingAsksFirst();
-    void newDeletesTheChosenFile();
+    void newKeepsTheChosenFileAsBak();
     void saveAsRenamesTheFile();
     void failedSaveKeepsTheFileAndTheChanges();
     void recallAcrossSystems();
@@ -97,6 +98,13 @@ private slots:
     void draggingARowRenumbers();
     void sortSetsTheChangeFlag();
     void doubleClickOnAnEmptyGridDoesNothing();
+    void commandsActOnlyOnAHighlightedRecord();
+    void titleMarksUnsavedChanges();
+    void recordThatWouldNotFitIsRefused();
+    void whatTheGridCannotShowIsKeptAndNamed();
+    void unsavedChangesComeBackAfterACrash_data();
+    void unsavedChangesComeBackAfterACrash();
+    void twoWindowsOnOneFileKeepEveryRecord();
 
 private:
     void makeForm(const QByteArray &results = QByteArray());
@@ -105,12 +113,15 @@ private:
     QStringList recordNames() const;
 
     QTemporaryDir *m_dir = nullptr;
+    QTemporaryDir *m_state = nullptr;
     ScriptedDialogs *m_dialogs = nullptr;
     TForm1 *m_form = nullptr;
 };
 
 void TestResults::init()
 {
+    m_state = new QTemporaryDir;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_state->path()));
     m_dir = new QTemporaryDir;
     writeFixture(m_dir->path());
     m_dialogs = new ScriptedDialogs;
@@ -122,6 +133,8 @@ void TestResults::cleanup()
     m_form = nullptr;
     delete m_dialogs;
     delete m_dir;
+    qunsetenv("XDG_STATE_HOME");
+    delete m_state;
 }
 
 void TestResults::makeForm(const QByteArray &results)
@@ -345,14 +358,17 @@ void TestResults::closingAsksFirst()
     QVERIFY(m_form->close());
 }
 
-void TestResults::newDeletesTheChosenFile()
+void TestResults::newKeepsTheChosenFileAsBak()
 {
     makeForm(recordLine(fields("S6B", "00", "", "", "", "One")));
     const QString other = QDir(m_dir->path()).filePath(QStringLiteral("old.cvr"));
-    QVERIFY(fixtures::writeText(other, recordLine(fields("S6B", "00", "", "", "", "Old"))));
+    const QByteArray old = recordLine(fields("S6B", "00", "", "", "", "Old"));
+    QVERIFY(fixtures::writeText(other, old));
     m_dialogs->fileNames = {other};
     m_form->New1Click();
-    QVERIFY(!QFile::exists(other)); // gone even though nothing was saved yet
+    // Out of the way, but kept.
+    QVERIFY(!QFile::exists(other));
+    QCOMPARE(fixtures::readBytes(other + QStringLiteral(".bak")), old);
     QCOMPARE(m_form->results().count(), 0);
     QCOMPARE(m_form->ResultsFileName(), other);
     QVERIFY(!m_form->ResultsChanged());
@@ -502,6 +518,169 @@ void TestResults::doubleClickOnAnEmptyGridDoesNothing()
     m_form->ReviewGridDblClick();
     QVERIFY(m_dialogs->shown.isEmpty());
     QCOMPARE(m_form->results().count(), 0);
+}
+
+void TestResults::commandsActOnlyOnAHighlightedRecord()
+{
+    makeForm(recordLine(fields("S6B", "00", "", "", "", "One")) + recordLine(fields("S6B", "00", "", "", "", "Two")));
+    m_form->resize(900, 700);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    m_form->findChild<QTabWidget *>(QStringLiteral("TabbedNotebook1"))->setCurrentIndex(2);
+    ReviewGridView *grid = m_form->reviewGrid();
+    // Click a record, then the empty area below the rows.
+    const QRect first = grid->visualRect(grid->model()->index(0, 2));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, first.center());
+    QCOMPARE(m_form->selectedRecordRow(), 0);
+    for (const char *name : {"Insert1", "Replace1", "Delete1", "Recall1", "Delete2"})
+        QVERIFY2(action(name)->isEnabled(), name);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(first.center().x(), grid->viewport()->height() - 5));
+    QCOMPARE(m_form->selectedRecordRow(), -1);
+    for (const char *name : {"Insert1", "Replace1", "Delete1", "Recall1", "Insert2", "Replace2", "Delete2", "Recall2"})
+        QVERIFY2(!action(name)->isEnabled(), name);
+    QVERIFY(action("Sort1")->isEnabled());
+    QVERIFY(action("Append1")->isEnabled());
+
+    // Even called directly, nothing is done to a record nobody sees chosen.
+    m_dialogs->answers = {Answer::Yes, Answer::Yes, Answer::Yes};
+    m_form->Delete1Click();
+    m_form->Replace1Click();
+    m_form->Insert1Click();
+    QCOMPARE(recordNames(), QStringList({"One", "Two"}));
+    QVERIFY(m_dialogs->shown.isEmpty());
+    QCOMPARE(m_dialogs->beeps, 3);
+    QVERIFY(!m_form->ResultsChanged());
+}
+
+void TestResults::titleMarksUnsavedChanges()
+{
+    makeForm();
+    QVERIFY(!m_form->isWindowModified());
+    m_dialogs->answers = {Answer::Yes};
+    m_form->Append1Click();
+    QVERIFY(m_form->isWindowModified());
+    QVERIFY(m_form->Save1Click());
+    QVERIFY(!m_form->isWindowModified());
+    m_form->ReviewGridRowMoved(0, 0);
+    QVERIFY(!m_form->isWindowModified());
+}
+
+void TestResults::recordThatWouldNotFitIsRefused()
+{
+    makeForm();
+    // A 1,200-character date can come back with a recalled record of an
+    // old file; the record it would make is refused, naming the field.
+    m_form->details()->setFromRecord(QStringLiteral("1").repeated(1200), QStringLiteral("A1"), QStringLiteral("Smith"),
+                                     QString(), QString(), {});
+    m_form->findChild<QTabWidget *>(QStringLiteral("TabbedNotebook1"))->setCurrentIndex(1);
+    m_dialogs->answers = {Answer::Yes};
+    m_form->Append1Click();
+    QCOMPARE(m_form->results().count(), 0);
+    QVERIFY(m_dialogs->texts(Kind::Question).isEmpty());
+    const QStringList warnings = m_dialogs->texts(Kind::Warning);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings[0].contains(QStringLiteral("Date is 1200 characters long; it takes 30.")), qPrintable(warnings[0]));
+    QCOMPARE(page(), 1);
+    QVERIFY(!m_form->ResultsChanged());
+}
+
+void TestResults::whatTheGridCannotShowIsKeptAndNamed()
+{
+    // Made with Linux tools: LF line ends; then a line of sixteen fields
+    // and one beyond 1000 characters.
+    QByteArray file;
+    for (const char *name : {"1", "2", "3", "4", "5"})
+        file += recordLine(fields("S6B", "00", "", "", "", name)).replace("\r\n", "\n");
+    file += fields("S6B", "00", "", "", "", "6").join(QLatin1Char('\t')).toLatin1() + "\textra\tmore\n";
+    file += fields("S6B", "00", "", "", "", "7").join(QLatin1Char('\t')).toLatin1() + QByteArray(1100, 'n') + "\n";
+    QVERIFY(fixtures::writeText(QDir(m_dir->path()).filePath(QStringLiteral("crvle.cvr")), file));
+    m_form = new TForm1(m_dir->path());
+    QCOMPARE(recordNames(), QStringList({"1", "2", "3", "4", "5", "6", "7"}));
+    const QStringList warnings = m_dialogs->texts(Kind::Warning);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY(warnings[0].contains(QStringLiteral("LF line ends")));
+    QVERIFY(warnings[0].contains(QStringLiteral("Record 6 has more than fourteen fields")));
+    QVERIFY(warnings[0].contains(QStringLiteral("Record 7 is longer than 1000 characters")));
+
+    // Saved, every byte of every record is still there.
+    QVERIFY(m_form->Save1Click());
+    const QByteArray saved = fixtures::readBytes(QDir(m_dir->path()).filePath(QStringLiteral("crvle.cvr")));
+    QCOMPARE(saved, QByteArray(file).replace("\n", "\r\n"));
+}
+
+void TestResults::unsavedChangesComeBackAfterACrash_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("askedAgain");
+    QTest::newRow("Yes restores") << int(Answer::Yes) << QStringList({"One", "a", "b"}) << false;
+    QTest::newRow("No discards") << int(Answer::No) << QStringList({"One"}) << false;
+    QTest::newRow("Cancel keeps them for later") << int(Answer::Cancel) << QStringList({"One"}) << true;
+}
+
+void TestResults::unsavedChangesComeBackAfterACrash()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, names);
+    QFETCH(bool, askedAgain);
+    makeForm(recordLine(fields("S6B", "00", "", "", "", "One")));
+    for (const char *name : {"a", "b"}) {
+        m_form->details()->setFromRecord(QString(), QString(), QString::fromLatin1(name), QString(), QString(), {});
+        m_dialogs->answers = {Answer::Yes};
+        m_form->Append1Click();
+    }
+    // The window goes without closing, as in a crash.
+    delete m_form;
+    m_form = nullptr;
+    m_dialogs->clear();
+
+    m_dialogs->answers = {Answer(answer)};
+    m_form = new TForm1(m_dir->path());
+    const QStringList questions = m_dialogs->texts(Kind::Question);
+    QCOMPARE(questions.size(), 1);
+    QCOMPARE(m_dialogs->shown[0].title, QStringLiteral("Restore Unsaved Changes"));
+    QVERIFY2(questions[0].contains(QStringLiteral("2 records appended")), qPrintable(questions[0]));
+    QCOMPARE(recordNames(), names);
+    QCOMPARE(m_form->ResultsChanged(), answer == int(Answer::Yes));
+    QCOMPARE(m_form->isWindowModified(), answer == int(Answer::Yes));
+
+    delete m_form;
+    m_form = nullptr;
+    m_dialogs->clear();
+    m_dialogs->answers = {Answer::No};
+    m_form = new TForm1(m_dir->path());
+    QCOMPARE(m_dialogs->texts(Kind::Question).size(), askedAgain || answer == int(Answer::Yes) ? 1 : 0);
+}
+
+void TestResults::twoWindowsOnOneFileKeepEveryRecord()
+{
+    makeForm(recordLine(fields("S6B", "00", "", "", "", "One")));
+    auto *second = new TForm1(m_dir->path());
+    // The second is told who has the file open, and opens it too.
+    const QStringList notes = m_dialogs->texts(Kind::Information);
+    QCOMPARE(notes.size(), 1);
+    QVERIFY2(notes[0].contains(QStringLiteral("is open on workstation %1").arg(QSysInfo::machineHostName())),
+             qPrintable(notes[0]));
+    QCOMPARE(second->results().count(), 1);
+
+    m_dialogs->clear();
+    m_form->details()->setFromRecord(QString(), QString(), QStringLiteral("first's"), QString(), QString(), {});
+    m_dialogs->answers = {Answer::Yes};
+    m_form->Append1Click();
+    QVERIFY(m_form->Save1Click());
+    second->details()->setFromRecord(QString(), QString(), QStringLiteral("second's"), QString(), QString(), {});
+    m_dialogs->answers = {Answer::Yes};
+    second->Append1Click();
+    QVERIFY(second->Save1Click());
+    QCOMPARE(m_dialogs->texts(Kind::Information).size(), 1);
+    QVERIFY(m_dialogs->texts(Kind::Information)[0].contains(QStringLiteral("1 record from elsewhere")));
+    QStringList secondNames;
+    for (int row = 0; row < second->results().count(); ++row)
+        secondNames << second->results().record(row).field(NameField);
+    QCOMPARE(secondNames, QStringList({"One", "first's", "second's"}));
+    // The grid shows the merged file, the new record still highlighted.
+    QCOMPARE(second->selectedRecordRow(), 2);
+    delete second;
 }
 
 QTEST_MAIN(TestResults)

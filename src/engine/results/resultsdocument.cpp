@@ -290,21 +290,22 @@ ResultsDocument::Restored ResultsDocument::restore(const QString &journalPath)
         return restored;
     }
     QString replayProblem;
-    const std::vector<ResultsRecord> theirs = RecoveryJournal::replay(*contents, &replayProblem);
+    const std::vector<ResultsRecord> recovered = RecoveryJournal::replay(*contents, &replayProblem);
     restored.changes = int(contents->changes.size());
     if (!contents->damage.isEmpty())
         restored.problem = contents->damage;
     else if (!replayProblem.isEmpty())
         restored.problem = replayProblem;
     // Nothing was changed after all: nothing to bring back.
-    if (theirs == contents->base) {
+    if (recovered == contents->base) {
         claim.removeJournal();
         return restored;
     }
 
     // The changes were made on the journal's base; what is here is the
-    // file as it is now. Both sides are kept.
-    const resultsmerge::Outcome outcome = resultsmerge::merge(contents->base, theirs, m_records);
+    // file as it is now, as if saved elsewhere meanwhile. Both are kept,
+    // as a save keeps them.
+    const resultsmerge::Outcome outcome = resultsmerge::merge(contents->base, m_records, recovered);
     emit aboutToReset();
     m_records = outcome.records;
     emit resetDone();

@@ -1,0 +1,421 @@
+// The open results file: saving merged with what others wrote, the lock
+// file that names who has it open, the journal that brings unsaved
+// changes back after a crash, safety copies, and the announcements of
+// every change.
+
+#include "results/resultsdocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+ResultsRecord named(const QString &name)
+{
+    QStringList fields(ResultsFieldCount, QString());
+    fields[SysIdField] = QStringLiteral("Q7R");
+    fields[NameField] = name;
+    return ResultsRecord::fromFields(fields);
+}
+
+QByteArray lineOf(const QString &name)
+{
+    return named(name).line() + "\r\n";
+}
+
+QString names(const ResultsDocument &document)
+{
+    QStringList list;
+    for (const ResultsRecord &record : document.records())
+        list << record.field(NameField);
+    return list.join(QLatin1Char(' '));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A process id that runs no process now.
+qint64 deadPid()
+{
+    QProcess process;
+    process.start(QStringLiteral("true"), {});
+    process.waitForFinished();
+    return process.processId() > 0 ? process.processId() : 999999;
+}
+
+} // namespace
+
+class TestResultsDocument : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void saveMergesWithWhatOthersWrote();
+    void saveWithoutChangesElsewhereWritesWhatIsHere();
+    void fileGoneFromDiskIsWrittenAsItIsHere();
+    void changeFlagAndAnnouncements();
+    void journalBringsEveryKindOfChangeBack();
+    void restoreMergesWithTheFileAsItIsNow();
+    void damagedJournalRestoresWhatCanBeRead();
+    void journalOfARunningProgramIsNotOffered();
+    void savingOrDiscardingRemovesTheJournal();
+    void markerNamesWhoHasTheFileOpen();
+    void staleMarkerIsTakenOver_data();
+    void staleMarkerIsTakenOver();
+    void newAndSaveAsKeepTheOldFile();
+
+private:
+    QString path(const char *name = "crvle.cvr") const { return QDir(m_dir->path()).filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir *m_dir = nullptr;
+    QTemporaryDir *m_state = nullptr;
+};
+
+void TestResultsDocument::init()
+{
+    m_dir = new QTemporaryDir;
+    m_state = new QTemporaryDir;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_state->path()));
+}
+
+void TestResultsDocument::cleanup()
+{
+    qunsetenv("XDG_STATE_HOME");
+    delete m_state;
+    delete m_dir;
+}
+
+void TestResultsDocument::saveMergesWithWhatOthersWrote()
+{
+    QVERIFY(writeAll(path(), lineOf("A") + lineOf("B") + lineOf("C")));
+    ResultsDocument here;
+    ResultsDocument there;
+    here.load(path());
+    there.load(path());
+
+    here.append(named("mine"));
+    here.remove(1);             // B
+    there.append(named("theirs"));
+    there.replace(2, named("C2")); // C
+    QVERIFY(!there.save().error.isError());
+
+    const ResultsDocument::Saved saved = here.save();
+    QVERIFY(!saved.error.isError());
+    QVERIFY(saved.merged);
+    QCOMPARE(saved.fromElsewhere, 2);
+    QCOMPARE(saved.goneElsewhere, 1);
+    QCOMPARE(names(here), QStringLiteral("A C2 theirs mine"));
+    QCOMPARE(readAll(path()), lineOf("A") + lineOf("C2") + lineOf("theirs") + lineOf("mine"));
+    QVERIFY(!here.ResultsChanged());
+
+    // The other one merges the deletion made here at its next save.
+    there.append(named("later"));
+    QVERIFY(!there.save().error.isError());
+    QCOMPARE(names(there), QStringLiteral("A C2 theirs mine later"));
+}
+
+void TestResultsDocument::saveWithoutChangesElsewhereWritesWhatIsHere()
+{
+    QVERIFY(writeAll(path(), lineOf("A") + lineOf("B")));
+    ResultsDocument document;
+    document.load(path());
+    const QByteArray hash = document.diskIdentity().sha256;
+    QVERIFY(!hash.isEmpty());
+    document.move(1, 0);
+    const ResultsDocument::Saved saved = document.save();
+    QVERIFY(!saved.merged);
+    QCOMPARE(readAll(path()), lineOf("B") + lineOf("A"));
+    // The identity follows what was written.
+    QVERIFY(document.diskIdentity().sha256 != hash);
+    QCOMPARE(document.diskIdentity().size, qint64(readAll(path()).size()));
+}
+
+void TestResultsDocument::fileGoneFromDiskIsWrittenAsItIsHere()
+{
+    QVERIFY(writeAll(path(), lineOf("A") + lineOf("B")));
+    ResultsDocument document;
+    document.load(path());
+    document.append(named("C"));
+    QVERIFY(QFile::rename(path(), path("moved.cvr")));
+    const ResultsDocument::Saved saved = document.save();
+    QVERIFY(!saved.error.isError());
+    QCOMPARE(readAll(path()), lineOf("A") + lineOf("B") + lineOf("C"));
+}
+
+void TestResultsDocument::changeFlagAndAnnouncements()
+{
+    QVERIFY(writeAll(path(), lineOf("A") + lineOf("B")));
+    ResultsDocument document;
+    QSignalSpy changed(&document, &ResultsDocument::changedStateChanged);
+    QSignalSpy aboutToInsert(&document, &ResultsDocument::aboutToInsert);
+    QSignalSpy inserted(&document, &ResultsDocument::inserted);
+    QSignalSpy aboutToMove(&document, &ResultsDocument::aboutToMove);
+    document.load(path());
+    QVERIFY(!document.ResultsChanged());
+    document.insert(1, named("X"));
+    QCOMPARE(aboutToInsert.size(), 1);
+    QCOMPARE(inserted.takeFirst().at(0).toInt(), 1);
+    QVERIFY(document.ResultsChanged());
+    QCOMPARE(changed.size(), 1);
+    document.move(0, 2);
+    QCOMPARE(aboutToMove.takeFirst(), QVariantList({0, 2}));
+    QCOMPARE(names(document), QStringLiteral("X B A"));
+    document.move(1, 1); // no move at all
+    QCOMPARE(aboutToMove.size(), 0);
+    QVERIFY(!document.save().error.isError());
+    QVERIFY(!document.ResultsChanged());
+    QCOMPARE(changed.size(), 2);
+}
+
+void TestResultsDocument::journalBringsEveryKindOfChangeBack()
+{
+    QVERIFY(writeAll(path(), lineOf("A") + lineOf("B") + lineOf("C") + lineOf("D")));
+    QString before;
+    {
+        ResultsDocument crashed;
+        crashed.load(path());
+        crashed.append(named("E"));
+        crashed.insert(0, named("first"));
+        crashed.replace(2, named("B2"));
+        crashed.remove(3);         // C
+        crashed.move(4, 1);        // E
+        crashed.reorder({4, 3, 2, 1, 0});
+        before = names(crashed);
+        QCOMPARE(crashed.recoverableJournals().size(), size_t(0)); // its own is held
+        // Gone without a save or a word: as a crash leaves it.
+    }
+    QCOMPARE(readAll(path()), lineOf("A") + lineOf("B") + lineOf("C") + lineOf("D"));
+
+    ResultsDocument next;
+    next.load(path());
+    const std::vector<QString> journals = next.recoverableJournals();
+    QCOMPARE(journals.size(), size_t(1));
+    const ResultsDocument::Restored restored = next.restore(journals[0]);
+    QVERIFY(restored.restored);
+    QCOMPARE(restored.changes, 6);
+    QVERIFY2(restored.problem.isEmpty(), qPrintable(restored.problem));
+    QCOMPARE(names(next), before);
+    // Back as unsaved changes; the old journal has gone into this one's.
+    QVERIFY(next.ResultsChanged());
+    QVERIFY(!QFile::exists(journals[0]));
+    QCOMPARE(next.recoverableJournals().size(), size_t(0));
+    QVERIFY(!next.save().error.isError());
+    QCOMPARE(names(next), before);
+}
+
+void TestResultsDocument::restoreMergesWithTheFileAsItIsNow()
+{
+    QVERIFY(writeAll(path(), lineOf("A") + lineOf("B")));
+    {
+        ResultsDocument crashed;
+        crashed.load(path());
+        crashed.append(named("lost"));
+        crashed.remove(0);
+    }
+    // Meanwhile another workstation saved.
+    QVERIFY(writeAll(path(), lineOf("A") + lineOf("B") + lineOf("theirs")));
+
+    ResultsDocument next;
+    next.load(path());
+    const std::vector<QString> journals = next.recoverableJournals();
+    QCOMPARE(journals.size(), size_t(1));
+    QVERIFY(next.restore(journals[0]).restored);
+    QCOMPARE(names(next), QStringLiteral("B theirs lost"));
+    QVERIFY(!next.save().error.isError());
+    QCOMPARE(readAll(path()), lineOf("B") + lineOf("theirs") + lineOf("lost"));
+}
+
+void TestResultsDocument::damagedJournalRestoresWhatCanBeRead()
+{
+    QVERIFY(writeAll(path(), lineOf("A")));
+    QString journal;
+    {
+        ResultsDocument crashed;
+        crashed.load(path());
+        crashed.append(named("one"));
+        crashed.append(named("two"));
+        journal = RecoveryJournal::folder();
+    }
+    const QStringList files = QDir(journal).entryList({QStringLiteral("*.journal")});
+    QCOMPARE(files.size(), 1);
+    journal = QDir(journal).filePath(files[0]);
+    // A power cut in the middle of the last change: half a line.
+    QByteArray bytes = readAll(journal);
+    QVERIFY(bytes.endsWith('\n'));
+    bytes.chop(7);
+    QVERIFY(writeAll(journal, bytes));
+
+    ResultsDocument next;
+    next.load(path());
+    const ResultsDocument::Restored restored = next.restore(journal);
+    QVERIFY(restored.restored);
+    QCOMPARE(names(next), QStringLiteral("A one"));
+
+    // Not a journal at all: nothing restored, nothing changed, said why.
+    const QString bogus = QDir(RecoveryJournal::folder()).filePath(recoveryKey(path()) + QStringLiteral("-x.journal"));
+    QVERIFY(writeAll(bogus, "something else\n"));
+    const ResultsDocument::Restored refused = next.restore(bogus);
+    QVERIFY(!refused.restored);
+    QVERIFY(!refused.problem.isEmpty());
+    QVERIFY(QFile::exists(bogus));
+    QCOMPARE(names(next), QStringLiteral("A one"));
+}
+
+void TestResultsDocument::journalOfARunningProgramIsNotOffered()
+{
+    QVERIFY(writeAll(path(), lineOf("A")));
+    ResultsDocument running;
+    running.load(path());
+    running.append(named("busy"));
+    ResultsDocument other;
+    other.load(path());
+    QCOMPARE(other.recoverableJournals().size(), size_t(0));
+    // Nor the journal of another file.
+    ResultsDocument elsewhere;
+    QVERIFY(writeAll(path("other.cvr"), lineOf("Z")));
+    elsewhere.load(path("other.cvr"));
+    QCOMPARE(elsewhere.recoverableJournals().size(), size_t(0));
+}
+
+void TestResultsDocument::savingOrDiscardingRemovesTheJournal()
+{
+    QVERIFY(writeAll(path(), lineOf("A")));
+    const QDir journals(RecoveryJournal::folder());
+    {
+        ResultsDocument document;
+        document.load(path());
+        document.append(named("saved"));
+        QCOMPARE(journals.entryList({QStringLiteral("*.journal")}).size(), 1);
+        QVERIFY(!document.save().error.isError());
+        QCOMPARE(journals.entryList({QStringLiteral("*.journal")}).size(), 0);
+        document.append(named("given up"));
+        QCOMPARE(journals.entryList({QStringLiteral("*.journal")}).size(), 1);
+        document.discardChanges();
+        QCOMPARE(journals.entryList({QStringLiteral("*.journal")}).size(), 0);
+    }
+    ResultsDocument next;
+    next.load(path());
+    QCOMPARE(next.recoverableJournals().size(), size_t(0));
+    QCOMPARE(names(next), QStringLiteral("A saved"));
+}
+
+void TestResultsDocument::markerNamesWhoHasTheFileOpen()
+{
+    QVERIFY(writeAll(path(), lineOf("A")));
+    const QString marker = OpenMarker::markerPath(path());
+    {
+        ResultsDocument first;
+        QVERIFY(!first.load(path()).heldBy);
+        QVERIFY(QFile::exists(marker));
+        const std::optional<MarkerHolder> holder = parseMarker(readAll(marker));
+        QVERIFY(holder);
+        QCOMPARE(holder->host, QSysInfo::machineHostName());
+        QCOMPARE(holder->pid, QCoreApplication::applicationPid());
+        QVERIFY(!holder->user.isEmpty());
+        QCOMPARE(holder->program, QStringLiteral("Corvale 2009"));
+        QVERIFY(qAbs(holder->since.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+
+        // The second one is told, and opens it all the same.
+        ResultsDocument second;
+        const ResultsDocument::Opened opened = second.load(path());
+        QVERIFY(opened.heldBy);
+        QCOMPARE(opened.heldBy->pid, holder->pid);
+        QCOMPARE(names(second), QStringLiteral("A"));
+    }
+    // Both closed: the marker has gone.
+    QVERIFY(!QFile::exists(marker));
+}
+
+void TestResultsDocument::staleMarkerIsTakenOver_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<qint64>("pid");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("stale");
+    const QString here = QSysInfo::machineHostName();
+    QTest::newRow("crashed on this workstation") << here << deadPid() << 0 << true;
+    QTest::newRow("running on this workstation") << here << QCoreApplication::applicationPid() << 3600 << false;
+    QTest::newRow("another workstation, refreshed") << "lab-2" << qint64(4242) << 30 << false;
+    QTest::newRow("another workstation, silent for an hour") << "lab-2" << qint64(4242) << 3600 << true;
+}
+
+void TestResultsDocument::staleMarkerIsTakenOver()
+{
+    QFETCH(QString, host);
+    QFETCH(qint64, pid);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, stale);
+    QVERIFY(writeAll(path(), lineOf("A")));
+    MarkerHolder left;
+    left.user = QStringLiteral("anna");
+    left.host = host;
+    left.program = QStringLiteral("Corvale 2009");
+    left.pid = pid;
+    left.since = QDateTime::currentDateTimeUtc().addSecs(-7200);
+    const QString marker = OpenMarker::markerPath(path());
+    QVERIFY(writeAll(marker, formatMarker(left)));
+    {
+        QFile file(marker);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    }
+    ResultsDocument document;
+    const ResultsDocument::Opened opened = document.load(path());
+    QCOMPARE(!opened.heldBy.has_value(), stale);
+    const std::optional<MarkerHolder> now = parseMarker(readAll(marker));
+    QVERIFY(now);
+    QCOMPARE(now->pid == QCoreApplication::applicationPid() && now->host == QSysInfo::machineHostName(),
+             stale || (host == QSysInfo::machineHostName() && pid == QCoreApplication::applicationPid()));
+    if (!stale)
+        QCOMPARE(opened.heldBy->user, QStringLiteral("anna"));
+}
+
+void TestResultsDocument::newAndSaveAsKeepTheOldFile()
+{
+    QVERIFY(writeAll(path("old.cvr"), lineOf("old")));
+    FileError error;
+    QCOMPARE(keepAsBackup(path("old.cvr"), BackupMode::Move, &error), path("old.cvr.bak"));
+    QVERIFY(!error.isError());
+    QVERIFY(!QFile::exists(path("old.cvr")));
+    QVERIFY(writeAll(path("old.cvr"), lineOf("newer")));
+    QCOMPARE(keepAsBackup(path("old.cvr"), BackupMode::Move, &error), path("old.cvr.2.bak"));
+    QCOMPARE(readAll(path("old.cvr.bak")), lineOf("old"));
+    QCOMPARE(readAll(path("old.cvr.2.bak")), lineOf("newer"));
+    QVERIFY(keepAsBackup(path("none.cvr"), BackupMode::Move, &error).isEmpty());
+    QVERIFY(!error.isError());
+
+    // Save As over another file keeps a copy of it, then replaces it.
+    QVERIFY(writeAll(path(), lineOf("A")));
+    QVERIFY(writeAll(path("target.cvr"), lineOf("T")));
+    ResultsDocument document;
+    document.load(path());
+    QVERIFY(!document.saveAs(path("target.cvr")).error.isError());
+    QCOMPARE(document.path(), path("target.cvr"));
+    QCOMPARE(readAll(path("target.cvr")), lineOf("A"));
+    QCOMPARE(readAll(path("target.cvr.bak")), lineOf("T"));
+    // From then on saves merge with that file as usual.
+    document.append(named("B"));
+    QVERIFY(!document.save().error.isError());
+    QCOMPARE(readAll(path("target.cvr")), lineOf("A") + lineOf("B"));
+    QVERIFY(!QFile::exists(path("target.cvr.2.bak")));
+}
+
+QTEST_GUILESS_MAIN(TestResultsDocument)
+#include "tst_resultsdocument.moc"
