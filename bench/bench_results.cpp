@@ -7,6 +7,10 @@
 //
 // Goals at 100,000 records: load <= 4 x floor, save <= 4 x floor, sort by
 // date < 0.5 s, memory of the loaded grid <= 6 x the file's size.
+//
+// Also: the first change after a load (its recovery journal begins with a
+// copy of the whole file), and a save that finds a record another program
+// added and merges.
 
 #include "benchutil.h"
 
@@ -175,6 +179,26 @@ void measure(int records)
     printFigure("save (Save, atomic write)", save * 1000.0, "ms");
     printFigure("  ratio to floor (goal <= 4)", save / floor, "");
 
+    double firstChange = 1e9;
+    double merged = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        form.LoadResults(QStringLiteral("crvle.cvr"));
+        QElapsedTimer clock;
+        clock.start();
+        form.ReviewGridRowMoved(0, 1);
+        firstChange = std::min(firstChange, clock.nsecsElapsed() / 1e9);
+        QFile other(path);
+        other.open(QIODevice::Append);
+        other.write(QByteArray("Q7R\t0\t\t\t\t1/1/2020\tX\tfrom elsewhere\t\t\t\t\t\t\r\n"));
+        other.close();
+        clock.restart();
+        form.Save1Click();
+        merged = std::min(merged, clock.nsecsElapsed() / 1e9);
+    }
+    printFigure("first change after a load (drag; journal of the file)", firstChange * 1000.0, "ms");
+    printFigure("save merged with a record added elsewhere", merged * 1000.0, "ms");
+    printFigure("  ratio to floor", merged / floor, "");
+
     TSortForm *sort = form.sortForm();
     auto sortBy = [&](int choice, bool ascending) {
         sort->ComboBox1()->setCurrentIndex(choice);
@@ -204,6 +228,9 @@ void measure(int records)
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Recovery journals of the runs go to a folder of their own.
+    QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
     QApplication app(argc, argv);
     measure(10000);
     measure(100000);

@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -22,6 +23,9 @@ bool processRuns(qint64 pid)
 
 QString userName()
 {
+    // The login name of the account, whatever the environment says.
+    if (const passwd *account = ::getpwuid(::getuid()); account && account->pw_name && *account->pw_name)
+        return QString::fromLocal8Bit(account->pw_name);
     QString user = qEnvironmentVariable("USER");
     if (user.isEmpty())
         user = qEnvironmentVariable("LOGNAME");

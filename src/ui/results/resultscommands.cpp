@@ -237,6 +237,9 @@ bool ResultsCommands::save()
     // The record on show stays highlighted when others' records come in.
     const int row = highlightedRow();
     const QByteArray highlighted = row >= 0 ? m_document.record(row).line() : QByteArray();
+    int highlightedFromEnd = 0;
+    for (int i = m_document.count() - 1; row >= 0 && i > row; --i)
+        highlightedFromEnd += m_document.record(i).line() == highlighted ? 1 : 0;
     ResultsDocument::Saved saved;
     {
         BusyCursor busy;
@@ -248,9 +251,11 @@ bool ResultsCommands::save()
         return false;
     }
     if (saved.merged) {
+        // Of equal records, the one with as many equal ones after it.
         int select = m_document.count() - 1;
-        for (int i = 0; row >= 0 && i < m_document.count(); ++i) {
-            if (m_document.record(i).line() == highlighted) {
+        int skip = highlightedFromEnd;
+        for (int i = m_document.count() - 1; row >= 0 && i >= 0; --i) {
+            if (m_document.record(i).line() == highlighted && skip-- == 0) {
                 select = i;
                 break;
             }
@@ -267,18 +272,22 @@ void ResultsCommands::tellAboutMerge(const ResultsDocument::Saved &saved)
         return;
     QStringList lines;
     lines << QStringLiteral("The results file %1 had been changed elsewhere since it was opened or saved here. "
-                            "Both sets of changes are saved:")
-                 .arg(m_fileName);
+                            "Both sets of changes are saved.")
+                 .arg(m_fileName)
+          << QString();
     if (saved.fromElsewhere > 0)
-        lines << QStringLiteral("- %1 from elsewhere now in the list;").arg(records(saved.fromElsewhere));
+        lines << QStringLiteral("%1 from elsewhere %2 now in the list.")
+                     .arg(records(saved.fromElsewhere), saved.fromElsewhere == 1 ? QStringLiteral("is")
+                                                                                  : QStringLiteral("are"));
     if (saved.goneElsewhere > 0)
-        lines << QStringLiteral("- %1 deleted or replaced elsewhere no longer in the list;")
-                     .arg(records(saved.goneElsewhere));
+        lines << QStringLiteral("%1 deleted or replaced elsewhere %2 no longer in the list.")
+                     .arg(records(saved.goneElsewhere), saved.goneElsewhere == 1 ? QStringLiteral("is")
+                                                                                  : QStringLiteral("are"));
     if (saved.changedOnBothSides > 0)
-        lines << QStringLiteral("- %1 replaced here had also been replaced or deleted elsewhere; every version "
-                                "of them is kept, side by side.")
+        lines << QStringLiteral("%1 replaced here had also been replaced or deleted elsewhere: every version of "
+                                "them is kept, side by side.")
                      .arg(records(saved.changedOnBothSides));
-    lines << QStringLiteral("The list shows the file as it is now: %1.").arg(records(m_document.count()));
+    lines << QString() << QStringLiteral("The list now shows the file as saved: %1.").arg(records(m_document.count()));
     UserDialogs::instance().information(m_window, QString::fromLatin1(ProgramTitle), lines.join(QLatin1Char('\n')));
 }
 
@@ -291,6 +300,10 @@ void ResultsCommands::saveAs()
     m_lastSaveName = chosen;
     m_fileName = chosen;
     emit fileNameChanged(chosen);
+    if (QFileInfo(pathOf(chosen)).absoluteFilePath() == QFileInfo(m_document.path()).absoluteFilePath()) {
+        save();
+        return;
+    }
     ResultsDocument::Saved saved;
     {
         BusyCursor busy;
@@ -298,8 +311,6 @@ void ResultsCommands::saveAs()
     }
     if (saved.error.isError())
         showFileError(saved.error);
-    else if (saved.merged)
-        tellAboutMerge(saved);
 }
 
 bool ResultsCommands::confirm(const QString &question)
