@@ -76,7 +76,7 @@ void TestResultsFile::lineEnds_data()
 
     QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << 2 << "a" << 0;
     QTest::newRow("CR alone ends a line") << QByteArray("a\rb\r") << 2 << "a" << 0;
-    QTest::newRow("LF alone stays in the field") << QByteArray("a\nb\r\n") << 1 << "a\nb" << 0;
+    QTest::newRow("LF alone stays in the field, and is named") << QByteArray("a\nb\r\n") << 1 << "a\nb" << 1;
     // A file without any CR was made by other tools: its LFs end lines.
     QTest::newRow("LF-only file") << QByteArray("a\nb\nc\n") << 3 << "a" << 1;
     QTest::newRow("LF-only file, no LF at the end") << QByteArray("a\n\nc") << 3 << "a" << 1;

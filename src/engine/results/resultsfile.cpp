@@ -58,6 +58,7 @@ Load parse(const QByteArray &bytes)
 
     QList<int> overlong;
     QList<int> extraFields;
+    QList<int> lineFeeds;
     qsizetype pos = 0;
     int lineNumber = 0;
     while (pos < size) {
@@ -80,6 +81,8 @@ Load parse(const QByteArray &bytes)
             overlong << lineNumber;
         if (record.fieldCountInLine() > ResultsFieldCount)
             extraFields << lineNumber;
+        if (!result.lfLineEnds && record.line().contains('\n'))
+            lineFeeds << lineNumber;
         if (end < size && data[end] == 26) {
             result.trailer = bytes.mid(end);
             if (end + 1 < size)
@@ -109,6 +112,12 @@ Load parse(const QByteArray &bytes)
                               + QStringLiteral(" %1 more than fourteen fields: the fields after the fourteenth are "
                                                "not shown; they are kept as they are.")
                                     .arg(extraFields.size() == 1 ? QStringLiteral("has") : QStringLiteral("have"));
+    if (!lineFeeds.isEmpty())
+        result.notices << recordList(lineFeeds)
+                              + QStringLiteral(" %1 a line feed (LF) without a carriage return, as lines added by "
+                                               "other programs end: such lines may have been run together there. "
+                                               "Each is shown as one record and kept as it is.")
+                                    .arg(lineFeeds.size() == 1 ? QStringLiteral("holds") : QStringLiteral("hold"));
     return result;
 }
 
