@@ -267,6 +267,11 @@ void TestResultsDocument::damagedJournalRestoresWhatCanBeRead()
     const ResultsDocument::Restored restored = next.restore(journal);
     QVERIFY(restored.restored);
     QCOMPARE(names(next), QStringLiteral("A one"));
+    // The damaged journal is kept for a person to look at, not offered again.
+    QVERIFY(!restored.problem.isEmpty());
+    QCOMPARE(restored.keptAs, journal + QStringLiteral(".damaged"));
+    QVERIFY(QFile::exists(restored.keptAs));
+    QCOMPARE(next.recoverableJournals().size(), size_t(0));
 
     // Not a journal at all: nothing restored, nothing changed, said why.
     const QString bogus = QDir(RecoveryJournal::folder()).filePath(recoveryKey(path()) + QStringLiteral("-x.journal"));
@@ -274,7 +279,8 @@ void TestResultsDocument::damagedJournalRestoresWhatCanBeRead()
     const ResultsDocument::Restored refused = next.restore(bogus);
     QVERIFY(!refused.restored);
     QVERIFY(!refused.problem.isEmpty());
-    QVERIFY(QFile::exists(bogus));
+    QCOMPARE(refused.keptAs, bogus + QStringLiteral(".damaged"));
+    QVERIFY(QFile::exists(refused.keptAs));
     QCOMPARE(names(next), QStringLiteral("A one"));
 }
 

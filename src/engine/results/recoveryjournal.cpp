@@ -319,7 +319,17 @@ std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &jo
         }
         contents.changes.push_back(std::move(change));
     }
+    if (contents.damage.isEmpty() && lastEnd + 1 < bytes.size())
+        contents.damage = QStringLiteral("the change after change %1 was cut off while it was being written")
+                              .arg(contents.changes.size());
     return contents;
+}
+
+QString RecoveryJournal::setAside(const QString &journalPath)
+{
+    const QString kept = journalPath + QStringLiteral(".damaged");
+    QFile::remove(kept);
+    return QFile::rename(journalPath, kept) ? kept : journalPath;
 }
 
 std::vector<ResultsRecord> RecoveryJournal::replay(const Contents &contents, QString *why)

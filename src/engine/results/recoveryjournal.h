@@ -78,6 +78,9 @@ public:
     // Journals of `resultsPath` that no running program holds, oldest first.
     static std::vector<QString> leftBehind(const QString &resultsPath);
     static std::optional<Contents> read(const QString &journalPath, QString *why);
+    // Puts a journal that cannot be read whole aside, where it is not
+    // offered again but stays for a person to look at; answers where.
+    static QString setAside(const QString &journalPath);
     // Applies the changes to the base; a change that does not fit stops
     // the replay and says so in `why`.
     static std::vector<ResultsRecord> replay(const Contents &contents, QString *why);

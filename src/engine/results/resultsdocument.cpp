@@ -287,6 +287,7 @@ ResultsDocument::Restored ResultsDocument::restore(const QString &journalPath)
     const std::optional<RecoveryJournal::Contents> contents = RecoveryJournal::read(journalPath, &why);
     if (!contents) {
         restored.problem = why;
+        restored.keptAs = RecoveryJournal::setAside(journalPath);
         return restored;
     }
     QString replayProblem;
@@ -296,9 +297,15 @@ ResultsDocument::Restored ResultsDocument::restore(const QString &journalPath)
         restored.problem = contents->damage;
     else if (!replayProblem.isEmpty())
         restored.problem = replayProblem;
+    // A journal that could not be read whole stays on disk for a person to
+    // look at, under a name that is not offered again.
+    auto keepDamaged = [&] { restored.keptAs = RecoveryJournal::setAside(journalPath); };
     // Nothing was changed after all: nothing to bring back.
     if (recovered == contents->base) {
-        claim.removeJournal();
+        if (restored.problem.isEmpty())
+            claim.removeJournal();
+        else
+            keepDamaged();
         return restored;
     }
 
@@ -318,8 +325,12 @@ ResultsDocument::Restored ResultsDocument::restore(const QString &journalPath)
     record(snapshot);
     // Only once the changes are in this program's journal does the old one
     // go; without a journal here it stays for the next start.
-    if (m_journal.isOpen())
-        claim.removeJournal();
+    if (m_journal.isOpen()) {
+        if (restored.problem.isEmpty())
+            claim.removeJournal();
+        else
+            keepDamaged();
+    }
     restored.restored = true;
     return restored;
 }

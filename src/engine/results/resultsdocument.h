@@ -87,6 +87,7 @@ public:
         bool restored = false;
         int changes = 0;
         QString problem; // what could not be restored, or why nothing was
+        QString keptAs;  // where a journal that could not be read whole is kept
     };
     // Brings back the unsaved changes of a journal left behind, as unsaved
     // changes here, merged with the file as it is now. The journal goes

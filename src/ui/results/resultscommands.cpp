@@ -122,7 +122,7 @@ void ResultsCommands::offerRecovery()
                 m_window, QString::fromLatin1(ProgramTitle),
                 QStringLiteral("Unsaved changes to the results file %1 were left by a program that ended "
                                "unexpectedly, but they cannot be read (%2).\n\nThey are kept in %3.")
-                    .arg(m_fileName, why, QDir::toNativeSeparators(journal)));
+                    .arg(m_fileName, why, QDir::toNativeSeparators(RecoveryJournal::setAside(journal))));
             continue;
         }
         int appended = 0, inserted = 0, replaced = 0, deleted = 0, moved = 0;
@@ -177,9 +177,11 @@ void ResultsCommands::offerRecovery()
                 restored.restored
                     ? QStringLiteral("Not all of the unsaved changes to %1 could be restored: %2. What could be "
                                      "read is back; the journal is kept in %3.")
-                          .arg(m_fileName, restored.problem, QDir::toNativeSeparators(journal))
-                    : QStringLiteral("The unsaved changes to %1 could not be restored: %2.")
-                          .arg(m_fileName, restored.problem));
+                          .arg(m_fileName, restored.problem, QDir::toNativeSeparators(restored.keptAs))
+                    : QStringLiteral("The unsaved changes to %1 could not be restored: %2. The journal is kept "
+                                     "in %3.")
+                          .arg(m_fileName, restored.problem,
+                               QDir::toNativeSeparators(restored.keptAs.isEmpty() ? journal : restored.keptAs)));
         }
     }
 }
