@@ -199,6 +199,12 @@ void TestResultsDocument::journalBringsEveryKindOfChangeBack()
         crashed.reorder({4, 3, 2, 1, 0});
         before = names(crashed);
         QCOMPARE(crashed.recoverableJournals().size(), size_t(0)); // its own is held
+        // Patient details: for the user's eyes only.
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                                | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        for (const QString &folder : {RecoveryJournal::folder(), QFileInfo(RecoveryJournal::folder()).path()})
+            QCOMPARE(QFileInfo(folder).permissions() & others, QFileDevice::Permissions());
         // Gone without a save or a word: as a crash leaves it.
     }
     QCOMPARE(readAll(path()), lineOf("A") + lineOf("B") + lineOf("C") + lineOf("D"));

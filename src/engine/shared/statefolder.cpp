@@ -1,6 +1,7 @@
 #include "statefolder.h"
 
 #include <QDir>
+#include <QFile>
 
 QString stateFolder(const QString &sub)
 {
@@ -8,8 +9,13 @@ QString stateFolder(const QString &sub)
     // The XDG rules say to ignore a relative path.
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/state");
-    const QString folder = QDir(base).filePath(QStringLiteral("corvale/") + sub);
+    const QString own = QDir(base).filePath(QStringLiteral("corvale"));
+    const QString folder = sub.isEmpty() ? own : QDir(own).filePath(sub);
     if (!QDir().mkpath(folder))
         return QString();
+    // What is kept here holds patient details: for this user's eyes only.
+    const auto onlyMine = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    QFile::setPermissions(own, onlyMine);
+    QFile::setPermissions(folder, onlyMine);
     return folder;
 }
