@@ -149,7 +149,7 @@ void ResultsCommands::offerRecovery()
         if (deleted)
             what << QStringLiteral("%1 deleted").arg(records(deleted));
         if (moved)
-            what << QStringLiteral("the order changed");
+            what << QStringLiteral("the order of the records changed");
         const QString text =
             QStringLiteral("Corvale 2009 ended without saving its changes to the results file %1 "
                            "(changes begun %2): %3.\n\n"
