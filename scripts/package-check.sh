@@ -165,7 +165,9 @@ printf 'Q7R\t52101544\t1\t1/21\t99.99%%\t1/2/2026\t24-1183\tExample\tUrine\tWard
 printf 'Urine\r\nBlood culture\r\n' >"$folder/Specimen.cvw"
 printf 'Ward 4\r\n' >"$folder/Source.cvw"
 printf '; changed by the laboratory\r\n' >>"$folder/crvle.ini"
-(cd "$folder" && sha256sum -- * >"$work/user-files.sha256")
+# The user's files; not the note of who has crvle.cvr open, which the start
+# stopped by timeout leaves behind and the next start takes over.
+(cd "$folder" && sha256sum -- *.cvr *.cvw *.ini >"$work/user-files.sha256")
 smoke_start "$exec_line" "$home" "$work/start3.log"
 (cd "$folder" && sha256sum --quiet -c "$work/user-files.sha256") || fail "a second start changed the user's files"
 echo "A second start kept the user's results file, pick lists and configuration."
