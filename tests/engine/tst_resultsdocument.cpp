@@ -75,6 +75,7 @@ private slots:
     void restoreMergesWithTheFileAsItIsNow();
     void damagedJournalRestoresWhatCanBeRead();
     void journalOfARunningProgramIsNotOffered();
+    void journalGoesBesideTheFileWithoutAStateFolder();
     void savingOrDiscardingRemovesTheJournal();
     void markerNamesWhoHasTheFileOpen();
     void staleMarkerIsTakenOver_data();
@@ -304,6 +305,30 @@ void TestResultsDocument::journalOfARunningProgramIsNotOffered()
     QVERIFY(writeAll(path("other.cvr"), lineOf("Z")));
     elsewhere.load(path("other.cvr"));
     QCOMPARE(elsewhere.recoverableJournals().size(), size_t(0));
+}
+
+void TestResultsDocument::journalGoesBesideTheFileWithoutAStateFolder()
+{
+    // No folder can be made below a file.
+    QVERIFY(writeAll(path("not-a-folder"), "x"));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(path("not-a-folder")));
+    QVERIFY(writeAll(path(), lineOf("A")));
+    {
+        ResultsDocument crashed;
+        crashed.load(path());
+        QSignalSpy failed(&crashed, &ResultsDocument::journalFailed);
+        crashed.append(named("kept beside"));
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(QDir(RecoveryJournal::besideFolder(path())).entryList({QStringLiteral("*.journal")},
+                                                                       QDir::Files | QDir::Hidden).size(),
+                 1);
+    }
+    ResultsDocument next;
+    next.load(path());
+    const std::vector<QString> journals = next.recoverableJournals();
+    QCOMPARE(journals.size(), size_t(1));
+    QVERIFY(next.restore(journals[0]).restored);
+    QCOMPARE(names(next), QStringLiteral("A kept beside"));
 }
 
 void TestResultsDocument::savingOrDiscardingRemovesTheJournal()

@@ -101,6 +101,21 @@ QString RecoveryJournal::folder()
     return stateFolder(QStringLiteral("recovery"));
 }
 
+QString RecoveryJournal::besideFolder(const QString &resultsPath)
+{
+    return QDir(QFileInfo(resultsPath).absolutePath()).filePath(QStringLiteral(".corvale-recovery"));
+}
+
+namespace {
+
+// Journals of `resultsPath` written on this workstation start so.
+QString journalPrefix(const QString &resultsPath)
+{
+    return recoveryKey(resultsPath) + QLatin1Char('-') + QSysInfo::machineHostName() + QLatin1Char('-');
+}
+
+} // namespace
+
 bool RecoveryJournal::isOpen() const
 {
     return m_file != nullptr;
@@ -110,23 +125,27 @@ bool RecoveryJournal::start(const QString &resultsPath, const resultsfile::DiskI
                             const std::vector<ResultsRecord> &base, const QByteArray &trailer, QString *why)
 {
     remove();
-    const QString dir = folder();
-    if (dir.isEmpty()) {
-        *why = QStringLiteral("the folder %1 cannot be made")
-                   .arg(QDir::toNativeSeparators(QDir::homePath() + QStringLiteral("/.local/state/corvale/recovery")));
-        return false;
-    }
-    const QString name = QStringLiteral("%1-%2-%3-%4.journal")
-                             .arg(recoveryKey(resultsPath), QSysInfo::machineHostName())
+    const QString name = QStringLiteral("%1%2-%3.journal")
+                             .arg(journalPrefix(resultsPath))
                              .arg(QCoreApplication::applicationPid())
                              .arg(QDateTime::currentMSecsSinceEpoch());
-    m_path = QDir(dir).filePath(name);
-    m_file = std::make_unique<QFile>(m_path);
-    if (!m_file->open(QIODevice::ReadWrite | QIODevice::Truncate) || !lockExclusive(*m_file)) {
-        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), m_file->errorString());
+    QStringList tried;
+    for (QString dir : {folder(), besideFolder(resultsPath)}) {
+        if (dir.isEmpty())
+            continue;
+        if (QDir().mkpath(dir))
+            QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_path = QDir(dir).filePath(name);
+        m_file = std::make_unique<QFile>(m_path);
+        if (m_file->open(QIODevice::ReadWrite | QIODevice::Truncate) && lockExclusive(*m_file))
+            break;
+        tried << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), m_file->errorString());
         m_file.reset();
         QFile::remove(m_path);
         m_path.clear();
+    }
+    if (!m_file) {
+        *why = tried.isEmpty() ? QStringLiteral("no folder for it can be made") : tried.join(QStringLiteral("; "));
         return false;
     }
     QByteArray header = kMagic + '\n';
@@ -178,20 +197,21 @@ void RecoveryJournal::close()
 std::vector<QString> RecoveryJournal::leftBehind(const QString &resultsPath)
 {
     std::vector<QString> found;
-    const QString dir = folder();
-    if (dir.isEmpty())
-        return found;
-    const QFileInfoList entries = QDir(dir).entryInfoList({recoveryKey(resultsPath) + QStringLiteral("-*.journal")},
-                                                         QDir::Files, QDir::Time | QDir::Reversed);
-    for (const QFileInfo &entry : entries) {
-        QFile file(entry.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly))
+    for (const QString &dir : {folder(), besideFolder(resultsPath)}) {
+        if (dir.isEmpty() || !QFileInfo(dir).isDir())
             continue;
-        // Held: its program still runs.
-        if (::flock(file.handle(), LOCK_EX | LOCK_NB) != 0)
-            continue;
-        ::flock(file.handle(), LOCK_UN);
-        found.push_back(entry.absoluteFilePath());
+        const QFileInfoList entries = QDir(dir).entryInfoList({journalPrefix(resultsPath) + QStringLiteral("*.journal")},
+                                                             QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
+        for (const QFileInfo &entry : entries) {
+            QFile file(entry.absoluteFilePath());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            // Held: its program still runs.
+            if (::flock(file.handle(), LOCK_EX | LOCK_NB) != 0)
+                continue;
+            ::flock(file.handle(), LOCK_UN);
+            found.push_back(entry.absoluteFilePath());
+        }
     }
     return found;
 }

@@ -16,9 +16,12 @@ class QFile;
 // A results file's unsaved changes, written to disk the moment they are
 // made, so that a crash or a power cut loses none of them. One journal per
 // running program and results file, in the user's state folder
-// (recovery/); it begins with the records as last loaded or saved (the
-// base) and then lists every change. The program holds a lock on its
-// journal while it runs: a journal nobody holds was left by a crash.
+// (recovery/), or where that cannot be written in a hidden folder beside
+// the results file; it begins with the records as last loaded or saved
+// (the base) and then lists every change. The program holds a lock on its
+// journal while it runs: a journal nobody holds was left by a crash. Only
+// journals of this workstation are offered: another workstation's are its
+// own to restore.
 class RecoveryJournal
 {
 public:
@@ -61,6 +64,8 @@ public:
 
     // The folder of the journals; empty when it cannot be made.
     static QString folder();
+    // Where they go when that folder cannot be written.
+    static QString besideFolder(const QString &resultsPath);
 
     bool isOpen() const;
     QString path() const { return m_path; }
