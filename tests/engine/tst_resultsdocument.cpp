@@ -5,6 +5,7 @@
 
 #include "results/resultsdocument.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -76,6 +77,8 @@ private slots:
     void damagedJournalRestoresWhatCanBeRead();
     void journalOfARunningProgramIsNotOffered();
     void journalGoesBesideTheFileWithoutAStateFolder();
+    void noThenCancelKeepsTheJournalTrue();
+    void changesAlreadySavedAreNotRestoredTwice();
     void savingOrDiscardingRemovesTheJournal();
     void markerNamesWhoHasTheFileOpen();
     void staleMarkerIsTakenOver_data();
@@ -331,6 +334,70 @@ void TestResultsDocument::journalGoesBesideTheFileWithoutAStateFolder()
     QCOMPARE(names(next), QStringLiteral("A kept beside"));
 }
 
+void TestResultsDocument::noThenCancelKeepsTheJournalTrue()
+{
+    QVERIFY(writeAll(path(), lineOf("R1") + lineOf("R2") + lineOf("R3") + lineOf("R4")));
+    {
+        ResultsDocument crashed;
+        crashed.load(path());
+        crashed.insert(0, named("N1"));
+        // No in the save question, then the file dialog is cancelled: the
+        // changes stay, and so must their journal.
+        crashed.discardChanges();
+        crashed.remove(2); // R2
+        QCOMPARE(names(crashed), QStringLiteral("N1 R1 R3 R4"));
+    }
+    ResultsDocument next;
+    next.load(path());
+    const std::vector<QString> journals = next.recoverableJournals();
+    QCOMPARE(journals.size(), size_t(1));
+    QVERIFY(next.restore(journals[0]).restored);
+    QCOMPARE(names(next), QStringLiteral("N1 R1 R3 R4"));
+}
+
+void TestResultsDocument::changesAlreadySavedAreNotRestoredTwice()
+{
+    QVERIFY(writeAll(path(), lineOf("A")));
+    const QDir journals(RecoveryJournal::folder());
+    QString copy;
+    {
+        ResultsDocument document;
+        document.load(path());
+        document.append(named("saved once"));
+        // What a crash right after writing the file leaves: the journal,
+        // its last entry the save of that file.
+        const QString journal = journals.filePath(journals.entryList({QStringLiteral("*.journal")}).value(0));
+        copy = QString(journal).replace(QStringLiteral(".journal"), QStringLiteral("-left.journal"));
+        QVERIFY(QFile::copy(journal, copy));
+        QVERIFY(!document.save().error.isError());
+        QFile left(copy);
+        QVERIFY(left.open(QIODevice::Append));
+        left.write("W " + QCryptographicHash::hash(readAll(path()), QCryptographicHash::Sha256).toHex() + "\n");
+    }
+    const QByteArray saved = readAll(path());
+    for (const bool savedOverSince : {false, true}) {
+        const QString left = savedOverSince ? copy + QStringLiteral(".again.journal") : copy;
+        if (savedOverSince) {
+            // The same journal, and another program saved after the crash.
+            QVERIFY(writeAll(path(), saved + lineOf("theirs")));
+            QVERIFY(QFile::copy(copy + QStringLiteral(".kept"), left));
+        } else {
+            QVERIFY(QFile::copy(copy, copy + QStringLiteral(".kept")));
+        }
+        ResultsDocument next;
+        next.load(path());
+        QCOMPARE(next.recoverableJournals(), std::vector<QString>{left});
+        QString why;
+        QVERIFY(next.alreadySaved(*RecoveryJournal::read(left, &why)));
+        const ResultsDocument::Restored restored = next.restore(left);
+        QVERIFY(restored.alreadySaved);
+        QVERIFY(!restored.restored);
+        QCOMPARE(names(next), savedOverSince ? QStringLiteral("A saved once theirs") : QStringLiteral("A saved once"));
+        QVERIFY(!QFile::exists(left));
+        QVERIFY(!next.ResultsChanged());
+    }
+}
+
 void TestResultsDocument::savingOrDiscardingRemovesTheJournal()
 {
     QVERIFY(writeAll(path(), lineOf("A")));
@@ -344,9 +411,10 @@ void TestResultsDocument::savingOrDiscardingRemovesTheJournal()
         QCOMPARE(journals.entryList({QStringLiteral("*.journal")}).size(), 0);
         document.append(named("given up"));
         QCOMPARE(journals.entryList({QStringLiteral("*.journal")}).size(), 1);
+        // No in the save question: the journal goes with the document.
         document.discardChanges();
-        QCOMPARE(journals.entryList({QStringLiteral("*.journal")}).size(), 0);
     }
+    QCOMPARE(journals.entryList({QStringLiteral("*.journal")}).size(), 0);
     ResultsDocument next;
     next.load(path());
     QCOMPARE(next.recoverableJournals().size(), size_t(0));

@@ -639,7 +639,7 @@ void TestResults::unsavedChangesComeBackAfterACrash()
     const QStringList questions = m_dialogs->texts(Kind::Question);
     QCOMPARE(questions.size(), 1);
     QCOMPARE(m_dialogs->shown[0].title, QStringLiteral("Restore Unsaved Changes"));
-    QVERIFY2(questions[0].contains(QStringLiteral("2 records appended")), qPrintable(questions[0]));
+    QVERIFY2(questions[0].contains(QStringLiteral("2 records added")), qPrintable(questions[0]));
     QCOMPARE(recordNames(), names);
     QCOMPARE(m_form->ResultsChanged(), answer == int(Answer::Yes));
     QCOMPARE(m_form->isWindowModified(), answer == int(Answer::Yes));

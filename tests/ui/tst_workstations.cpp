@@ -220,7 +220,7 @@ void TestWorkstations::killedProgramsChangesComeBack()
     QVERIFY(d.waitFor(QStringLiteral("ready")));
     const QStringList boxes = d.takeBoxes();
     QCOMPARE(titles(boxes), QStringList({"Corvale 2009", "Restore Unsaved Changes"}));
-    QVERIFY2(boxes[1].contains(QStringLiteral("2 records appended")), qPrintable(boxes[1]));
+    QVERIFY2(boxes[1].contains(QStringLiteral("2 records added")), qPrintable(boxes[1]));
     QVERIFY(d.run(QStringLiteral("close")));
     QVERIFY(d.finished());
     QVERIFY(a.run(QStringLiteral("close")));

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSysInfo>
 
 #include <cerrno>
@@ -71,6 +72,9 @@ QByteArray changeText(const RecoveryJournal::Change &change)
         text += ' ' + QByteArray::number(qsizetype(change.lines.size()));
         for (const QByteArray &line : change.lines)
             text += '\n' + b64(line);
+        break;
+    case RecoveryJournal::Kind::Saving:
+        text += ' ' + change.line.toHex();
         break;
     }
     return text + '\n';
@@ -318,6 +322,10 @@ std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &jo
                 good = false;
             }
             break;
+        case Kind::Saving:
+            change.line = QByteArray::fromHex(parts.value(0));
+            good = good && parts.size() == 1 && change.line.size() == 32;
+            break;
         case Kind::Snapshot: {
             int count = 0;
             good = good && parts.size() == 1 && number(0, &count) && count >= 0;
@@ -343,6 +351,32 @@ std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &jo
         contents.damage = QStringLiteral("the change after change %1 was cut off while it was being written")
                               .arg(contents.changes.size());
     return contents;
+}
+
+QByteArray RecoveryJournal::pendingSave(const Contents &contents)
+{
+    if (contents.changes.empty() || contents.changes.back().kind != Kind::Saving)
+        return QByteArray();
+    return contents.changes.back().line;
+}
+
+RecoveryJournal::Summary RecoveryJournal::summarize(const std::vector<ResultsRecord> &base,
+                                                   const std::vector<ResultsRecord> &records)
+{
+    Summary summary;
+    QHash<QByteArray, int> count;
+    for (const ResultsRecord &record : base)
+        ++count[record.line()];
+    for (const ResultsRecord &record : records)
+        --count[record.line()];
+    for (const int difference : std::as_const(count)) {
+        if (difference > 0)
+            summary.removed += difference;
+        else
+            summary.added -= difference;
+    }
+    summary.reordered = summary.added == 0 && summary.removed == 0 && records != base;
+    return summary;
 }
 
 QString RecoveryJournal::setAside(const QString &journalPath)
@@ -409,6 +443,8 @@ std::vector<ResultsRecord> RecoveryJournal::replay(const Contents &contents, QSt
             records.clear();
             for (const QByteArray &line : change.lines)
                 records.push_back(ResultsRecord::fromLine(line));
+            break;
+        case Kind::Saving:
             break;
         }
         if (!good) {

@@ -33,6 +33,9 @@ public:
         Move = 'M',
         Reorder = 'S',
         Snapshot = 'T', // all records at once
+        // The records, so far, are about to be written to the file whose
+        // SHA-256 this is (in `line`); not a change of the records.
+        Saving = 'W',
     };
 
     struct Change
@@ -89,6 +92,19 @@ public:
     // Applies the changes to the base; a change that does not fit stops
     // the replay and says so in `why`.
     static std::vector<ResultsRecord> replay(const Contents &contents, QString *why);
+    // The journal's last entry says a save of its records had begun: the
+    // SHA-256 of the file being written; empty otherwise.
+    static QByteArray pendingSave(const Contents &contents);
+
+    // What the changes come to: records added and removed (a replaced
+    // record is one of each), or only the order changed.
+    struct Summary
+    {
+        int added = 0;
+        int removed = 0;
+        bool reordered = false;
+    };
+    static Summary summarize(const std::vector<ResultsRecord> &base, const std::vector<ResultsRecord> &records);
 
     // Holds a journal left behind while it is restored or given up, so that
     // a second program does not take it as well.

@@ -5,8 +5,10 @@
 #include "shared/atomicfile.h"
 #include "shared/statefolder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QLockFile>
 
@@ -37,7 +39,13 @@ ResultsDocument::ResultsDocument(QObject *parent) : QObject(parent)
     connect(&m_refresh, &QTimer::timeout, this, [this] { m_marker.refresh(); });
 }
 
-ResultsDocument::~ResultsDocument() = default;
+ResultsDocument::~ResultsDocument()
+{
+    // Changes nobody saved or gave up stay in their journal for the next
+    // start, as after a crash.
+    if (m_discardRequested)
+        m_journal.remove();
+}
 
 void ResultsDocument::setChanged(bool changed)
 {
@@ -63,7 +71,11 @@ ResultsDocument::Opened ResultsDocument::load(const QString &path)
     Opened opened;
     emit aboutToReset();
     // Changes nobody saved or gave up stay in their journal for the next start.
-    m_journal.close();
+    if (m_discardRequested)
+        m_journal.remove();
+    else
+        m_journal.close();
+    m_discardRequested = false;
     m_path = path;
     m_replaceOnSave = false;
     m_backupPending = false;
@@ -81,21 +93,32 @@ ResultsDocument::Opened ResultsDocument::load(const QString &path)
 
 void ResultsDocument::discardChanges()
 {
-    m_journal.remove();
+    m_discardRequested = true;
 }
 
 void ResultsDocument::record(const RecoveryJournal::Change &change)
 {
     setChanged(true);
+    m_discardRequested = false;
     QString why;
-    if (!m_journal.isOpen() && !m_journal.start(absolute(m_path), m_identity, m_base, m_trailer, &why)) {
-        if (m_journalProblem.isEmpty()) {
-            m_journalProblem = why;
-            emit journalFailed(why);
+    RecoveryJournal::Change written = change;
+    if (!m_journal.isOpen()) {
+        if (!m_journal.start(absolute(m_path), m_identity, m_base, m_trailer, &why)) {
+            if (m_journalProblem.isEmpty()) {
+                m_journalProblem = why;
+                emit journalFailed(why);
+            }
+            return;
         }
-        return;
+        // A new journal begins with all the records as they are now: the
+        // records may already differ from the base (changes kept after No
+        // in a save question whose command was then cancelled).
+        written = RecoveryJournal::Change();
+        written.kind = RecoveryJournal::Kind::Snapshot;
+        for (const ResultsRecord &record : m_records)
+            written.lines.push_back(record.line());
     }
-    if (!m_journal.write(change, &why)) {
+    if (!m_journal.write(written, &why)) {
         if (m_journalProblem.isEmpty()) {
             m_journalProblem = why;
             emit journalFailed(why);
@@ -220,6 +243,15 @@ ResultsDocument::Saved ResultsDocument::write(const QString &path, bool mergeWit
     }
 
     const QByteArray bytes = resultsfile::serialize(result, trailer);
+    // A crash between writing the file and removing the journal must not
+    // bring the changes back a second time.
+    if (m_journal.isOpen()) {
+        RecoveryJournal::Change saving;
+        saving.kind = RecoveryJournal::Kind::Saving;
+        saving.line = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        QString ignored;
+        m_journal.write(saving, &ignored);
+    }
     saved.error = writeFileAtomically(path, bytes);
     if (saved.error.isError())
         return saved;
@@ -275,6 +307,31 @@ std::vector<QString> ResultsDocument::recoverableJournals() const
     return RecoveryJournal::leftBehind(m_path);
 }
 
+bool ResultsDocument::alreadySaved(const RecoveryJournal::Contents &contents) const
+{
+    const QByteArray pending = RecoveryJournal::pendingSave(contents);
+    if (pending.isEmpty())
+        return false;
+    if (m_identity.exists && m_identity.sha256 == pending)
+        return true;
+    // Saved, and saved over since by another program: every change of the
+    // journal is in the file as it is now.
+    QString ignored;
+    const std::vector<ResultsRecord> recovered = RecoveryJournal::replay(contents, &ignored);
+    QHash<QByteArray, std::array<int, 3>> count; // base, recovered, here
+    for (const ResultsRecord &record : contents.base)
+        ++count[record.line()][0];
+    for (const ResultsRecord &record : recovered)
+        ++count[record.line()][1];
+    for (const ResultsRecord &record : m_records)
+        ++count[record.line()][2];
+    for (const std::array<int, 3> &c : std::as_const(count)) {
+        if ((c[1] > c[0] && c[2] < c[1]) || (c[1] < c[0] && c[2] > c[1]))
+            return false;
+    }
+    return true;
+}
+
 ResultsDocument::Restored ResultsDocument::restore(const QString &journalPath)
 {
     Restored restored;
@@ -288,6 +345,11 @@ ResultsDocument::Restored ResultsDocument::restore(const QString &journalPath)
     if (!contents) {
         restored.problem = why;
         restored.keptAs = RecoveryJournal::setAside(journalPath);
+        return restored;
+    }
+    if (alreadySaved(*contents)) {
+        claim.removeJournal();
+        restored.alreadySaved = true;
         return restored;
     }
     QString replayProblem;

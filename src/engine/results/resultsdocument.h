@@ -66,8 +66,9 @@ public:
     // tries the new file again.
     Saved saveAs(const QString &path);
 
-    // The unsaved changes are given up (No in the save question): the
-    // journal goes; the records stay until the next load.
+    // The unsaved changes are to be given up (No in the save question):
+    // their journal goes with the next load or when the document goes,
+    // unless a change comes first (the command was cancelled after all).
     void discardChanges();
 
     void append(const ResultsRecord &record);
@@ -82,12 +83,16 @@ public:
 
     // Journals of this file left behind by a crash.
     std::vector<QString> recoverableJournals() const;
+    // The journal's changes are in the file already: its program crashed
+    // after writing the file, before removing the journal.
+    bool alreadySaved(const RecoveryJournal::Contents &contents) const;
     struct Restored
     {
         bool restored = false;
         int changes = 0;
         QString problem; // what could not be restored, or why nothing was
         QString keptAs;  // where a journal that could not be read whole is kept
+        bool alreadySaved = false;
     };
     // Brings back the unsaved changes of a journal left behind, as unsaved
     // changes here, merged with the file as it is now. The journal goes
@@ -136,6 +141,7 @@ private:
     // after a safety copy of what is there.
     bool m_replaceOnSave = false;
     bool m_backupPending = false;
+    bool m_discardRequested = false;
 };
 
 // Keeps `path` beside itself before the file is replaced as a whole: moved

@@ -125,30 +125,33 @@ void ResultsCommands::offerRecovery()
                     .arg(m_fileName, why, QDir::toNativeSeparators(RecoveryJournal::setAside(journal))));
             continue;
         }
-        int appended = 0, inserted = 0, replaced = 0, deleted = 0, moved = 0;
-        for (const RecoveryJournal::Change &change : contents->changes) {
-            switch (change.kind) {
-            case RecoveryJournal::Kind::Append: ++appended; break;
-            case RecoveryJournal::Kind::Insert: ++inserted; break;
-            case RecoveryJournal::Kind::Replace: ++replaced; break;
-            case RecoveryJournal::Kind::Remove: ++deleted; break;
-            default: ++moved; break;
-            }
-        }
-        if (contents->changes.empty()) {
+        // Written to the file before the program ended: nothing to ask.
+        if (m_document.alreadySaved(*contents)) {
             RecoveryJournal::Claim(journal).removeJournal();
             continue;
         }
+        QString ignored;
+        const RecoveryJournal::Summary summary =
+            RecoveryJournal::summarize(contents->base, RecoveryJournal::replay(*contents, &ignored));
+        if (summary.added == 0 && summary.removed == 0 && !summary.reordered) {
+            if (contents->damage.isEmpty()) {
+                RecoveryJournal::Claim(journal).removeJournal();
+            } else {
+                UserDialogs::instance().warning(
+                    m_window, QString::fromLatin1(ProgramTitle),
+                    QStringLiteral("Unsaved changes to the results file %1 were left by a program that ended "
+                                   "unexpectedly, but they cannot be read (%2).\n\nThey are kept in %3.")
+                        .arg(m_fileName, contents->damage,
+                             QDir::toNativeSeparators(RecoveryJournal::setAside(journal))));
+            }
+            continue;
+        }
         QStringList what;
-        if (appended)
-            what << QStringLiteral("%1 appended").arg(records(appended));
-        if (inserted)
-            what << QStringLiteral("%1 inserted").arg(records(inserted));
-        if (replaced)
-            what << QStringLiteral("%1 replaced").arg(records(replaced));
-        if (deleted)
-            what << QStringLiteral("%1 deleted").arg(records(deleted));
-        if (moved)
+        if (summary.added)
+            what << QStringLiteral("%1 added").arg(records(summary.added));
+        if (summary.removed)
+            what << QStringLiteral("%1 deleted or replaced").arg(records(summary.removed));
+        if (summary.reordered)
             what << QStringLiteral("the order of the records changed");
         const QString text =
             QStringLiteral("Corvale 2009 ended without saving its changes to the results file %1 "
@@ -171,7 +174,13 @@ void ResultsCommands::offerRecovery()
             restored = m_document.restore(journal);
             m_grid->selectRow(m_document.count() - 1);
         }
-        if (!restored.problem.isEmpty()) {
+        if (!restored.restored && restored.keptAs.isEmpty() && !QFileInfo::exists(journal)) {
+            UserDialogs::instance().information(
+                m_window, QString::fromLatin1(ProgramTitle),
+                QStringLiteral("The unsaved changes to %1 were restored by another copy of the program; save "
+                               "them there.")
+                    .arg(m_fileName));
+        } else if (!restored.problem.isEmpty()) {
             UserDialogs::instance().warning(
                 m_window, QString::fromLatin1(ProgramTitle),
                 restored.restored
