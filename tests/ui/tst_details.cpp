@@ -133,16 +133,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// Every block of the memo shows as one line.
-bool oneLinePerBlock(QPlainTextEdit *memo)
-{
-    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
-        if (block.layout()->lineCount() != 1)
-            return false;
-    }
-    return true;
-}
-
 QString words(int count)
 {
     QStringList list;
@@ -171,8 +161,8 @@ private slots:
     void mirrorsShowTheFields();
     void notesLimit_data();
     void notesLimit();
-    void longNoteIsCutToFourDisplayedLines();
-    void memoNotYetShownWrapsAtItsWidth();
+    void longNoteStopsAtFourDisplayedLines();
+    void recalledNoteWiderThanTheFieldIsKeptWhole();
     void recallSetsTheDetails();
     void notesReadBack_data();
     void notesReadBack();
@@ -330,12 +320,13 @@ void TestDetails::notesPastTheirLengthAreRefused()
     QCOMPARE(m_dialogs->beeps, 1);
     QVERIFY(m_window->page->lastLimitNote().startsWith(QStringLiteral("Notes: at most 800 characters.")));
 
-    // Lines past the fourth go, as always, but not without a word.
+    // Nor do lines past the fourth come in.
     QGuiApplication::clipboard()->setText(QStringLiteral("\n2\n3\n4\n5\n6"));
     QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(memo->toPlainText(), QStringLiteral("kept\n2\n3\n4"));
+    QCOMPARE(memo->toPlainText(), QStringLiteral("kept"));
     QCOMPARE(m_dialogs->beeps, 2);
-    QVERIFY(m_window->page->lastLimitNote().startsWith(QStringLiteral("Notes: at most 4 lines.")));
+    QCOMPARE(m_window->page->lastLimitNote(),
+             QStringLiteral("Notes: at most 4 lines. What was typed or pasted was not entered."));
 }
 
 void TestDetails::longerTextsFromTheProgramStayWhole()
@@ -405,11 +396,12 @@ void TestDetails::notesLimit_data()
     QTest::newRow("four lines") << "one\ntwo\nthree\nfour" << "one\ntwo\nthree\nfour" << 18;
     QTest::newRow("Enter after the fourth line stays") << "one\ntwo\nthree\nfour\n"
                                                        << "one\ntwo\nthree\nfour\n" << 19;
-    QTest::newRow("character on the fifth line") << "one\ntwo\nthree\nfour\nf" << "one\ntwo\nthree\nfour" << 0;
-    QTest::newRow("second Enter after the fourth line") << "1\n2\n3\n4\n\n" << "1\n2\n3\n4" << 0;
-    QTest::newRow("empty lines count") << "\n\n\n\nx" << "\n\n\n" << 0;
-    QTest::newRow("Enter at the start pushes out the last line") << "1\n2\n3\n4^\n" << "\n1\n2\n3" << 0;
-    QTest::newRow("Shift+Enter breaks count") << "1\n2\n3|4|5" << "1\n2\n3\n4" << 0;
+    // A key that would make a fifth line is refused; nothing typed goes.
+    QTest::newRow("character on the fifth line") << "one\ntwo\nthree\nfour\nf" << "one\ntwo\nthree\nfour\n" << 19;
+    QTest::newRow("second Enter after the fourth line") << "1\n2\n3\n4\n\n" << "1\n2\n3\n4\n" << 8;
+    QTest::newRow("empty lines count") << "\n\n\n\nx" << "\n\n\n\n" << 4;
+    QTest::newRow("Enter at the start would push out the last line") << "1\n2\n3\n4^\n" << "1\n2\n3\n4" << 0;
+    QTest::newRow("Shift+Enter breaks count") << "1\n2\n3|4|5" << "1\n2\n3\n4\n" << 8;
 }
 
 void TestDetails::notesLimit()
@@ -425,43 +417,53 @@ void TestDetails::notesLimit()
     QCOMPARE(memo->textCursor().position(), caret);
 }
 
-void TestDetails::longNoteIsCutToFourDisplayedLines()
+void TestDetails::longNoteStopsAtFourDisplayedLines()
 {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QPlainTextEdit *memo = m_window->controls.userNotesMemo;
     const QString text = words(200);
     int typed = 0;
-    while (typed < text.size()) {
+    while (typed < text.size() && m_dialogs->beeps == 0)
         QTest::keyClicks(memo, QString(text[typed++]));
-        if (memo->textCursor().position() == 0)
-            break;
-    }
-    QVERIFY2(typed < text.size(), "the note never reached a fifth line");
-    QCOMPARE(memo->blockCount(), 4);
-    QVERIFY(oneLinePerBlock(memo));
+    QVERIFY2(m_dialogs->beeps == 1, "the note never reached a fifth line");
+    // The note is what was typed up to the refused key, wrapped on four
+    // displayed lines; those lines are what a record takes.
+    QCOMPARE(memo->toPlainText(), text.left(typed - 1));
     const QStringList lines = m_window->page->notesLines();
-    QCOMPARE(lines, memo->toPlainText().split(QLatin1Char('\n')));
-    // The four lines are the start of the note; the fifth line is gone.
-    const QString kept = lines.join(QString());
-    QVERIFY(text.startsWith(kept));
-    QVERIFY(kept.size() < typed);
+    QCOMPARE(lines.join(QString()), memo->toPlainText());
     QVERIFY(!lines[3].isEmpty());
+    // Typed at the start: what fits comes in, the rest is refused, and the
+    // note itself keeps every character.
+    QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(memo, QStringLiteral("XXXXXXXXXXXXXXXXXXXXXXXXX"));
+    const QString now = memo->toPlainText();
+    QVERIFY2(now.endsWith(text.left(typed - 1)) && now.size() < typed - 1 + 25, qPrintable(now));
+    QVERIFY(m_window->page->lastLimitNote().startsWith(QStringLiteral("Notes: at most 4 lines.")));
 }
 
-void TestDetails::memoNotYetShownWrapsAtItsWidth()
+void TestDetails::recalledNoteWiderThanTheFieldIsKeptWhole()
 {
-    // A record recalled before the page was ever shown.
+    // A record recalled before the page was ever shown, its note written
+    // on a wider screen: shown whole, read back as the record's line.
     QVERIFY(!m_window->isVisible());
-    m_window->page->setFromRecord(QString(), QString(), QString(), QString(), QString(), {words(200)});
+    m_window->page->setFromRecord(QString(), QString(), QString(), QString(), QString(), {words(60), QStringLiteral("b")});
     QPlainTextEdit *memo = m_window->controls.userNotesMemo;
-    QCOMPARE(memo->blockCount(), 4);
-    QVERIFY(words(200).startsWith(m_window->page->notesLines().join(QString())));
+    QCOMPARE(memo->toPlainText(), words(60) + QStringLiteral("\nb"));
+    QCOMPARE(m_window->page->notesLines(), QStringList({words(60), "b", "", ""}));
+    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(oneLinePerBlock(memo));
-    QCOMPARE(m_window->page->notesLines(), memo->toPlainText().split(QLatin1Char('\n')));
+    QCOMPARE(m_window->page->notesLines(), QStringList({words(60), "b", "", ""}));
+    // It may be shortened, not lengthened.
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    QCOMPARE(memo->toPlainText(), words(60) + QStringLiteral("\n"));
+    const int beeps = m_dialogs->beeps;
+    QTest::keyClicks(memo, QStringLiteral("more and more words to make it longer still"));
+    QVERIFY(m_dialogs->beeps > beeps);
+    QCOMPARE(m_window->page->notesLines().value(0), words(60));
 }
 
 void TestDetails::recallSetsTheDetails()
@@ -501,10 +503,10 @@ void TestDetails::notesReadBack_data()
                                          << QStringList{"", "b", "", "d"};
     QTest::newRow("fewer than four") << QStringList{"a"} << "a" << QStringList{"a", "", "", ""};
     QTest::newRow("none") << QStringList{} << "" << QStringList{"", "", "", ""};
-    QTest::newRow("more than four are cut") << QStringList{"a", "b", "c", "d", "e"} << "a\nb\nc\nd"
-                                            << QStringList{"a", "b", "c", "d"};
-    QTest::newRow("line break inside a line") << QStringList{"a\nb", "c", "d", "e"} << "a\nb\nc\nd"
-                                              << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("a record's four lines, no more") << QStringList{"a", "b", "c", "d", "e"} << "a\nb\nc\nd"
+                                                    << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("line break inside a line") << QStringList{"a\nb", "c", "d", "e"} << "a b\nc\nd\ne"
+                                              << QStringList{"a b", "c", "d", "e"};
 }
 
 void TestDetails::notesReadBack()

@@ -105,6 +105,7 @@ private slots:
     void unsavedChangesComeBackAfterACrash_data();
     void unsavedChangesComeBackAfterACrash();
     void twoWindowsOnOneFileKeepEveryRecord();
+    void recalledNotesWiderThanTheFieldComeBackWhole();
 
 private:
     void makeForm(const QByteArray &results = QByteArray());
@@ -681,6 +682,26 @@ void TestResults::twoWindowsOnOneFileKeepEveryRecord()
     // The grid shows the merged file, the new record still highlighted.
     QCOMPARE(second->selectedRecordRow(), 2);
     delete second;
+}
+
+void TestResults::recalledNotesWiderThanTheFieldComeBackWhole()
+{
+    // Kept on a wide screen: each notes line longer than this field shows.
+    QStringList record = fields("S6B", "00", "", "1/1/2020", "A1", "Wide");
+    QStringList words;
+    for (int i = 0; i < 40; ++i)
+        words << QStringLiteral("word%1").arg(i);
+    record[NotesLine1Field] = words.join(QLatin1Char(' '));
+    record[NotesLine2Field] = QStringLiteral("second");
+    record[NotesLine4Field] = words.mid(20).join(QLatin1Char(' '));
+    makeForm(recordLine(record));
+    m_form->reviewGrid()->selectRow(0);
+    m_form->Recall1Click();
+    m_dialogs->answers = {Answer::Yes};
+    m_form->reviewGrid()->selectRow(0);
+    m_form->Replace1Click();
+    const QStringList replaced = m_form->results().record(0).fields();
+    QCOMPARE(replaced.mid(NotesLine1Field), record.mid(NotesLine1Field));
 }
 
 QTEST_MAIN(TestResults)

@@ -118,6 +118,16 @@ QStringList displayedLines(QPlainTextEdit *memo, int limit)
     return lines;
 }
 
+// How many lines the notes take: a last line that is empty (Enter after
+// the last line) does not count.
+int countedLines(const QStringList &lines)
+{
+    int count = int(lines.size());
+    if (count > 0 && lines.last().isEmpty())
+        --count;
+    return count;
+}
+
 } // namespace
 
 DetailsPage::DetailsPage(const Controls &controls, QWidget *window)
@@ -327,7 +337,15 @@ QString DetailsPage::source() const
 
 QStringList DetailsPage::notesLines() const
 {
-    QStringList lines = displayedLines(m_c.userNotesMemo, MaxNotesLines);
+    // Lines as displayed; but notes recalled from a record and wider than
+    // the field (kept whole, never cut) are their own lines.
+    QStringList lines = displayedLines(m_c.userNotesMemo, MaxNotesLines + 2);
+    if (countedLines(lines) > MaxNotesLines) {
+        lines.clear();
+        for (QTextBlock block = m_c.userNotesMemo->document()->begin(); block.isValid(); block = block.next())
+            lines << block.text().replace(QChar::LineSeparator, QLatin1Char(' '));
+    }
+    lines = lines.mid(0, MaxNotesLines);
     while (lines.size() < MaxNotesLines)
         lines << QString();
     return lines;
@@ -346,7 +364,11 @@ void DetailsPage::setFromRecord(const QString &date, const QString &accNum, cons
 
     // Empty lines at the end would only be blank lines below the notes;
     // they read back as the same empty lines.
-    QStringList lines = notesLines;
+    // A record has four lines of notes; a line break inside one would make
+    // a fifth.
+    QStringList lines;
+    for (const QString &line : notesLines.mid(0, MaxNotesLines))
+        lines << withoutLineBreakers(line);
     while (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     QScopedValueRollback<bool> setting(m_settingNotes, true);
@@ -365,47 +387,43 @@ void DetailsPage::NameEditChange()
 
 void DetailsPage::UserNotesMemoChange()
 {
-    // Cutting the notes changes them again.
+    // Putting the notes back changes them again.
     if (m_limitingNotes)
         return;
     QScopedValueRollback<bool> guard(m_limitingNotes, true);
     QPlainTextEdit *memo = m_c.userNotesMemo;
-
-    // Past the notes' length a change is refused whole; a longer text the
-    // program put there may be shortened.
     const QString text = memo->toPlainText();
-    const auto length = [](const QString &notes) { return notes.size() - notes.count(QLatin1Char('\n')); };
-    if (!m_settingNotes && length(text) > std::max(qsizetype(detailslimits::Notes), length(m_lastNotes))) {
-        const int caret = std::min(int(memo->textCursor().position()), int(m_lastNotes.size()));
+    const auto length = [](const QString &notes) { return int(notes.size() - notes.count(QLatin1Char('\n'))); };
+    const int lines = countedLines(displayedLines(memo, MaxNotesLines + 2));
+    const int paragraphs = int(text.count(QLatin1Char('\n'))) + (text.endsWith(QLatin1Char('\n')) ? 0 : 1);
+
+    // Notes the program puts there (a recalled record) are shown whole.
+    // What the user types or pastes must fit, or it is refused whole: the
+    // notes never lose what stands in them. Notes longer than the limits
+    // (recalled ones) may be shortened, not lengthened.
+    QString refusal;
+    if (!m_settingNotes) {
+        if (length(text) > std::max(detailslimits::Notes, length(m_lastNotes)))
+            refusal = QStringLiteral("%1: at most %2 characters.").arg(notesCaption()).arg(detailslimits::Notes);
+        else if (paragraphs > std::max(MaxNotesLines, m_lastNotesParagraphs)
+                 || (lines > MaxNotesLines && length(text) > length(m_lastNotes)))
+            refusal = QStringLiteral("%1: at most %2 lines.").arg(notesCaption()).arg(MaxNotesLines);
+    }
+    if (!refusal.isEmpty()) {
+        const int caret = int(memo->textCursor().position()) - int(text.size() - m_lastNotes.size());
         memo->setPlainText(m_lastNotes);
         QTextCursor cursor = memo->textCursor();
-        cursor.setPosition(caret);
+        cursor.setPosition(std::clamp(caret, 0, int(m_lastNotes.size())));
         memo->setTextCursor(cursor);
-        showLimit(memo, QStringLiteral("%1: at most %2 characters. What was typed or pasted was not entered.")
-                            .arg(notesCaption())
-                            .arg(detailslimits::Notes));
+        showLimit(memo, refusal + QStringLiteral(" What was typed or pasted was not entered."));
         return;
     }
-
-    // Two lines past the limit tell whether the fifth is a last, empty
-    // line, which does not count.
-    const QStringList lines = displayedLines(memo, MaxNotesLines + 2);
-    const bool tooMany = lines.size() > MaxNotesLines + 1
-                         || (lines.size() == MaxNotesLines + 1 && !lines.last().isEmpty());
-    if (!tooMany) {
-        m_lastNotes = text;
-        return;
-    }
-
-    memo->setPlainText(lines.mid(0, MaxNotesLines).join(QLatin1Char('\n')));
-    QTextCursor cursor = memo->textCursor();
-    cursor.movePosition(QTextCursor::Start);
-    memo->setTextCursor(cursor);
-    m_lastNotes = memo->toPlainText();
-    if (!m_settingNotes)
-        showLimit(memo, QStringLiteral("%1: at most %2 lines. What stood below the fourth line was not kept.")
-                        .arg(notesCaption())
-                        .arg(MaxNotesLines));
+    m_lastNotes = text;
+    m_lastNotesParagraphs = paragraphs;
+    // Only recalled notes can be longer than the field: then a scroll bar
+    // shows the rest. (Four lines need none, and a scroll bar coming and
+    // going would change the width the notes wrap at.)
+    memo->setVerticalScrollBarPolicy(lines > MaxNotesLines ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
 void DetailsPage::ClearButtonClick()

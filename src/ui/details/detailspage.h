@@ -131,5 +131,6 @@ private:
     bool m_limitingNotes = false;
     bool m_settingNotes = false; // the program, not the user, sets the notes
     QString m_lastNotes;
+    int m_lastNotesParagraphs = 0;
     QString m_lastLimitNote;
 };
