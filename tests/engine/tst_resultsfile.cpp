@@ -80,6 +80,14 @@ void TestResultsFile::lineEnds_data()
     // A file without any CR was made by other tools: its LFs end lines.
     QTest::newRow("LF-only file") << QByteArray("a\nb\nc\n") << 3 << "a" << 1;
     QTest::newRow("LF-only file, no LF at the end") << QByteArray("a\n\nc") << 3 << "a" << 1;
+    // A line added by another program after a save: its LF ends it once a
+    // whole record stands before it.
+    QTest::newRow("LF after a whole record") << fullLine("a") + "\r\n" + fullLine("b") + "\n" + fullLine("c") + "\n"
+                                             << 3 << "a0" << 1;
+    QTest::newRow("LF after a whole record, then the CR LF of a save")
+        << fullLine("a") + "\n\r\n" + fullLine("b") + "\r\n" << 2 << "a0" << 1;
+    QTest::newRow("LF inside a last field from a spreadsheet cell")
+        << fullLine("a") + "\"\n2nd line\"\r\n" << 1 << "a0" << 1;
     QTest::newRow("no line end after the last line") << QByteArray("a\r\nb") << 2 << "a" << 0;
     QTest::newRow("empty line in the middle") << QByteArray("a\r\n\r\nb\r\n") << 3 << "a" << 0;
     QTest::newRow("Ctrl-Z where a line begins") << QByteArray("a\r\n\x1a" "b\r\n") << 1 << "a" << 1;

@@ -28,6 +28,17 @@ QString recordList(const QList<int> &numbers)
     return text + shown.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
+// What follows a line feed up to the next line end: nothing, or the
+// fourteen fields of a record.
+bool wholeRecordOrNothingFollows(const char *data, qsizetype from, qsizetype size)
+{
+    int tabs = 0;
+    qsizetype i = from;
+    for (; i < size && data[i] != '\r' && data[i] != '\n' && data[i] != 26; ++i)
+        tabs += data[i] == '\t' ? 1 : 0;
+    return i == from || tabs >= ResultsFieldCount - 1;
+}
+
 } // namespace
 
 DiskIdentity identityOf(const QByteArray &bytes, const QDateTime &modified)
@@ -59,6 +70,7 @@ Load parse(const QByteArray &bytes)
     QList<int> overlong;
     QList<int> extraFields;
     QList<int> lineFeeds;
+    QList<int> lineFeedEnds;
     qsizetype pos = 0;
     int lineNumber = 0;
     while (pos < size) {
@@ -71,11 +83,36 @@ Load parse(const QByteArray &bytes)
                                       .arg(size - pos - 1);
             break;
         }
+        // A line feed alone ends a line where a whole record (fourteen
+        // fields) stands before it and the line end or another whole record
+        // after it: lines added by another program. Anywhere else it is
+        // part of a field, as the format has it.
         qsizetype end = pos;
-        while (end < size && data[end] != lineEnd && data[end] != 26)
+        int tabs = 0;
+        bool lineFeedEnded = false;
+        while (end < size && data[end] != lineEnd && data[end] != 26) {
+            if (data[end] == '\t') {
+                ++tabs;
+            } else if (data[end] == '\n' && !result.lfLineEnds && tabs >= ResultsFieldCount - 1
+                       && wholeRecordOrNothingFollows(data, end + 1, size)) {
+                lineFeedEnded = true;
+                break;
+            }
             ++end;
+        }
         ++lineNumber;
         result.records.push_back(ResultsRecord::fromLine(data + pos, end - pos));
+        if (lineFeedEnded) {
+            lineFeedEnds << lineNumber;
+            pos = end + 1;
+            // The CR LF a save wrote after it ends the same line.
+            if (pos < size && data[pos] == '\r') {
+                ++pos;
+                if (pos < size && data[pos] == '\n')
+                    ++pos;
+            }
+            continue;
+        }
         const ResultsRecord &record = result.records.back();
         if (record.isOverlong())
             overlong << lineNumber;
@@ -112,6 +149,11 @@ Load parse(const QByteArray &bytes)
                               + QStringLiteral(" %1 more than fourteen fields: the fields after the fourteenth are "
                                                "not shown; they are kept as they are.")
                                     .arg(extraFields.size() == 1 ? QStringLiteral("has") : QStringLiteral("have"));
+    if (!lineFeedEnds.isEmpty())
+        result.notices << recordList(lineFeedEnds)
+                              + QStringLiteral(" %1 with a line feed (LF) alone, as lines added by other programs do: "
+                                               "each is read as a record of its own, and Save writes it with CR LF.")
+                                    .arg(lineFeedEnds.size() == 1 ? QStringLiteral("ends") : QStringLiteral("end"));
     if (!lineFeeds.isEmpty())
         result.notices << recordList(lineFeeds)
                               + QStringLiteral(" %1 a line feed (LF) without a carriage return, as lines added by "

@@ -14,12 +14,14 @@
 // fields, each line ending with CR LF; no records is an empty file.
 //
 // Reading: a line ends at CR (an LF right after it goes with it; an LF
-// alone stays in the field), except in a file with no CR at all, where
-// LF ends lines (files made with ordinary Linux tools); the file ends at
-// its physical end or at a byte 26 (Ctrl-Z) where a line would begin; a
-// byte 26 inside a line ends the line and the file. What follows the
-// Ctrl-Z is kept and written back after the records. Each line is kept
-// whole; the window shows the fields within its first 1000 characters.
+// alone stays in the field unless a whole record of fourteen fields
+// stands before it: a line added by another program), except in a file
+// with no CR at all, where LF ends lines (files made with Linux tools).
+// The file ends at its physical end or at a byte 26 (Ctrl-Z) where a line
+// would begin; a byte 26 inside a line ends the line and the file. What
+// follows the Ctrl-Z is kept and written back after the records. Each
+// line is kept whole; the window shows the fields within its first 1000
+// characters.
 namespace resultsfile {
 
 constexpr qsizetype MaxLineLength = ResultsRecord::ShownCharacters;
