@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 ResultsRecord named(const QString &name)
@@ -425,11 +427,12 @@ void TestResultsDocument::markerNamesWhoHasTheFileOpen()
 {
     QVERIFY(writeAll(path(), lineOf("A")));
     const QString marker = OpenMarker::markerPath(path());
+    auto entries = [&] { return QDir(marker).entryList(QDir::Files | QDir::Hidden); };
     {
         ResultsDocument first;
-        QVERIFY(!first.load(path()).heldBy);
-        QVERIFY(QFile::exists(marker));
-        const std::optional<MarkerHolder> holder = parseMarker(readAll(marker));
+        QVERIFY(first.load(path()).openElsewhere.empty());
+        QCOMPARE(entries().size(), 1);
+        const std::optional<MarkerHolder> holder = parseMarker(readAll(QDir(marker).filePath(entries()[0])));
         QVERIFY(holder);
         QCOMPARE(holder->host, QSysInfo::machineHostName());
         QCOMPARE(holder->pid, QCoreApplication::applicationPid());
@@ -438,14 +441,31 @@ void TestResultsDocument::markerNamesWhoHasTheFileOpen()
         QVERIFY(qAbs(holder->since.secsTo(QDateTime::currentDateTimeUtc())) < 60);
 
         // The second one is told, and opens it all the same.
-        ResultsDocument second;
-        const ResultsDocument::Opened opened = second.load(path());
-        QVERIFY(opened.heldBy);
-        QCOMPARE(opened.heldBy->pid, holder->pid);
-        QCOMPARE(names(second), QStringLiteral("A"));
+        auto second = std::make_unique<ResultsDocument>();
+        const ResultsDocument::Opened opened = second->load(path());
+        QCOMPARE(opened.openElsewhere.size(), size_t(1));
+        QCOMPARE(opened.openElsewhere[0].pid, holder->pid);
+        QCOMPARE(names(*second), QStringLiteral("A"));
+
+        // Another workstation has it open too; the first one closes: the
+        // next to open it still hears of both that remain.
+        MarkerHolder lab2;
+        lab2.user = QStringLiteral("anna");
+        lab2.host = QStringLiteral("lab-2");
+        lab2.program = QStringLiteral("Corvale 2009");
+        lab2.pid = 4242;
+        lab2.since = QDateTime::currentDateTimeUtc().addSecs(-600);
+        QVERIFY(writeAll(QDir(marker).filePath(QStringLiteral("lab-2.4242")), formatMarker(lab2)));
+        first.load(path("other.cvr"));
+        ResultsDocument third;
+        const std::vector<MarkerHolder> others = third.load(path()).openElsewhere;
+        QCOMPARE(others.size(), size_t(2));
+        QCOMPARE(others[0].user, QStringLiteral("anna")); // earliest first
+        QCOMPARE(others[1].pid, QCoreApplication::applicationPid());
+        QVERIFY(QFile::remove(QDir(marker).filePath(QStringLiteral("lab-2.4242"))));
     }
-    // Both closed: the marker has gone.
-    QVERIFY(!QFile::exists(marker));
+    // All closed: the lock folder has gone.
+    QVERIFY(!QFileInfo::exists(marker));
 }
 
 void TestResultsDocument::staleMarkerIsTakenOver_data()
@@ -456,7 +476,6 @@ void TestResultsDocument::staleMarkerIsTakenOver_data()
     QTest::addColumn<bool>("stale");
     const QString here = QSysInfo::machineHostName();
     QTest::newRow("crashed on this workstation") << here << deadPid() << 0 << true;
-    QTest::newRow("running on this workstation") << here << QCoreApplication::applicationPid() << 3600 << false;
     QTest::newRow("another workstation, refreshed") << "lab-2" << qint64(4242) << 30 << false;
     QTest::newRow("another workstation, silent for an hour") << "lab-2" << qint64(4242) << 3600 << true;
 }
@@ -475,21 +494,20 @@ void TestResultsDocument::staleMarkerIsTakenOver()
     left.pid = pid;
     left.since = QDateTime::currentDateTimeUtc().addSecs(-7200);
     const QString marker = OpenMarker::markerPath(path());
-    QVERIFY(writeAll(marker, formatMarker(left)));
+    QVERIFY(QDir().mkdir(marker));
+    const QString entry = QDir(marker).filePath(QStringLiteral("%1.%2.1").arg(host).arg(pid));
+    QVERIFY(writeAll(entry, formatMarker(left)));
     {
-        QFile file(marker);
+        QFile file(entry);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
     }
     ResultsDocument document;
     const ResultsDocument::Opened opened = document.load(path());
-    QCOMPARE(!opened.heldBy.has_value(), stale);
-    const std::optional<MarkerHolder> now = parseMarker(readAll(marker));
-    QVERIFY(now);
-    QCOMPARE(now->pid == QCoreApplication::applicationPid() && now->host == QSysInfo::machineHostName(),
-             stale || (host == QSysInfo::machineHostName() && pid == QCoreApplication::applicationPid()));
+    QCOMPARE(opened.openElsewhere.empty(), stale);
+    QCOMPARE(QFile::exists(entry), !stale);
     if (!stale)
-        QCOMPARE(opened.heldBy->user, QStringLiteral("anna"));
+        QCOMPARE(opened.openElsewhere[0].user, QStringLiteral("anna"));
 }
 
 void TestResultsDocument::newAndSaveAsKeepTheOldFile()

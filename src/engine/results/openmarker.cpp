@@ -1,14 +1,16 @@
 #include "openmarker.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <csignal>
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -107,87 +109,97 @@ MarkerHolder OpenMarker::self()
     holder.host = QSysInfo::machineHostName();
     holder.program = QStringLiteral("Corvale 2009");
     holder.pid = QCoreApplication::applicationPid();
-    // Whole seconds, as the marker writes them.
+    // Whole seconds, as the entry writes them.
     holder.since = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
     return holder;
 }
 
-bool OpenMarker::tryCreate()
+std::vector<MarkerHolder> liveHolders(const QString &markerFolder, const QString &except)
 {
-    // O_EXCL: of two programs opening the file at once, one gets it.
-    const QByteArray native = QFile::encodeName(m_path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
+    std::vector<MarkerHolder> live;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QFileInfo &entry : QDir(markerFolder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (entry.absoluteFilePath() == except)
+            continue;
+        const std::optional<MarkerHolder> holder = parseMarker(readMarker(entry.absoluteFilePath()));
+        // Half written by a program starting this moment: not stale yet.
+        if (!holder) {
+            if (entry.lastModified().toUTC().secsTo(now) > OpenMarker::StaleAfterSeconds)
+                QFile::remove(entry.absoluteFilePath());
+            continue;
+        }
+        if (isMarkerStale(*holder, entry.lastModified().toUTC(), now)) {
+            QFile::remove(entry.absoluteFilePath());
+            continue;
+        }
+        live.push_back(*holder);
+    }
+    std::sort(live.begin(), live.end(),
+              [](const MarkerHolder &a, const MarkerHolder &b) { return a.since < b.since; });
+    return live;
+}
+
+QString OpenMarker::entryPath() const
+{
+    // One entry per open file in this program (a program may open one file
+    // twice, in two windows).
+    static int opened = 0;
+    return QDir(m_folder).filePath(QStringLiteral("%1.%2.%3").arg(m_self.host).arg(m_self.pid).arg(++opened));
+}
+
+bool OpenMarker::writeEntry()
+{
     const QByteArray bytes = formatMarker(m_self);
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    ::close(fd);
-    if (!written) {
-        QFile::remove(m_path);
+    QFile file(m_entry);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        file.close();
+        QFile::remove(m_entry);
         return false;
     }
     return true;
 }
 
-bool OpenMarker::isOurs() const
+std::vector<MarkerHolder> OpenMarker::open(const QString &resultsPath)
 {
-    const std::optional<MarkerHolder> holder = parseMarker(readMarker(m_path));
-    return holder && holder->host == m_self.host && holder->pid == m_self.pid && holder->since == m_self.since;
-}
-
-std::optional<MarkerHolder> OpenMarker::open(const QString &resultsPath)
-{
-    const QString path = markerPath(resultsPath);
-    if (m_held && path == m_path)
-        return std::nullopt;
+    const QString folder = markerPath(resultsPath);
+    if (held() && folder == m_folder)
+        return {};
     release();
-    m_path = path;
+    m_folder = folder;
     m_self = self();
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (tryCreate()) {
-            m_held = true;
-            return std::nullopt;
-        }
-        if (errno != EEXIST)
-            return std::nullopt; // no marker can be made here
-        const QFileInfo info(m_path);
-        const std::optional<MarkerHolder> holder = parseMarker(readMarker(m_path));
-        if (holder && !isMarkerStale(*holder, info.lastModified().toUTC(), QDateTime::currentDateTimeUtc()))
-            return holder;
-        // Left by a crash (or unreadable): taken over.
-        QFile::remove(m_path);
-    }
-    return std::nullopt;
+    QDir().mkdir(m_folder);
+    const std::vector<MarkerHolder> others = liveHolders(m_folder);
+    m_entry = entryPath();
+    if (!writeEntry())
+        m_entry.clear();
+    return others;
 }
 
 void OpenMarker::refresh()
 {
-    if (m_path.isEmpty())
+    if (m_folder.isEmpty())
         return;
-    if (m_held) {
-        if (isOurs()) {
-            QFile file(m_path);
-            if (file.open(QIODevice::ReadWrite))
-                file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
-            return;
-        }
-        m_held = false; // taken over by someone who thought it stale
+    liveHolders(m_folder, m_entry); // clears away the entries of programs gone
+    QFile file(m_entry);
+    if (!m_entry.isEmpty() && file.exists() && file.open(QIODevice::ReadWrite)) {
+        file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+        return;
     }
-    const QFileInfo info(m_path);
-    if (info.exists()) {
-        const std::optional<MarkerHolder> holder = parseMarker(readMarker(m_path));
-        if (holder && !isMarkerStale(*holder, info.lastModified().toUTC(), QDateTime::currentDateTimeUtc()))
-            return;
-        QFile::remove(m_path);
-    }
-    m_self = self();
-    m_held = tryCreate();
+    // Taken away (by someone who thought it stale), or never made.
+    QDir().mkdir(m_folder);
+    if (m_entry.isEmpty())
+        m_entry = entryPath();
+    if (!writeEntry())
+        m_entry.clear();
 }
 
 void OpenMarker::release()
 {
-    if (m_held && isOurs())
-        QFile::remove(m_path);
-    m_held = false;
-    m_path.clear();
+    if (!m_entry.isEmpty())
+        QFile::remove(m_entry);
+    // Goes only when nobody else is in it.
+    if (!m_folder.isEmpty())
+        QDir().rmdir(m_folder);
+    m_entry.clear();
+    m_folder.clear();
 }

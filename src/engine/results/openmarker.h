@@ -4,15 +4,17 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
-// Who has a results file open: a small text file beside it, NAME.lock,
-// naming the user, the workstation, the program and since when. It warns
-// the next one to open the file; it does not stop them (saving merges).
+// Who has a results file open: a lock folder beside it, NAME.lock, with
+// one small file per program that has it open, naming the user, the
+// workstation, the program and since when. It warns the next one to open
+// the file; it does not stop them (saving merges).
 //
-// A marker is stale, and is taken over, when its program is gone: on the
+// An entry is stale, and is removed, when its program is gone: on the
 // same workstation when its process no longer runs, from another
-// workstation when it has not been refreshed for StaleAfterSeconds (the
-// holder refreshes it every RefreshSeconds).
+// workstation when it has not been refreshed for StaleAfterSeconds (each
+// program refreshes its own every RefreshSeconds).
 struct MarkerHolder
 {
     QString user;
@@ -34,29 +36,32 @@ public:
     OpenMarker &operator=(const OpenMarker &) = delete;
 
     static QString markerPath(const QString &resultsPath);
-    // This program, as a marker names it.
+    // This program, as an entry names it.
     static MarkerHolder self();
 
-    // Gives up a marker held for another file, then takes the one of
-    // `resultsPath` when it is free or stale. Answers who holds it when
-    // someone else does. A folder that takes no new file gets no marker.
-    std::optional<MarkerHolder> open(const QString &resultsPath);
-    // Shows that the holder still runs; takes the marker when it has come
-    // free since.
+    // Gives up the entry for another file, then enters this program for
+    // `resultsPath`. Answers who else has it open, earliest first. A
+    // folder that takes no new file gets no entry.
+    std::vector<MarkerHolder> open(const QString &resultsPath);
+    // Shows that this program still runs (and enters it again if its
+    // entry was taken away).
     void refresh();
     void release();
-    bool held() const { return m_held; }
+    bool held() const { return !m_entry.isEmpty(); }
 
 private:
-    bool tryCreate();
-    bool isOurs() const;
+    QString entryPath() const;
+    bool writeEntry();
 
-    QString m_path;
+    QString m_folder;
+    QString m_entry;
     MarkerHolder m_self;
-    bool m_held = false;
 };
 
 // Parsing and staleness, for tests.
 std::optional<MarkerHolder> parseMarker(const QByteArray &bytes);
 QByteArray formatMarker(const MarkerHolder &holder);
 bool isMarkerStale(const MarkerHolder &holder, const QDateTime &lastRefreshed, const QDateTime &now);
+// The entries of a lock folder that are not stale, earliest first, but
+// `except`; stale ones are removed.
+std::vector<MarkerHolder> liveHolders(const QString &markerFolder, const QString &except = QString());

@@ -86,7 +86,7 @@ ResultsDocument::Opened ResultsDocument::load(const QString &path)
     emit resetDone();
     setChanged(false);
 
-    opened.heldBy = m_marker.open(absolute(path));
+    opened.openElsewhere = m_marker.open(absolute(path));
     m_refresh.start();
     return opened;
 }

@@ -43,8 +43,8 @@ public:
     struct Opened
     {
         resultsfile::Load load; // without its records, which are here now
-        // Someone else has the file open.
-        std::optional<MarkerHolder> heldBy;
+        // Who else has the file open, earliest first.
+        std::vector<MarkerHolder> openElsewhere;
     };
     // Replaces the records by the file's (none when it does not exist); a
     // failure part way keeps what was read.

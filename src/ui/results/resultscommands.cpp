@@ -98,18 +98,22 @@ void ResultsCommands::LoadResults(const QString &fileName)
                 + QStringLiteral("\n\nSaving keeps these parts as they are; only a record that is replaced or "
                                  "deleted loses them."));
     }
-    if (opened.heldBy)
-        tellWhoHasItOpen(*opened.heldBy);
+    if (!opened.openElsewhere.empty())
+        tellWhoHasItOpen(opened.openElsewhere);
     offerRecovery();
 }
 
-void ResultsCommands::tellWhoHasItOpen(const MarkerHolder &holder)
+void ResultsCommands::tellWhoHasItOpen(const std::vector<MarkerHolder> &holders)
 {
+    QStringList where;
+    for (const MarkerHolder &holder : holders)
+        where << QStringLiteral("workstation %1 (user %2, %3, since %4)")
+                     .arg(holder.host, holder.user, holder.program, localTime(holder.since));
     UserDialogs::instance().information(
         m_window, QString::fromLatin1(ProgramTitle),
-        QStringLiteral("The results file %1 is open on workstation %2 as well (user %3, %4, since %5).\n\n"
-                       "It is opened here too. Each Save merges the records of both: none is lost.")
-            .arg(m_fileName, holder.host, holder.user, holder.program, localTime(holder.since)));
+        QStringLiteral("The results file %1 is open on %2 as well.\n\n"
+                       "It is opened here too. Each Save merges the records of all of them: none is lost.")
+            .arg(m_fileName, where.join(QStringLiteral(" and on "))));
 }
 
 void ResultsCommands::offerRecovery()

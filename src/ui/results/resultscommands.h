@@ -73,7 +73,7 @@ private:
     // Insert, Replace and Delete act on a highlighted record only.
     bool refuseWithoutHighlight();
     void tellAboutMerge(const ResultsDocument::Saved &saved);
-    void tellWhoHasItOpen(const MarkerHolder &holder);
+    void tellWhoHasItOpen(const std::vector<MarkerHolder> &holders);
     void offerRecovery();
 
     QWidget *m_window;
