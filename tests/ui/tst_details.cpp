@@ -175,6 +175,7 @@ private slots:
     void failedSave_data();
     void failedSave();
     void unreadableFileIsNotReplaced();
+    void unchangedListsThatCannotBeWrittenSayNothing();
 
 private:
     void openMenu(const QString &which);
@@ -760,6 +761,23 @@ void TestDetails::unreadableFileIsNotReplaced()
     QVERIFY(m_dialogs->shown.isEmpty());
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("Specimen.cvw"))).isDir());
     QCOMPARE(readFile(dir.filePath(QStringLiteral("Source.cvw"))), QByteArray("Ward 1\r\nWard 2\r\n"));
+}
+
+void TestDetails::unchangedListsThatCannotBeWrittenSayNothing()
+{
+    // Nothing would be lost: no message at every exit where the lists
+    // cannot be written.
+    const QDir dir(m_dir->path());
+    QVERIFY(dir.mkdir(QStringLiteral("Specimen.cvw")));
+    QVERIFY(dir.mkdir(QStringLiteral("Source.cvw")));
+    QVERIFY(m_window->page->saveWordLists(m_dir->path()));
+    QVERIFY(m_dialogs->shown.isEmpty());
+    // A change would be lost: then it is said.
+    QTest::keyClicks(m_window->controls.sourceCombo->lineEdit(), QStringLiteral("Ward 2"));
+    m_window->page->InsertSourceItemClick();
+    QVERIFY(!m_window->page->saveWordLists(m_dir->path()));
+    QCOMPARE(m_dialogs->texts(Kind::Error).size(), 1);
+    QVERIFY(m_dialogs->texts(Kind::Error)[0].startsWith(QStringLiteral("Cannot create file Source.cvw.")));
 }
 
 QTEST_MAIN(TestDetails)

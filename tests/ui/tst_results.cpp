@@ -394,6 +394,18 @@ void TestResults::saveAsRenamesTheFile()
     QVERIFY(lowered.endsWith(QStringLiteral("/archive.cvr")));
     QCOMPARE(m_form->findChild<QLabel *>(QStringLiteral("SaveTitlePanel"))->text(), lowered);
     QVERIFY(m_dialogs->texts(Kind::WarningQuestion).isEmpty());
+    QVERIFY(m_dialogs->texts(Kind::Information).isEmpty());
+
+    // Over another file: that file is kept, and the user is told where.
+    const QString other = QDir(m_dir->path()).filePath(QStringLiteral("Other.cvr"));
+    const QByteArray old = recordLine(fields("S6B", "00", "", "", "", "Old"));
+    QVERIFY(fixtures::writeText(other, old));
+    m_dialogs->fileNames = {other};
+    m_form->SaveAs1Click();
+    QCOMPARE(fixtures::readBytes(other + QStringLiteral(".bak")), old);
+    QCOMPARE(m_dialogs->texts(Kind::Information).size(), 1);
+    QVERIFY(m_dialogs->texts(Kind::Information)[0].contains(QStringLiteral("Other.cvr.bak")));
+    QCOMPARE(m_form->results().count(), 1);
 }
 
 void TestResults::failedSaveKeepsTheFileAndTheChanges()

@@ -289,6 +289,7 @@ ResultsDocument::Saved ResultsDocument::save()
     }
     m_replaceOnSave = false;
     m_backupPending = false;
+    saved.keptCopy = backup;
     return saved;
 }
 

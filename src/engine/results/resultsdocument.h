@@ -57,6 +57,8 @@ public:
         int fromElsewhere = 0;
         int goneElsewhere = 0;
         int changedOnBothSides = 0;
+        // Save As: where the file it replaced is kept.
+        QString keptCopy;
     };
     // Writes the records to path(), merged with what others wrote.
     Saved save();

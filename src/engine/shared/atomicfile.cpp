@@ -80,7 +80,7 @@ FileError writeInPlace(const QString &path, const QByteArray &bytes, int createE
         return FileError::make(FileError::AccessDenied, path,
                                QStringLiteral("the folder %1 takes no new file, and no safety copy of the file "
                                               "could be made in %2 before writing it in place")
-                                   .arg(folder, QDir::toNativeSeparators(stateFolder(QString()))));
+                                   .arg(folder, QDir::toNativeSeparators(stateFolderPath(QStringLiteral("backups")))));
     }
 
     errno = 0;

@@ -7,3 +7,5 @@
 // ~/.local/state/corvale. `sub` names a folder inside it, made when
 // missing; empty when it cannot be made. Only the user may look inside.
 QString stateFolder(const QString &sub);
+// Where that folder is, made or not (for messages).
+QString stateFolderPath(const QString &sub);

@@ -300,6 +300,10 @@ bool DetailsPage::saveWordLists(const QString &workDir)
             continue;
         const FileError error = wordlist::saveMerged(QDir(workDir).filePath(pick->fileName), pick->list,
                                                      pick->loadedSha256);
+        // A list nobody changed loses nothing when it cannot be written (a
+        // folder that takes no new file): no message at every exit.
+        if (error.isError() && pick->list.edits().empty())
+            continue;
         if (error.isError()) {
             UserDialogs::instance().error(m_window, QString::fromLatin1(ProgramTitle),
                                           QStringLiteral("Cannot create file %1.").arg(pick->fileName)

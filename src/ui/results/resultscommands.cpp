@@ -324,8 +324,16 @@ void ResultsCommands::saveAs()
         BusyCursor busy;
         saved = m_document.saveAs(pathOf(chosen));
     }
-    if (saved.error.isError())
+    if (saved.error.isError()) {
         showFileError(saved.error);
+        return;
+    }
+    if (!saved.keptCopy.isEmpty()) {
+        UserDialogs::instance().information(
+            m_window, QString::fromLatin1(ProgramTitle),
+            QStringLiteral("The file %1 that was there before is kept as %2.")
+                .arg(chosen, QDir::toNativeSeparators(saved.keptCopy)));
+    }
 }
 
 bool ResultsCommands::confirm(const QString &question)
