@@ -228,9 +228,6 @@ void measure(int records)
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Recovery journals of the runs go to a folder of their own.
-    QTemporaryDir state;
-    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
     QApplication app(argc, argv);
     measure(10000);
     measure(100000);

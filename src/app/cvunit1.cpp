@@ -588,6 +588,7 @@ void TForm1::FormCreate()
     // 7. and 8. The review grid, and the current results file in it.
     setUpReviewGrid();
     LoadResults(QStringLiteral("crvle.cvr"));
+    m_resultsCommands->tellAboutOtherJournals();
 
     // 9. The pick lists from their word-list files.
     m_details->loadWordLists(m_workDir);

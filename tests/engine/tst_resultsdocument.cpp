@@ -81,6 +81,8 @@ private slots:
     void journalGoesBesideTheFileWithoutAStateFolder();
     void noThenCancelKeepsTheJournalTrue();
     void changesAlreadySavedAreNotRestoredTwice();
+    void failedSaveLeavesTheChangesToRestore();
+    void crashAfterARestoreRestoresOnce();
     void savingOrDiscardingRemovesTheJournal();
     void markerNamesWhoHasTheFileOpen();
     void staleMarkerIsTakenOver_data();
@@ -224,12 +226,14 @@ void TestResultsDocument::journalBringsEveryKindOfChangeBack()
     QCOMPARE(restored.changes, 6);
     QVERIFY2(restored.problem.isEmpty(), qPrintable(restored.problem));
     QCOMPARE(names(next), before);
-    // Back as unsaved changes; the old journal has gone into this one's.
+    // Back as unsaved changes, their journal this program's own now: held,
+    // so not offered to anyone else, and gone with the save.
     QVERIFY(next.ResultsChanged());
-    QVERIFY(!QFile::exists(journals[0]));
+    QVERIFY(QFile::exists(journals[0]));
     QCOMPARE(next.recoverableJournals().size(), size_t(0));
     QVERIFY(!next.save().error.isError());
     QCOMPARE(names(next), before);
+    QVERIFY(!QFile::exists(journals[0]));
 }
 
 void TestResultsDocument::restoreMergesWithTheFileAsItIsNow()
@@ -398,6 +402,72 @@ void TestResultsDocument::changesAlreadySavedAreNotRestoredTwice()
         QVERIFY(!QFile::exists(left));
         QVERIFY(!next.ResultsChanged());
     }
+
+    // The save went through and was marked so, but the journal could not be
+    // removed; since then the record was deleted elsewhere. It stays deleted.
+    const QString marked = copy + QStringLiteral(".marked.journal");
+    QVERIFY(QFile::copy(copy + QStringLiteral(".kept"), marked));
+    {
+        QFile file(marked);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("V \n");
+    }
+    QVERIFY(writeAll(path(), lineOf("A")));
+    ResultsDocument after;
+    after.load(path());
+    QCOMPARE(after.recoverableJournals(), std::vector<QString>{marked});
+    QVERIFY(after.restore(marked).alreadySaved);
+    QCOMPARE(names(after), QStringLiteral("A"));
+}
+
+void TestResultsDocument::failedSaveLeavesTheChangesToRestore()
+{
+    QVERIFY(writeAll(path(), lineOf("B") + lineOf("A")));
+    {
+        ResultsDocument crashed;
+        crashed.load(path());
+        crashed.reorder({1, 0}); // a sort is the only change
+        // The save fails (a folder in the file's place), then the crash.
+        QVERIFY(QFile::rename(path(), path("away.cvr")));
+        QVERIFY(QDir().mkdir(path()));
+        QVERIFY(crashed.save().error.isError());
+    }
+    QVERIFY(QDir().rmdir(path()));
+    QVERIFY(QFile::rename(path("away.cvr"), path()));
+    ResultsDocument next;
+    next.load(path());
+    const std::vector<QString> journals = next.recoverableJournals();
+    QCOMPARE(journals.size(), size_t(1));
+    QString why;
+    QVERIFY(!next.alreadySaved(*RecoveryJournal::read(journals[0], &why)));
+    QVERIFY(next.restore(journals[0]).restored);
+    QCOMPARE(names(next), QStringLiteral("A B"));
+}
+
+void TestResultsDocument::crashAfterARestoreRestoresOnce()
+{
+    QVERIFY(writeAll(path(), lineOf("A")));
+    {
+        ResultsDocument crashed;
+        crashed.load(path());
+        crashed.append(named("X"));
+    }
+    for (int round = 0; round < 2; ++round) {
+        // Restored, then a crash again before any save.
+        ResultsDocument next;
+        next.load(path());
+        const std::vector<QString> journals = next.recoverableJournals();
+        QCOMPARE(journals.size(), size_t(1));
+        QVERIFY(next.restore(journals[0]).restored);
+        QCOMPARE(names(next), QStringLiteral("A X"));
+        if (round == 1)
+            next.append(named("Y"));
+    }
+    ResultsDocument last;
+    last.load(path());
+    QCOMPARE(last.recoverableJournals().size(), size_t(1));
+    QVERIFY(last.restore(last.recoverableJournals()[0]).restored);
+    QCOMPARE(names(last), QStringLiteral("A X Y"));
 }
 
 void TestResultsDocument::savingOrDiscardingRemovesTheJournal()

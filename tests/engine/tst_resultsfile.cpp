@@ -86,6 +86,8 @@ void TestResultsFile::lineEnds_data()
                                              << 3 << "a0" << 1;
     QTest::newRow("LF after a whole record, then the CR LF of a save")
         << fullLine("a") + "\n\r\n" + fullLine("b") + "\r\n" << 2 << "a0" << 1;
+    QTest::newRow("empty line between lines added with LF")
+        << fullLine("a") + "\r\n" + fullLine("b") + "\n\n" + fullLine("c") + "\n" << 4 << "a0" << 1;
     QTest::newRow("LF inside a last field from a spreadsheet cell")
         << fullLine("a") + "\"\n2nd line\"\r\n" << 1 << "a0" << 1;
     QTest::newRow("no line end after the last line") << QByteArray("a\r\nb") << 2 << "a" << 0;

@@ -403,6 +403,10 @@ void TestDetails::notesLimit_data()
     QTest::newRow("empty lines count") << "\n\n\n\nx" << "\n\n\n\n" << 4;
     QTest::newRow("Enter at the start would push out the last line") << "1\n2\n3\n4^\n" << "1\n2\n3\n4" << 0;
     QTest::newRow("Shift+Enter breaks count") << "1\n2\n3|4|5" << "1\n2\n3\n4\n" << 8;
+    // A wrapped line takes two of the four.
+    const QString wide = QStringLiteral("gamma ").repeated(10).trimmed();
+    QTest::newRow("Enter that would push a wrapped line onto a fifth")
+        << "alpha\nbeta\n" + wide + "^\n" << "alpha\nbeta\n" + wide << 0;
 }
 
 void TestDetails::notesLimit()

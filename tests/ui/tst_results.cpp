@@ -105,6 +105,8 @@ private slots:
     void unsavedChangesComeBackAfterACrash_data();
     void unsavedChangesComeBackAfterACrash();
     void twoWindowsOnOneFileKeepEveryRecord();
+    void startUpNamesOtherFilesWithChangesLeftBehind();
+    void recalledNotesWiderThanTheFieldComeBackWhole_data();
     void recalledNotesWiderThanTheFieldComeBackWhole();
 
 private:
@@ -696,16 +698,50 @@ void TestResults::twoWindowsOnOneFileKeepEveryRecord()
     delete second;
 }
 
+void TestResults::startUpNamesOtherFilesWithChangesLeftBehind()
+{
+    makeForm();
+    const QString other = QDir(m_dir->path()).filePath(QStringLiteral("other.cvr"));
+    m_form->LoadResults(other);
+    m_dialogs->answers = {Answer::Yes};
+    m_form->Append1Click();
+    // A crash; the next start opens crvle.cvr.
+    delete m_form;
+    m_form = nullptr;
+    m_dialogs->clear();
+    m_form = new TForm1(m_dir->path());
+    const QStringList notes = m_dialogs->texts(Kind::Information);
+    QCOMPARE(notes.size(), 1);
+    QVERIFY2(notes[0].contains(other) && notes[0].contains(QStringLiteral("Open it")), qPrintable(notes[0]));
+    QVERIFY(m_dialogs->texts(Kind::Question).isEmpty());
+    // Opening it offers the changes.
+    m_dialogs->clear();
+    m_dialogs->answers = {Answer::Yes};
+    m_dialogs->fileNames = {other};
+    m_form->Open1Click();
+    QCOMPARE(m_dialogs->texts(Kind::Question).size(), 1);
+    QCOMPARE(m_form->results().count(), 1);
+    QVERIFY(m_form->ResultsChanged());
+}
+
+void TestResults::recalledNotesWiderThanTheFieldComeBackWhole_data()
+{
+    QTest::addColumn<int>("wordsPerLine");
+    // Kept on a wider screen: each notes line longer than this field; the
+    // four lines wrap to more than four here, or to four or fewer.
+    QTest::newRow("wrapping to more than four lines") << 40;
+    QTest::newRow("wrapping to four lines or fewer") << 9;
+}
+
 void TestResults::recalledNotesWiderThanTheFieldComeBackWhole()
 {
-    // Kept on a wide screen: each notes line longer than this field shows.
+    QFETCH(int, wordsPerLine);
     QStringList record = fields("S6B", "00", "", "1/1/2020", "A1", "Wide");
     QStringList words;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < wordsPerLine; ++i)
         words << QStringLiteral("word%1").arg(i);
     record[NotesLine1Field] = words.join(QLatin1Char(' '));
     record[NotesLine2Field] = QStringLiteral("second");
-    record[NotesLine4Field] = words.mid(20).join(QLatin1Char(' '));
     makeForm(recordLine(record));
     m_form->reviewGrid()->selectRow(0);
     m_form->Recall1Click();

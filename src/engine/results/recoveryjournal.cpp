@@ -76,6 +76,10 @@ QByteArray changeText(const RecoveryJournal::Change &change)
     case RecoveryJournal::Kind::Saving:
         text += ' ' + change.line.toHex();
         break;
+    case RecoveryJournal::Kind::Saved:
+    case RecoveryJournal::Kind::SaveFailed:
+        text += ' ';
+        break;
     }
     return text + '\n';
 }
@@ -220,6 +224,32 @@ std::vector<QString> RecoveryJournal::leftBehind(const QString &resultsPath)
     return found;
 }
 
+QStringList RecoveryJournal::filesLeftBehind(const QString &resultsPath)
+{
+    QStringList files;
+    const QString dir = folder();
+    if (dir.isEmpty())
+        return files;
+    const QString host = QLatin1Char('-') + QSysInfo::machineHostName() + QLatin1Char('-');
+    const QString own = recoveryKey(resultsPath);
+    for (const QFileInfo &entry : QDir(dir).entryInfoList({QStringLiteral("*.journal")}, QDir::Files)) {
+        const QString name = entry.fileName();
+        if (name.startsWith(own) || name.mid(16, host.size()) != host)
+            continue;
+        QFile file(entry.absoluteFilePath());
+        if (!file.open(QIODevice::ReadOnly) || ::flock(file.handle(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        ::flock(file.handle(), LOCK_UN);
+        // The header's second line names the file.
+        file.readLine();
+        const QByteArray line = file.readLine().trimmed();
+        QByteArray path;
+        if (line.startsWith("path ") && unb64(line.mid(5), &path) && !files.contains(QString::fromUtf8(path)))
+            files << QString::fromUtf8(path);
+    }
+    return files;
+}
+
 std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &journalPath, QString *why)
 {
     QFile file(journalPath);
@@ -326,6 +356,9 @@ std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &jo
             change.line = QByteArray::fromHex(parts.value(0));
             good = good && parts.size() == 1 && change.line.size() == 32;
             break;
+        case Kind::Saved:
+        case Kind::SaveFailed:
+            break;
         case Kind::Snapshot: {
             int count = 0;
             good = good && parts.size() == 1 && number(0, &count) && count >= 0;
@@ -360,6 +393,11 @@ QByteArray RecoveryJournal::pendingSave(const Contents &contents)
     return contents.changes.back().line;
 }
 
+bool RecoveryJournal::saved(const Contents &contents)
+{
+    return !contents.changes.empty() && contents.changes.back().kind == Kind::Saved;
+}
+
 RecoveryJournal::Summary RecoveryJournal::summarize(const std::vector<ResultsRecord> &base,
                                                    const std::vector<ResultsRecord> &records)
 {
@@ -375,7 +413,23 @@ RecoveryJournal::Summary RecoveryJournal::summarize(const std::vector<ResultsRec
         else
             summary.added -= difference;
     }
-    summary.reordered = summary.added == 0 && summary.removed == 0 && records != base;
+    // The order of the records both hold (of equal records, the first
+    // copies).
+    auto common = [&](const std::vector<ResultsRecord> &list, bool fromBase) {
+        QHash<QByteArray, int> total;
+        for (const ResultsRecord &record : list)
+            ++total[record.line()];
+        QHash<QByteArray, int> seen;
+        std::vector<QByteArray> order;
+        for (const ResultsRecord &record : list) {
+            const int difference = count.value(record.line());
+            const int surplus = fromBase ? std::max(difference, 0) : std::max(-difference, 0);
+            if (seen[record.line()]++ < total.value(record.line()) - surplus)
+                order.push_back(record.line());
+        }
+        return order;
+    };
+    summary.reordered = common(base, true) != common(records, false);
     return summary;
 }
 
@@ -445,6 +499,8 @@ std::vector<ResultsRecord> RecoveryJournal::replay(const Contents &contents, QSt
                 records.push_back(ResultsRecord::fromLine(line));
             break;
         case Kind::Saving:
+        case Kind::Saved:
+        case Kind::SaveFailed:
             break;
         }
         if (!good) {
@@ -457,10 +513,21 @@ std::vector<ResultsRecord> RecoveryJournal::replay(const Contents &contents, QSt
 
 RecoveryJournal::Claim::Claim(const QString &journalPath) : m_path(journalPath), m_file(std::make_unique<QFile>(journalPath))
 {
-    m_held = m_file->open(QIODevice::ReadOnly) && lockExclusive(*m_file);
+    m_held = m_file->open(QIODevice::ReadWrite) && lockExclusive(*m_file);
 }
 
 RecoveryJournal::Claim::~Claim() = default;
+
+void RecoveryJournal::adopt(Claim &claim)
+{
+    remove();
+    if (!claim.m_held)
+        return;
+    m_path = claim.m_path;
+    m_file = std::move(claim.m_file);
+    m_file->seek(m_file->size());
+    claim.m_held = false;
+}
 
 void RecoveryJournal::Claim::removeJournal()
 {

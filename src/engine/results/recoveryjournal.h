@@ -33,9 +33,12 @@ public:
         Move = 'M',
         Reorder = 'S',
         Snapshot = 'T', // all records at once
-        // The records, so far, are about to be written to the file whose
-        // SHA-256 this is (in `line`); not a change of the records.
+        // Not changes of the records: a save of them has begun (the
+        // SHA-256 of the file being written, in `line`), has been written
+        // through, or has failed.
         Saving = 'W',
+        Saved = 'V',
+        SaveFailed = 'X',
     };
 
     struct Change
@@ -85,6 +88,9 @@ public:
 
     // Journals of `resultsPath` that no running program holds, oldest first.
     static std::vector<QString> leftBehind(const QString &resultsPath);
+    // The results files, other than `resultsPath`, that have journals left
+    // behind on this workstation (in the user's state folder).
+    static QStringList filesLeftBehind(const QString &resultsPath);
     static std::optional<Contents> read(const QString &journalPath, QString *why);
     // Puts a journal that cannot be read whole aside, where it is not
     // offered again but stays for a person to look at; answers where.
@@ -92,9 +98,12 @@ public:
     // Applies the changes to the base; a change that does not fit stops
     // the replay and says so in `why`.
     static std::vector<ResultsRecord> replay(const Contents &contents, QString *why);
-    // The journal's last entry says a save of its records had begun: the
-    // SHA-256 of the file being written; empty otherwise.
+    // The journal's last entry says a save of its records had begun, and
+    // not how it ended: the SHA-256 of the file being written; empty
+    // otherwise.
     static QByteArray pendingSave(const Contents &contents);
+    // The journal's last entry says its records were saved.
+    static bool saved(const Contents &contents);
 
     // What the changes come to: records added and removed (a replaced
     // record is one of each), or only the order changed.
@@ -118,10 +127,15 @@ public:
         void removeJournal();
 
     private:
+        friend class RecoveryJournal;
         QString m_path;
         std::unique_ptr<QFile> m_file;
         bool m_held = false;
     };
+
+    // Makes a claimed journal this program's own, to go on with: its
+    // changes stay in it, so that there is never a second copy of them.
+    void adopt(Claim &claim);
 
 private:
     QString m_path;

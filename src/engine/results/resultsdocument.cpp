@@ -244,17 +244,24 @@ ResultsDocument::Saved ResultsDocument::write(const QString &path, bool mergeWit
 
     const QByteArray bytes = resultsfile::serialize(result, trailer);
     // A crash between writing the file and removing the journal must not
-    // bring the changes back a second time.
-    if (m_journal.isOpen()) {
-        RecoveryJournal::Change saving;
-        saving.kind = RecoveryJournal::Kind::Saving;
-        saving.line = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    // bring the changes back a second time: the journal says how the save
+    // went.
+    auto mark = [this](RecoveryJournal::Kind kind, const QByteArray &hash = QByteArray()) {
+        if (!m_journal.isOpen())
+            return;
+        RecoveryJournal::Change entry;
+        entry.kind = kind;
+        entry.line = hash;
         QString ignored;
-        m_journal.write(saving, &ignored);
-    }
+        m_journal.write(entry, &ignored);
+    };
+    mark(RecoveryJournal::Kind::Saving, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
     saved.error = writeFileAtomically(path, bytes);
-    if (saved.error.isError())
+    if (saved.error.isError()) {
+        mark(RecoveryJournal::Kind::SaveFailed);
         return saved;
+    }
+    mark(RecoveryJournal::Kind::Saved);
 
     const resultsfile::DiskIdentity identity = resultsfile::identityOf(bytes, QFileInfo(path).lastModified());
     if (saved.merged && result != m_records) {
@@ -310,13 +317,16 @@ std::vector<QString> ResultsDocument::recoverableJournals() const
 
 bool ResultsDocument::alreadySaved(const RecoveryJournal::Contents &contents) const
 {
+    if (RecoveryJournal::saved(contents))
+        return true;
+    // A crash while the file was being written: whether it got through
+    // shows in the file, as written or (saved over since by another
+    // program) holding every change of the journal.
     const QByteArray pending = RecoveryJournal::pendingSave(contents);
     if (pending.isEmpty())
         return false;
     if (m_identity.exists && m_identity.sha256 == pending)
         return true;
-    // Saved, and saved over since by another program: every change of the
-    // journal is in the file as it is now.
     QString ignored;
     const std::vector<ResultsRecord> recovered = RecoveryJournal::replay(contents, &ignored);
     QHash<QByteArray, std::array<int, 3>> count; // base, recovered, here
@@ -380,20 +390,18 @@ ResultsDocument::Restored ResultsDocument::restore(const QString &journalPath)
     m_records = outcome.records;
     emit resetDone();
 
+    // The journal goes on as this program's own, with the records as they
+    // are now: a crash from here on still finds the changes once, and only
+    // once. One that could not be read whole is put aside instead.
+    if (restored.problem.isEmpty())
+        m_journal.adopt(claim);
+    else
+        keepDamaged();
     RecoveryJournal::Change snapshot;
     snapshot.kind = RecoveryJournal::Kind::Snapshot;
     for (const ResultsRecord &record : m_records)
         snapshot.lines.push_back(record.line());
-    m_journal.remove();
     record(snapshot);
-    // Only once the changes are in this program's journal does the old one
-    // go; without a journal here it stays for the next start.
-    if (m_journal.isOpen()) {
-        if (restored.problem.isEmpty())
-            claim.removeJournal();
-        else
-            keepDamaged();
-    }
     restored.restored = true;
     return restored;
 }

@@ -73,6 +73,7 @@ Load parse(const QByteArray &bytes)
     QList<int> lineFeedEnds;
     qsizetype pos = 0;
     int lineNumber = 0;
+    bool afterLineFeed = false;
     while (pos < size) {
         if (data[pos] == 26) {
             result.trailer = bytes.mid(pos);
@@ -83,6 +84,14 @@ Load parse(const QByteArray &bytes)
                                       .arg(size - pos - 1);
             break;
         }
+        // Between lines that line feeds end, another one is an empty line.
+        if (afterLineFeed && data[pos] == '\n') {
+            ++lineNumber;
+            result.records.push_back(ResultsRecord::fromLine(data + pos, 0));
+            ++pos;
+            continue;
+        }
+        afterLineFeed = false;
         // A line feed alone ends a line where a whole record (fourteen
         // fields) stands before it and the line end or another whole record
         // after it: lines added by another program. Anywhere else it is
@@ -104,6 +113,7 @@ Load parse(const QByteArray &bytes)
         result.records.push_back(ResultsRecord::fromLine(data + pos, end - pos));
         if (lineFeedEnded) {
             lineFeedEnds << lineNumber;
+            afterLineFeed = true;
             pos = end + 1;
             // The CR LF a save wrote after it ends the same line.
             if (pos < size && data[pos] == '\r') {

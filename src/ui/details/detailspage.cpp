@@ -341,8 +341,12 @@ QString DetailsPage::source() const
 
 QStringList DetailsPage::notesLines() const
 {
-    // Lines as displayed; but notes recalled from a record and wider than
-    // the field (kept whole, never cut) are their own lines.
+    // Notes recalled from a record and not changed since are the record's
+    // own lines, wrapped as they may be on this screen.
+    if (!m_recalledNotes.isEmpty() && m_c.userNotesMemo->toPlainText() == m_recalledText)
+        return m_recalledNotes;
+    // Lines as displayed; but notes wider than the field (recalled ones,
+    // kept whole, never cut) are their own lines.
     QStringList lines = displayedLines(m_c.userNotesMemo, MaxNotesLines + 2);
     if (countedLines(lines) > MaxNotesLines) {
         lines.clear();
@@ -377,6 +381,10 @@ void DetailsPage::setFromRecord(const QString &date, const QString &accNum, cons
         lines.removeLast();
     QScopedValueRollback<bool> setting(m_settingNotes, true);
     m_c.userNotesMemo->setPlainText(lines.join(QLatin1Char('\n')));
+    m_recalledText = m_c.userNotesMemo->toPlainText();
+    m_recalledNotes = lines;
+    while (m_recalledNotes.size() < MaxNotesLines)
+        m_recalledNotes << QString();
 }
 
 void DetailsPage::AccNumEditChange()
@@ -410,7 +418,8 @@ void DetailsPage::UserNotesMemoChange()
         if (length(text) > std::max(detailslimits::Notes, length(m_lastNotes)))
             refusal = QStringLiteral("%1: at most %2 characters.").arg(notesCaption()).arg(detailslimits::Notes);
         else if (paragraphs > std::max(MaxNotesLines, m_lastNotesParagraphs)
-                 || (lines > MaxNotesLines && length(text) > length(m_lastNotes)))
+                 || (lines > MaxNotesLines
+                     && (length(text) > length(m_lastNotes) || paragraphs > m_lastNotesParagraphs)))
             refusal = QStringLiteral("%1: at most %2 lines.").arg(notesCaption()).arg(MaxNotesLines);
     }
     if (!refusal.isEmpty()) {

@@ -131,6 +131,9 @@ private:
     bool m_limitingNotes = false;
     bool m_settingNotes = false; // the program, not the user, sets the notes
     QString m_lastNotes;
+    // The notes as the last recalled record had them.
+    QStringList m_recalledNotes;
+    QString m_recalledText;
     int m_lastNotesParagraphs = 0;
     QString m_lastLimitNote;
 };

@@ -93,14 +93,31 @@ void ResultsCommands::LoadResults(const QString &fileName)
     if (!opened.load.notices.isEmpty()) {
         UserDialogs::instance().warning(
             m_window, QString::fromLatin1(ProgramTitle),
-            QStringLiteral("Part of the results file %1 cannot be shown:\n\n").arg(fileName)
+            QStringLiteral("Notes on reading the results file %1:\n\n").arg(fileName)
                 + opened.load.notices.join(QLatin1Char('\n'))
-                + QStringLiteral("\n\nSaving keeps these parts as they are; only a record that is replaced or "
-                                 "deleted loses them."));
+                + QStringLiteral("\n\nNothing in the file is lost: what the list does not show is kept and saved "
+                                 "as it is; only a record that is replaced or deleted gives it up."));
     }
     if (!opened.openElsewhere.empty())
         tellWhoHasItOpen(opened.openElsewhere);
     offerRecovery();
+}
+
+void ResultsCommands::tellAboutOtherJournals()
+{
+    const QStringList files = RecoveryJournal::filesLeftBehind(m_document.path());
+    if (files.isEmpty())
+        return;
+    QStringList names;
+    for (const QString &file : files)
+        names << QDir::toNativeSeparators(file);
+    UserDialogs::instance().information(
+        m_window, QString::fromLatin1(ProgramTitle),
+        QStringLiteral("Corvale 2009 ended without saving its changes to %1:\n\n%2\n\nOpen %3 (File, Open) to "
+                       "restore them.")
+            .arg(files.size() == 1 ? QStringLiteral("another results file") : QStringLiteral("other results files"),
+                 names.join(QLatin1Char('\n')),
+                 files.size() == 1 ? QStringLiteral("it") : QStringLiteral("each")));
 }
 
 void ResultsCommands::tellWhoHasItOpen(const std::vector<MarkerHolder> &holders)
@@ -251,6 +268,7 @@ bool ResultsCommands::save()
 {
     // The record on show stays highlighted when others' records come in.
     const int row = highlightedRow();
+    const bool changedHere = m_document.ResultsChanged();
     const QByteArray highlighted = row >= 0 ? m_document.record(row).line() : QByteArray();
     int highlightedFromEnd = 0;
     for (int i = m_document.count() - 1; row >= 0 && i > row; --i)
@@ -276,18 +294,20 @@ bool ResultsCommands::save()
             }
         }
         m_grid->selectRow(select);
-        tellAboutMerge(saved);
+        tellAboutMerge(saved, changedHere);
     }
     return true;
 }
 
-void ResultsCommands::tellAboutMerge(const ResultsDocument::Saved &saved)
+void ResultsCommands::tellAboutMerge(const ResultsDocument::Saved &saved, bool changedHere)
 {
     if (saved.fromElsewhere == 0 && saved.goneElsewhere == 0)
         return;
     QStringList lines;
-    lines << QStringLiteral("The results file %1 had been changed elsewhere since it was opened or saved here. "
-                            "Both sets of changes are saved.")
+    lines << (changedHere ? QStringLiteral("The results file %1 had been changed elsewhere since it was opened or "
+                                           "saved here. Both sets of changes are saved.")
+                          : QStringLiteral("The results file %1 had been changed elsewhere since it was opened or "
+                                           "saved here. The list now shows those changes."))
                  .arg(m_fileName)
           << QString();
     if (saved.fromElsewhere > 0)

@@ -42,6 +42,9 @@ public:
     int highlightedRow() const;
 
     void LoadResults(const QString &fileName);
+    // At start-up: names the other results files whose unsaved changes a
+    // crash left behind (they are offered when such a file is opened).
+    void tellAboutOtherJournals();
     // The save-changes question: answers whether the command may go on.
     bool ConfirmSaveChanges();
 
@@ -72,7 +75,7 @@ private:
     std::optional<ResultsRecord> buildRecord();
     // Insert, Replace and Delete act on a highlighted record only.
     bool refuseWithoutHighlight();
-    void tellAboutMerge(const ResultsDocument::Saved &saved);
+    void tellAboutMerge(const ResultsDocument::Saved &saved, bool changedHere);
     void tellWhoHasItOpen(const std::vector<MarkerHolder> &holders);
     void offerRecovery();
 
