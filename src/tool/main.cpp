@@ -23,6 +23,8 @@ struct Command
 const Command kCommands[] = {
     {"compile", runCompile, "turn data-set sources into the four binary data files of each system"},
     {"check", runCheck, "read a data directory as the program does and list every fault"},
+    {"import", runImport, "make a system's data files from a percent table (CSV or TSV)"},
+    {"export-table", runExportTable, "write a system's data set back as a percent table or source"},
     {"identify", runIdentify, "identify one profile and print the identification table"},
     {"report", runReport, "write the printed report of one identification as a PDF file"},
     {"evaluate", runEvaluate, "check that a data set's organisms identify as themselves"},
@@ -33,7 +35,7 @@ void printUsage(QTextStream &stream)
 {
     stream << "Usage: corvale-tool COMMAND [OPTIONS]\n\nCommands:\n";
     for (const Command &command : kCommands)
-        stream << QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(command.name), -10)
+        stream << QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(command.name), -12)
                       .arg(QString::fromLatin1(command.summary));
     stream << "\n\"corvale-tool COMMAND --help\" describes a command's options; the manual page\n"
               "(\"man corvale-tool\") describes them all.\n";

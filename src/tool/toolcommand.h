@@ -19,3 +19,5 @@ int runIdentify(const QStringList &arguments, ToolContext &context);
 int runReport(const QStringList &arguments, ToolContext &context);
 int runEvaluate(const QStringList &arguments, ToolContext &context);
 int runRecheck(const QStringList &arguments, ToolContext &context);
+int runImport(const QStringList &arguments, ToolContext &context);
+int runExportTable(const QStringList &arguments, ToolContext &context);

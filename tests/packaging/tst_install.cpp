@@ -213,7 +213,7 @@ void TestInstall::manualPageDescribesEveryCommandAndOption()
     const Run overview = run(tool, {QStringLiteral("--help")}, environment);
     QCOMPARE(overview.exitCode, 0);
     QStringList commands;
-    static const QRegularExpression commandLine(QStringLiteral("^  ([a-z]+)  "), QRegularExpression::MultilineOption);
+    static const QRegularExpression commandLine(QStringLiteral("^  ([a-z-]+)  "), QRegularExpression::MultilineOption);
     for (auto it = commandLine.globalMatch(overview.out); it.hasNext();)
         commands << it.next().captured(1);
     QVERIFY(commands.size() >= 4);
@@ -227,8 +227,9 @@ void TestInstall::manualPageDescribesEveryCommandAndOption()
         sections.insert(part.section(QLatin1Char('\n'), 0, 0).trimmed(), part);
     }
     for (const QString &command : commands) {
-        QVERIFY2(sections.contains(command), qPrintable(QStringLiteral("no section for ") + command));
-        QVERIFY2(page.contains(QStringLiteral(".B corvale\\-tool ") + command),
+        const QString section = QString(command).replace(QLatin1Char('-'), QStringLiteral("\\-"));
+        QVERIFY2(sections.contains(section), qPrintable(QStringLiteral("no section for ") + command));
+        QVERIFY2(page.contains(QStringLiteral(".B corvale\\-tool ") + QString(command).replace(QLatin1Char('-'), QStringLiteral("\\-"))),
                  qPrintable(QStringLiteral("no synopsis line for ") + command));
         const Run help = run(tool, {command, QStringLiteral("--help")}, environment);
         QCOMPARE(help.exitCode, 0);
@@ -238,7 +239,7 @@ void TestInstall::manualPageDescribesEveryCommandAndOption()
         for (const QString &option : options) {
             const QString described = QStringLiteral("\\-\\-") + QString(option).replace(QLatin1Char('-'),
                                                                                           QStringLiteral("\\-"));
-            QVERIFY2(sections.value(command).contains(described),
+            QVERIFY2(sections.value(section).contains(described),
                      qPrintable(QStringLiteral("%1 --%2 is not in its section").arg(command, option)));
         }
     }

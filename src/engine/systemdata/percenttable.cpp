@@ -1,0 +1,413 @@
+#include "percenttable.h"
+
+#include "datafiles.h"
+#include "shared/cp1252.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace datafiles;
+
+namespace percenttable {
+
+namespace {
+
+enum class ColumnKind { Test, ShortName, Comment, Human };
+
+QString lowerTrimmed(const QString &text)
+{
+    return text.trimmed().toLower();
+}
+
+bool containsIgnoringCase(const QStringList &list, const QString &text)
+{
+    return list.contains(text, Qt::CaseInsensitive);
+}
+
+// While `candidate` is taken, its end becomes 2, 3 ... within `limit`.
+QString unique(const QString &candidate, int limit, const QStringList &taken)
+{
+    if (!containsIgnoringCase(taken, candidate))
+        return candidate;
+    for (int n = 2;; ++n) {
+        const QString suffix = QString::number(n);
+        const QString attempt = candidate.left(limit - int(suffix.size())) + suffix;
+        if (!containsIgnoringCase(taken, attempt))
+            return attempt;
+    }
+}
+
+// A cell's percentage, or no data (-1); false when the cell is no value.
+bool parseValue(const QString &cell, const QHash<QString, double> &symbols, double *percent)
+{
+    const QString text = cell.trimmed();
+    const QString key = text.toLower();
+    if (key.isEmpty() || key == QLatin1String("nd")) {
+        *percent = -1;
+        return true;
+    }
+    if (symbols.contains(key)) {
+        *percent = symbols.value(key);
+        return true;
+    }
+    static const QRegularExpression number(QStringLiteral("^(\\d{1,3})(?:[.,](\\d+))?\\s*%?$"));
+    const QRegularExpressionMatch match = number.match(text);
+    if (!match.hasMatch())
+        return false;
+    const double value = QString(match.captured(1) + QLatin1Char('.') + (match.captured(2).isEmpty()
+                                                                              ? QStringLiteral("0")
+                                                                              : match.captured(2)))
+                             .toDouble();
+    if (value > 100.0)
+        return false;
+    *percent = value;
+    return true;
+}
+
+QString percentText(int thousandths)
+{
+    if (thousandths < 0)
+        return QStringLiteral("ND");
+    if (thousandths % 10 == 0)
+        return QString::number(thousandths / 10);
+    return QStringLiteral("%1.%2").arg(thousandths / 10).arg(thousandths % 10);
+}
+
+} // namespace
+
+QHash<QString, double> defaultSymbols()
+{
+    return {{QStringLiteral("+"), 95.0}, {QStringLiteral("-"), 5.0},    {QStringLiteral("d"), 50.0},
+            {QStringLiteral("v"), 50.0}, {QStringLiteral("w"), 75.0},    {QStringLiteral("(+)"), 75.0},
+            {QStringLiteral("<1"), 0.5}, {QStringLiteral(">99"), 99.5}};
+}
+
+QString codeFromName(const QString &name, const QStringList &taken)
+{
+    static const QRegularExpression nonWord(QStringLiteral("[^\\p{L}\\p{N}]+"));
+    const QStringList words = name.toUpper().split(nonWord, Qt::SkipEmptyParts);
+    QString code;
+    if (words.size() == 1 && words[0].size() <= 5) {
+        code = words[0];
+    } else if (!words.isEmpty()) {
+        code = words[0].left(3);
+        for (int i = 1; i < words.size(); ++i)
+            code += words[i].at(0);
+    }
+    if (code.isEmpty())
+        code = QStringLiteral("T");
+    return unique(code.left(TestCodeChars), TestCodeChars, taken);
+}
+
+QString abbreviateName(const QString &name, int limit, bool organism, const QStringList &taken)
+{
+    QStringList words = name.simplified().split(QLatin1Char(' '));
+    auto joined = [&] { return words.join(QLatin1Char(' ')); };
+    if (organism && words.size() > 1 && joined().size() > limit)
+        words[0] = words[0].left(1) + QLatin1Char('.');
+    for (int i = int(words.size()) - 1; i >= 1 && joined().size() > limit; --i) {
+        if (words[i].size() > 4)
+            words[i] = words[i].left(3) + QLatin1Char('.');
+    }
+    return unique(joined().left(limit).trimmed(), limit, taken);
+}
+
+Imported importTable(const CsvTable &table, const Options &options)
+{
+    Imported imported;
+    DataSetSource &source = imported.source;
+    auto problem = [&](int line, int column, const QString &text) { imported.problems.push_back({line, column, text}); };
+    for (const CsvProblem &p : table.problems)
+        problem(p.line, p.column, p.text);
+
+    source.systemId = options.systemId;
+    if (options.systemId.isEmpty() || options.systemId.size() > 3)
+        problem(0, 0, QStringLiteral("the system ID must have one to three characters"));
+    if (table.rows.empty()) {
+        problem(0, 0, QStringLiteral("the table is empty"));
+        return imported;
+    }
+    QHash<QString, double> symbols = defaultSymbols();
+    for (auto it = options.symbols.cbegin(); it != options.symbols.cend(); ++it)
+        symbols.insert(it.key().toLower(), it.value());
+
+    // The header: which column is what.
+    const std::vector<CsvCell> &header = table.rows.front();
+    std::vector<ColumnKind> kinds(header.size(), ColumnKind::Test);
+    int shortNameColumn = -1;
+    int commentColumn = -1;
+    int humanColumn = -1;
+    std::vector<int> testColumns;
+    for (size_t c = 1; c < header.size(); ++c) {
+        const QString heading = lowerTrimmed(header[c].text);
+        int *special = heading == QLatin1String("short name") ? &shortNameColumn
+                       : heading == QLatin1String("comment")  ? &commentColumn
+                       : heading == QLatin1String("human")    ? &humanColumn
+                                                              : nullptr;
+        if (special) {
+            if (*special >= 0)
+                problem(header[c].line, header[c].column, QStringLiteral("a second \"%1\" column").arg(heading));
+            *special = int(c);
+            kinds[c] = heading == QLatin1String("short name") ? ColumnKind::ShortName
+                       : heading == QLatin1String("comment")  ? ColumnKind::Comment
+                                                              : ColumnKind::Human;
+            continue;
+        }
+        if (header[c].text.trimmed().isEmpty()) {
+            problem(header[c].line, header[c].column, QStringLiteral("a test column without a name"));
+            continue;
+        }
+        testColumns.push_back(int(c));
+    }
+    const int testCount = int(testColumns.size());
+    if (testCount == 0)
+        problem(header.front().line, 0, QStringLiteral("no test columns"));
+    if (testCount > MaxTestsInAll)
+        problem(header.front().line, 0,
+                QStringLiteral("%1 tests; at most %2 are supported").arg(testCount).arg(MaxTestsInAll));
+    if (options.strip < 1 || options.strip > testCount)
+        problem(0, 0, QStringLiteral("--strip %1: the table has %2 test columns").arg(options.strip).arg(testCount));
+
+    // The code row, when there is one.
+    size_t firstOrganism = 1;
+    std::vector<QString> codes(static_cast<size_t>(testCount));
+    if (table.rows.size() > 1 && lowerTrimmed(table.rows[1].front().text) == QLatin1String("code")) {
+        firstOrganism = 2;
+        const std::vector<CsvCell> &row = table.rows[1];
+        QStringList seen;
+        for (int t = 0; t < testCount; ++t) {
+            const size_t c = size_t(testColumns[size_t(t)]);
+            const QString code = c < row.size() ? row[c].text.trimmed() : QString();
+            const int line = c < row.size() ? row[c].line : row.front().line;
+            if (code.isEmpty() || code.size() > TestCodeChars || code.contains(QRegularExpression(QStringLiteral("\\s"))))
+                problem(line, int(c) + 1,
+                        QStringLiteral("the short code \"%1\" must have 1 to %2 characters and no blanks")
+                            .arg(code)
+                            .arg(TestCodeChars));
+            else if (containsIgnoringCase(seen, code))
+                problem(line, int(c) + 1, QStringLiteral("the short code \"%1\" is used twice").arg(code));
+            seen << code;
+            codes[size_t(t)] = code;
+        }
+    } else {
+        QStringList taken;
+        for (int t = 0; t < testCount; ++t) {
+            codes[size_t(t)] = codeFromName(header[size_t(testColumns[size_t(t)])].text, taken);
+            taken << codes[size_t(t)];
+        }
+    }
+
+    // The tests.
+    QStringList testNames;
+    for (int t = 0; t < testCount; ++t) {
+        const CsvCell &cell = header[size_t(testColumns[size_t(t)])];
+        QString name = cell.text.simplified();
+        if (name.size() > TestNameChars) {
+            if (options.abbreviate) {
+                const QString shortName = abbreviateName(name, TestNameChars, false, testNames);
+                imported.abbreviated << QStringLiteral("%1 -> %2").arg(name, shortName);
+                name = shortName;
+            } else {
+                imported.tooLong << QStringLiteral("%1:%2: test \"%3\" (%4 characters; %5 fit)")
+                                        .arg(cell.line)
+                                        .arg(cell.column)
+                                        .arg(name)
+                                        .arg(name.size())
+                                        .arg(TestNameChars);
+            }
+        }
+        testNames << name;
+        DataSetSource::Test test{codes[size_t(t)], name};
+        (t < options.strip ? source.tests : source.additional).push_back(test);
+    }
+
+    // The organisms.
+    QStringList organismNames;
+    for (size_t r = firstOrganism; r < table.rows.size(); ++r) {
+        const std::vector<CsvCell> &row = table.rows[r];
+        const CsvCell &first = row.front();
+        auto cellAt = [&](int column) -> QString {
+            return column >= 0 && size_t(column) < row.size() ? row[size_t(column)].text : QString();
+        };
+        auto columnOf = [&](int column) { return column + 1; };
+        if (row.size() > header.size()) {
+            for (size_t c = header.size(); c < row.size(); ++c) {
+                if (!row[c].text.trimmed().isEmpty()) {
+                    problem(row[c].line, row[c].column, QStringLiteral("a value beyond the last column of the header"));
+                    break;
+                }
+            }
+        }
+        DataSetSource::Organism organism;
+        organism.line = first.line;
+        QString name = first.text.simplified();
+        if (name.isEmpty()) {
+            problem(first.line, 1, QStringLiteral("a row without an organism name"));
+            continue;
+        }
+        const QString shortName = cellAt(shortNameColumn).simplified();
+        if (!shortName.isEmpty()) {
+            if (shortName.size() > OrganismNameShown)
+                problem(first.line, columnOf(shortNameColumn),
+                        QStringLiteral("the short name \"%1\" is %2 characters long; %3 fit")
+                            .arg(shortName)
+                            .arg(shortName.size())
+                            .arg(OrganismNameShown));
+            name = shortName;
+        } else if (name.size() > OrganismNameShown) {
+            if (options.abbreviate) {
+                const QString abbreviation = abbreviateName(name, OrganismNameShown, true, organismNames);
+                imported.abbreviated << QStringLiteral("%1 -> %2").arg(name, abbreviation);
+                name = abbreviation;
+            } else {
+                imported.tooLong << QStringLiteral("%1:%2: organism \"%3\" (%4 characters; %5 fit)")
+                                        .arg(first.line)
+                                        .arg(first.column)
+                                        .arg(name)
+                                        .arg(name.size())
+                                        .arg(OrganismNameShown);
+            }
+        }
+        if (containsIgnoringCase(organismNames, name))
+            problem(first.line, 1, QStringLiteral("the organism \"%1\" is in the table twice").arg(name));
+        organismNames << name;
+        organism.name = name;
+
+        const QString comment = cellAt(commentColumn).simplified();
+        if (!comment.isEmpty()) {
+            if (comment.size() > CommentChars)
+                problem(first.line, columnOf(commentColumn),
+                        QStringLiteral("the comment is %1 characters long; %2 fit").arg(comment.size()).arg(CommentChars));
+            int number = int(source.comments.indexOf(comment)) + 1;
+            if (number == 0) {
+                source.comments << comment;
+                number = int(source.comments.size());
+            }
+            organism.commentNumber = number;
+        }
+
+        const QString human = lowerTrimmed(cellAt(humanColumn));
+        if (human.isEmpty() || human == QLatin1String("yes") || human == QLatin1String("y"))
+            organism.human = true;
+        else if (human == QLatin1String("no") || human == QLatin1String("n"))
+            organism.human = false;
+        else
+            problem(first.line, columnOf(humanColumn),
+                    QStringLiteral("\"human\" must be yes or no, not \"%1\"").arg(cellAt(humanColumn).trimmed()));
+
+        for (int t = 0; t < testCount; ++t) {
+            const int column = testColumns[size_t(t)];
+            double percent = -1;
+            if (!parseValue(cellAt(column), symbols, &percent)) {
+                problem(first.line, columnOf(column),
+                        QStringLiteral("\"%1\" (%2) is not a percentage, a symbol or ND")
+                            .arg(cellAt(column).trimmed(), testNames.value(t)));
+                percent = -1;
+            }
+            int thousandths = -1;
+            if (percent >= 0)
+                thousandths = int(std::lround(std::clamp(percent, options.clampLow, options.clampHigh) * 10.0));
+            else if (t < options.strip)
+                thousandths = 500;
+            organism.thousandths.push_back(thousandths);
+        }
+        source.organisms.push_back(organism);
+    }
+    if (source.organisms.empty())
+        problem(0, 0, QStringLiteral("no organisms"));
+    if (source.organisms.size() > size_t(MaxOrganisms))
+        problem(0, 0, QStringLiteral("%1 organisms; at most %2 are supported").arg(source.organisms.size()).arg(MaxOrganisms));
+
+    // Every text must have a Windows-1252 form for the data files.
+    QByteArray bytes;
+    for (const auto *list : {&source.tests, &source.additional}) {
+        for (const auto &test : *list) {
+            for (const QString &text : {test.code, test.name}) {
+                if (!cp1252::encode(text, &bytes))
+                    problem(header.front().line, 0, QStringLiteral("\"%1\" has characters outside Windows-1252").arg(text));
+            }
+        }
+    }
+    for (const auto &organism : source.organisms) {
+        if (!cp1252::encode(organism.name, &bytes))
+            problem(organism.line, 1, QStringLiteral("\"%1\" has characters outside Windows-1252").arg(organism.name));
+    }
+    for (const QString &comment : source.comments) {
+        if (!cp1252::encode(comment, &bytes))
+            problem(0, 0, QStringLiteral("the comment \"%1\" has characters outside Windows-1252").arg(comment));
+    }
+    return imported;
+}
+
+QString exportTable(const DataSetSource &source, QChar delimiter)
+{
+    auto row = [&](const QStringList &cells) {
+        QStringList quoted;
+        for (const QString &cell : cells)
+            quoted << csvCell(cell, delimiter);
+        return quoted.join(delimiter) + QStringLiteral("\r\n");
+    };
+    QStringList header{QStringLiteral("organism")};
+    QStringList codes{QStringLiteral("code")};
+    for (const auto *list : {&source.tests, &source.additional}) {
+        for (const auto &test : *list) {
+            header << test.name;
+            codes << test.code;
+        }
+    }
+    header << QStringLiteral("comment") << QStringLiteral("human");
+    codes << QString() << QString();
+    QString text = row(header) + row(codes);
+    for (const auto &organism : source.organisms) {
+        QStringList cells{organism.name};
+        for (const int value : organism.thousandths)
+            cells << percentText(value);
+        cells << source.comments.value(organism.commentNumber - 1)
+              << (organism.human ? QStringLiteral("yes") : QStringLiteral("no"));
+        text += row(cells);
+    }
+    return text;
+}
+
+QString exportSource(const DataSetSource &source, const QString &title)
+{
+    QString text;
+    if (!title.isEmpty())
+        text += QStringLiteral("# %1\n").arg(title);
+    text += QStringLiteral("# Percent of strains positive; \"-\" marks an additional test without data.\n\n");
+    text += QStringLiteral("[system]\nid = %1\n\n[tests]\n").arg(source.systemId);
+    for (const auto &test : source.tests)
+        text += QStringLiteral("%1 %2\n").arg(test.code, -6).arg(test.name);
+    text += QStringLiteral("\n[additional]\n");
+    for (const auto &test : source.additional)
+        text += QStringLiteral("%1 %2\n").arg(test.code, -6).arg(test.name);
+    text += QStringLiteral("\n[comments]\n");
+    for (int i = 0; i < source.comments.size(); ++i)
+        text += QStringLiteral("%1 %2\n").arg(i + 1, -3).arg(source.comments[i]);
+    text += QStringLiteral("\n[organisms]\n");
+    auto codes = [](const std::vector<DataSetSource::Test> &tests) {
+        QStringList list;
+        for (const auto &test : tests)
+            list << test.code;
+        return list.join(QLatin1Char(' '));
+    };
+    text += QStringLiteral("name | comment | human | %1 | %2\n").arg(codes(source.tests), codes(source.additional));
+    for (const auto &organism : source.organisms) {
+        QStringList strip;
+        QStringList extra;
+        for (size_t t = 0; t < organism.thousandths.size(); ++t) {
+            const int value = organism.thousandths[t];
+            (t < source.tests.size() ? strip : extra) << (value < 0 ? QStringLiteral("-") : percentText(value));
+        }
+        text += QStringLiteral("%1 | %2 | %3 | %4 | %5\n")
+                    .arg(organism.name)
+                    .arg(organism.commentNumber)
+                    .arg(organism.human ? QStringLiteral("yes") : QStringLiteral("no"), strip.join(QLatin1Char(' ')),
+                         extra.join(QLatin1Char(' ')));
+    }
+    return text;
+}
+
+} // namespace percenttable

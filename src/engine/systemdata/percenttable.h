@@ -1,0 +1,92 @@
+#pragma once
+
+#include "datasetsource.h"
+
+#include "shared/csvtable.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// A published percent chart, as a laboratory keeps it in a spreadsheet,
+// turned into a data-set source (and so into the four data files).
+//
+// Row 1: a first header cell, then one test name a column. A column headed
+// "short name" gives the organism name for the data files, "comment" a
+// comment text (equal texts share one number), "human" yes or no (empty:
+// yes); every other column is a test. An optional row whose first cell is
+// "code" gives each test's short code. Then one row per organism: its name,
+// then a value per column.
+//
+// Values: percent positive, 0 to 100, with "." or "," as decimal sign and
+// an optional "%"; "<1" and ">99"; the symbols of published charts (see
+// defaultSymbols); "ND" or an empty cell for no data. Percentages are kept
+// to 0.1 % and clamped to [clampLow, clampHigh] (no data excepted). No data
+// is 50 % for a strip test and "no data" for an additional test.
+namespace percenttable {
+
+struct Options
+{
+    QString systemId;
+    int strip = 0; // the first `strip` test columns are the strip
+    double clampLow = 1.0;
+    double clampHigh = 99.0;
+    // Symbol (lower case) -> percent; replaces the defaults it names.
+    QHash<QString, double> symbols;
+    // Names too long for the data files are shortened by the rule of
+    // abbreviateName instead of refused.
+    bool abbreviate = false;
+};
+
+// "+" 95, "-" 5, "d" 50, "v" 50, "w" 75, "(+)" 75, "<1" 0.5, ">99" 99.5.
+QHash<QString, double> defaultSymbols();
+
+struct Problem
+{
+    int line = 0;
+    int column = 0;
+    QString text;
+};
+
+struct Imported
+{
+    DataSetSource source;
+    std::vector<Problem> problems;
+    // Names too long for the data files, when not abbreviated: one
+    // message lists them all.
+    QStringList tooLong;
+    // What was abbreviated: "long name -> short".
+    QStringList abbreviated;
+    bool ok() const { return problems.empty() && tooLong.isEmpty(); }
+};
+
+Imported importTable(const CsvTable &table, const Options &options);
+
+// A test's short code from its name, upper case, at most six characters:
+// a name of one word of up to five letters and digits is its own code
+// ("ONPG"); otherwise the first three of the first word and the first of
+// each further word ("Methyl red" -> "METR", "H2S (TSI)" -> "H2ST"). While
+// the code is taken (ignoring case), 2, 3 ... goes at its end, in place of
+// its last characters when there is no room ("IND2").
+QString codeFromName(const QString &name, const QStringList &taken);
+// A name shortened to at most `limit` characters. An organism's first word
+// (the genus) becomes its initial and a full stop; then, from the last word
+// back to the second, each word longer than four characters becomes its
+// first three and a full stop, until the name fits; what is still too long
+// is cut. While the result is taken (ignoring case), 2, 3 ... goes at its
+// end as for codes ("Klebsiella pneumoniae subsp. ozaenae" ->
+// "K. pneumoniae sub. oza.";
+// "Lysine decarboxylase (Moeller)" -> "Lysine dec. (Mo.").
+QString abbreviateName(const QString &name, int limit, bool organism, const QStringList &taken);
+
+// The data set as a percent table that importTable reads back to the same
+// data: header row, code row, one row per organism with "short name"-free
+// names, "comment" and "human" columns; values with up to one decimal,
+// "ND" for no data.
+QString exportTable(const DataSetSource &source, QChar delimiter = QLatin1Char(','));
+// The data set as compile's readable source.
+QString exportSource(const DataSetSource &source, const QString &title);
+
+} // namespace percenttable
