@@ -103,8 +103,10 @@ int runImport(const QStringList &arguments, ToolContext &context)
                                      "times."),
                       QStringLiteral("SYM=PERCENT")});
     parser.addOption({QStringLiteral("abbreviate"),
-                      QStringLiteral("Shorten names too long for the data files (tests 20 characters, "
-                                     "organisms 24) instead of refusing them.")});
+                      QStringLiteral("Make names the data files cannot hold fit instead of refusing them: "
+                                     "shorten them (tests 20 characters, organisms 24) and write Greek "
+                                     "letters and other characters outside Western European text as "
+                                     "Latin letters.")});
     parser.addOption({{QStringLiteral("o"), QStringLiteral("out")},
                       QStringLiteral("Folder to write the data files into (default: current folder)."),
                       QStringLiteral("DIR"), QStringLiteral(".")});
@@ -161,8 +163,9 @@ int runImport(const QStringList &arguments, ToolContext &context)
     for (const percenttable::Problem &problem : imported.problems)
         context.err << tablePath << ":" << problem.line << ":" << problem.column << ": " << problem.text << "\n";
     if (!imported.tooLong.isEmpty()) {
-        context.err << tablePath << ": these names are too long for the data files; give the organisms a "
-                                    "\"short name\" column, shorten the test names, or use --abbreviate:\n";
+        context.err << tablePath << ": the data files cannot hold these names (too long, or with characters "
+                                    "outside Western European text); give the organisms a \"short name\" column, "
+                                    "change the test names, or use --abbreviate:\n";
         for (const QString &line : imported.tooLong)
             context.err << "  " << line << "\n";
     }

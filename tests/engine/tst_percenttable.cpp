@@ -84,6 +84,8 @@ private slots:
     void codesFromNames();
     void abbreviations_data();
     void abbreviations();
+    void westernForms_data();
+    void westernForms();
     void everyFaultAtOnce();
     void longNamesInOneMessageOrAbbreviated();
     void publishedChartImports();
@@ -248,6 +250,23 @@ void TestPercentTable::abbreviations()
     QVERIFY(result.size() <= limit);
 }
 
+void TestPercentTable::westernForms_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("western");
+    QTest::newRow("Western European text stays") << QString::fromUtf8("Gelatin 22 °C, Zoë µ") << QString::fromUtf8("Gelatin 22 °C, Zoë µ");
+    QTest::newRow("Greek letters") << QString::fromUtf8("Methyl-α-D-glucoside β-Gal Δ") << "Methyl-a-D-glucoside b-Gal D";
+    QTest::newRow("arrow") << QString::fromUtf8("Nitrate → nitrite") << "Nitrate -> nitrite";
+    QTest::newRow("decomposed letters") << QString::fromUtf8("Łódź ő") << QString::fromUtf8("?ódz o");
+}
+
+void TestPercentTable::westernForms()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, western);
+    QCOMPARE(percenttable::westernForm(text), western);
+}
+
 void TestPercentTable::everyFaultAtOnce()
 {
     const QByteArray bytes = "Organism,Indole,Indole two,human,,Urease\n"
@@ -275,23 +294,25 @@ void TestPercentTable::everyFaultAtOnce()
 
 void TestPercentTable::longNamesInOneMessageOrAbbreviated()
 {
-    const QByteArray bytes = "Organism,Lysine decarboxylase (Moeller),Urease\n"
-                             "Klebsiella pneumoniae subsp. ozaenae,90,10\n"
-                             "Klebsiella pneumoniae subsp. rhinoscleromatis,80,20\n"
-                             "Escherichia coli,5,5\n";
+    const QByteArray bytes = "Organism,Lysine decarboxylase (Moeller),Urease,Methyl-\xce\xb1-D-glucoside\n"
+                             "Klebsiella pneumoniae subsp. ozaenae,90,10,1\n"
+                             "Klebsiella pneumoniae subsp. rhinoscleromatis,80,20,1\n"
+                             "Escherichia coli,5,5,1\n";
     const Imported refused = percenttable::importTable(readCsvTable(bytes), options(1));
     QVERIFY(!refused.ok());
     QVERIFY(refused.problems.empty());
-    QCOMPARE(refused.tooLong.size(), 3);
+    QCOMPARE(refused.tooLong.size(), 4);
     QVERIFY(refused.tooLong[0].startsWith(QStringLiteral("1:2: test \"Lysine decarboxylase (Moeller)\"")));
-    QVERIFY(refused.tooLong[2].startsWith(QStringLiteral("3:1: organism")));
+    QVERIFY(refused.tooLong[1].contains(QStringLiteral("outside Western European text")));
+    QVERIFY(refused.tooLong[3].startsWith(QStringLiteral("3:1: organism")));
 
     Options abbreviate = options(1);
     abbreviate.abbreviate = true;
     const Imported shortened = percenttable::importTable(readCsvTable(bytes), abbreviate);
     QVERIFY(shortened.ok());
-    QCOMPARE(shortened.abbreviated.size(), 3);
+    QCOMPARE(shortened.abbreviated.size(), 4);
     QCOMPARE(shortened.source.tests[0].name, QStringLiteral("Lysine dec. (Mo."));
+    QCOMPARE(shortened.source.additional[1].name, QStringLiteral("Methyl-a-D-glucoside"));
     QCOMPARE(shortened.source.organisms[0].name, QStringLiteral("K. pneumoniae sub. oza."));
     QCOMPARE(shortened.source.organisms[1].name, QStringLiteral("K. pneumoniae sub. rhi."));
     QCOMPARE(shortened.source.organisms[2].name, QStringLiteral("Escherichia coli"));

@@ -82,7 +82,7 @@ void TestToolTable::faultsNamedByLineAndColumn()
     QVERIFY2(run.err.contains(table + QStringLiteral(":2:3: \"many\" (Urease) is not a percentage")), qPrintable(run.err));
     QVERIFY(run.err.contains(table + QStringLiteral(":3:2: \"101\" (Indole)")));
     QVERIFY(run.err.contains(table + QStringLiteral(":3:4: \"human\" must be yes or no")));
-    QVERIFY(run.err.contains(QStringLiteral("too long for the data files")));
+    QVERIFY(run.err.contains(QStringLiteral("the data files cannot hold these names")));
     QVERIFY(run.err.contains(QStringLiteral("4:1: organism \"A very long organism name indeed\"")));
     // Nothing is written for a table with faults.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("chart.tsv")});

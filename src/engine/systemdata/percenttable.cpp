@@ -75,7 +75,41 @@ QString percentText(int thousandths)
     return QStringLiteral("%1.%2").arg(thousandths / 10).arg(thousandths % 10);
 }
 
+bool storable(const QString &text)
+{
+    QByteArray bytes;
+    return cp1252::encode(text, &bytes);
+}
+
 } // namespace
+
+QString westernForm(const QString &text)
+{
+    // Greek letters of test and organism names as their Latin letters,
+    // arrows as "->"; other characters as their decomposed base letters.
+    static const QString greek = QStringLiteral("abgdezeqiklmnxoprsstufcyo");
+    QString out;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (storable(QString(ch))) {
+            out += ch;
+        } else if (c >= 0x03B1 && c <= 0x03C9) {
+            out += greek.at(c - 0x03B1);
+        } else if (c >= 0x0391 && c <= 0x03A9) {
+            out += greek.at(c - 0x0391).toUpper();
+        } else if (c >= 0x2190 && c <= 0x21FF) {
+            out += QStringLiteral("->");
+        } else {
+            QString base;
+            for (const QChar part : QString(ch).normalized(QString::NormalizationForm_KD)) {
+                if (storable(QString(part)) && !part.isMark())
+                    base += part;
+            }
+            out += base.isEmpty() ? QStringLiteral("?") : base;
+        }
+    }
+    return out;
+}
 
 QHash<QString, double> defaultSymbols()
 {
@@ -87,7 +121,7 @@ QHash<QString, double> defaultSymbols()
 QString codeFromName(const QString &name, const QStringList &taken)
 {
     static const QRegularExpression nonWord(QStringLiteral("[^\\p{L}\\p{N}]+"));
-    const QStringList words = name.toUpper().split(nonWord, Qt::SkipEmptyParts);
+    const QStringList words = westernForm(name).toUpper().split(nonWord, Qt::SkipEmptyParts);
     QString code;
     if (words.size() == 1 && words[0].size() <= 5) {
         code = words[0];
@@ -204,6 +238,17 @@ Imported importTable(const CsvTable &table, const Options &options)
     for (int t = 0; t < testCount; ++t) {
         const CsvCell &cell = header[size_t(testColumns[size_t(t)])];
         QString name = cell.text.simplified();
+        if (!storable(name)) {
+            if (options.abbreviate) {
+                imported.abbreviated << QStringLiteral("%1 -> %2").arg(name, westernForm(name));
+                name = westernForm(name);
+            } else {
+                imported.tooLong << QStringLiteral("%1:%2: test \"%3\" (characters outside Western European text)")
+                                        .arg(cell.line)
+                                        .arg(cell.column)
+                                        .arg(name);
+            }
+        }
         if (name.size() > TestNameChars) {
             if (options.abbreviate) {
                 const QString shortName = abbreviateName(name, TestNameChars, false, testNames);
@@ -247,7 +292,20 @@ Imported importTable(const CsvTable &table, const Options &options)
             problem(first.line, 1, QStringLiteral("a row without an organism name"));
             continue;
         }
-        const QString shortName = cellAt(shortNameColumn).simplified();
+        QString shortName = cellAt(shortNameColumn).simplified();
+        // The name the data files will hold must be Western European text.
+        QString &stored = shortName.isEmpty() ? name : shortName;
+        if (!storable(stored)) {
+            if (options.abbreviate) {
+                imported.abbreviated << QStringLiteral("%1 -> %2").arg(stored, westernForm(stored));
+                stored = westernForm(stored);
+            } else {
+                imported.tooLong << QStringLiteral("%1:%2: organism \"%3\" (characters outside Western European text)")
+                                        .arg(first.line)
+                                        .arg(shortName.isEmpty() ? 1 : columnOf(shortNameColumn))
+                                        .arg(stored);
+            }
+        }
         if (!shortName.isEmpty()) {
             if (shortName.size() > OrganismNameShown)
                 problem(first.line, columnOf(shortNameColumn),
@@ -275,7 +333,15 @@ Imported importTable(const CsvTable &table, const Options &options)
         organismNames << name;
         organism.name = name;
 
-        const QString comment = cellAt(commentColumn).simplified();
+        QString comment = cellAt(commentColumn).simplified();
+        if (!storable(comment)) {
+            if (options.abbreviate)
+                comment = westernForm(comment);
+            else
+                problem(first.line, columnOf(commentColumn),
+                        QStringLiteral("the comment has characters outside Western European text (--abbreviate "
+                                       "writes them as Latin letters)"));
+        }
         if (!comment.isEmpty()) {
             if (comment.size() > CommentChars)
                 problem(first.line, columnOf(commentColumn),
@@ -320,23 +386,14 @@ Imported importTable(const CsvTable &table, const Options &options)
     if (source.organisms.size() > size_t(MaxOrganisms))
         problem(0, 0, QStringLiteral("%1 organisms; at most %2 are supported").arg(source.organisms.size()).arg(MaxOrganisms));
 
-    // Every text must have a Windows-1252 form for the data files.
-    QByteArray bytes;
+    // The codes too must be Western European text (names and comments are
+    // seen to above).
     for (const auto *list : {&source.tests, &source.additional}) {
         for (const auto &test : *list) {
-            for (const QString &text : {test.code, test.name}) {
-                if (!cp1252::encode(text, &bytes))
-                    problem(header.front().line, 0, QStringLiteral("\"%1\" has characters outside Windows-1252").arg(text));
-            }
+            if (!storable(test.code))
+                problem(header.front().line, 0,
+                        QStringLiteral("the short code \"%1\" has characters outside Western European text").arg(test.code));
         }
-    }
-    for (const auto &organism : source.organisms) {
-        if (!cp1252::encode(organism.name, &bytes))
-            problem(organism.line, 1, QStringLiteral("\"%1\" has characters outside Windows-1252").arg(organism.name));
-    }
-    for (const QString &comment : source.comments) {
-        if (!cp1252::encode(comment, &bytes))
-            problem(0, 0, QStringLiteral("the comment \"%1\" has characters outside Windows-1252").arg(comment));
     }
     return imported;
 }

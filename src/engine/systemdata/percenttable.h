@@ -35,8 +35,8 @@ struct Options
     double clampHigh = 99.0;
     // Symbol (lower case) -> percent; replaces the defaults it names.
     QHash<QString, double> symbols;
-    // Names too long for the data files are shortened by the rule of
-    // abbreviateName instead of refused.
+    // Names the data files cannot hold are made to fit (westernForm,
+    // abbreviateName) instead of refused.
     bool abbreviate = false;
 };
 
@@ -54,8 +54,9 @@ struct Imported
 {
     DataSetSource source;
     std::vector<Problem> problems;
-    // Names too long for the data files, when not abbreviated: one
-    // message lists them all.
+    // Names the data files cannot hold (too long, or with characters
+    // outside Western European text), when not abbreviated: one message
+    // lists them all.
     QStringList tooLong;
     // What was abbreviated: "long name -> short".
     QStringList abbreviated;
@@ -63,6 +64,11 @@ struct Imported
 };
 
 Imported importTable(const CsvTable &table, const Options &options);
+
+// Text the data files can hold (Windows-1252): Greek letters become their
+// Latin letters ("Methyl-α-D-glucoside" -> "Methyl-a-D-glucoside"), arrows
+// "->", other characters their decomposed base letters, else "?".
+QString westernForm(const QString &text);
 
 // A test's short code from its name, upper case, at most six characters:
 // a name of one word of up to five letters and digits is its own code
