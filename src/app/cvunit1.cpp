@@ -163,6 +163,8 @@ void TForm1::createMenus()
             [this] { Save1Click(); });
     connect(addAction(file, QStringLiteral("SaveAs1"), QStringLiteral("Save &As...")), &QAction::triggered, this,
             &TForm1::SaveAs1Click);
+    connect(addAction(file, QStringLiteral("Export1"), QStringLiteral("&Export...")), &QAction::triggered, this,
+            &TForm1::Export1Click);
     file->addSeparator();
     connect(addAction(file, QStringLiteral("Print1"), QStringLiteral("&Print...")), &QAction::triggered, this,
             &TForm1::Print1Click);
@@ -971,6 +973,11 @@ bool TForm1::Save1Click()
 void TForm1::SaveAs1Click()
 {
     m_resultsCommands->saveAs();
+}
+
+void TForm1::Export1Click()
+{
+    m_resultsCommands->exportRecords();
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

@@ -119,6 +119,7 @@ public slots:
     // False when the file could not be written.
     bool Save1Click();
     void SaveAs1Click();
+    void Export1Click();
     void Append1Click();
     void Insert1Click();
     void Replace1Click();

@@ -29,6 +29,7 @@ const Command kCommands[] = {
     {"report", runReport, "write the printed report of one identification as a PDF file"},
     {"evaluate", runEvaluate, "check that a data set's organisms identify as themselves"},
     {"recheck", runRecheck, "re-identify the records of a results file with the current data"},
+    {"export", runExport, "write a results file as CSV, HL7 v2 messages or a FHIR bundle"},
 };
 
 void printUsage(QTextStream &stream)

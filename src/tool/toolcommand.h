@@ -21,3 +21,4 @@ int runEvaluate(const QStringList &arguments, ToolContext &context);
 int runRecheck(const QStringList &arguments, ToolContext &context);
 int runImport(const QStringList &arguments, ToolContext &context);
 int runExportTable(const QStringList &arguments, ToolContext &context);
+int runExport(const QStringList &arguments, ToolContext &context);

@@ -98,3 +98,12 @@ bool ScriptedDialogs::setUpPrinter(QWidget *, QPrinter *)
     ++setupDialogs;
     return printAccepted;
 }
+
+bool ScriptedDialogs::chooseExport(QWidget *, ExportChoice *choice)
+{
+    exportDialogs << *choice;
+    if (!exportAccepted)
+        return false;
+    *choice = exportChoice;
+    return true;
+}

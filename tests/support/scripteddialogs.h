@@ -36,6 +36,12 @@ public:
     int printDialogs = 0;
     int setupDialogs = 0;
 
+    // The export dialog: answered with exportChoice unless exportAccepted
+    // is false; the choice it was opened with is kept.
+    bool exportAccepted = true;
+    ExportChoice exportChoice;
+    QList<ExportChoice> exportDialogs;
+
     QList<Shown> shown;
     QList<FileDialogOptions> fileDialogs;
     int beeps = 0;
@@ -53,6 +59,7 @@ public:
     QString saveFileName(QWidget *parent, const FileDialogOptions &options) override;
     bool choosePrinter(QWidget *parent, QPrinter *printer) override;
     bool setUpPrinter(QWidget *parent, QPrinter *printer) override;
+    bool chooseExport(QWidget *parent, ExportChoice *choice) override;
 
 private:
     Answer nextAnswer();

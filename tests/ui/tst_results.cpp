@@ -7,10 +7,15 @@
 
 #include "details/detailspage.h"
 #include "results/cvsort.h"
+#include "results/exportform.h"
 #include "results/reviewgridview.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QRadioButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -108,6 +113,8 @@ private slots:
     void startUpNamesOtherFilesWithChangesLeftBehind();
     void recalledNotesWiderThanTheFieldComeBackWhole_data();
     void recalledNotesWiderThanTheFieldComeBackWhole();
+    void exportWritesTheRecordsAsShown();
+    void exportFormKeepsARangeThatMakesSense();
 
 private:
     void makeForm(const QByteArray &results = QByteArray());
@@ -750,6 +757,90 @@ void TestResults::recalledNotesWiderThanTheFieldComeBackWhole()
     m_form->Replace1Click();
     const QStringList replaced = m_form->results().record(0).fields();
     QCOMPARE(replaced.mid(NotesLine1Field), record.mid(NotesLine1Field));
+}
+
+// File > Export writes what the grid shows, unsaved changes included; the
+// dialog's choice is offered again next time; cancelling either dialog
+// writes nothing; a file that cannot be written is named.
+void TestResults::exportWritesTheRecordsAsShown()
+{
+    makeForm(recordLine(fields("S6B", "00", "", "1/2/2025", "A1", "One"))
+             + recordLine(fields("S6B", "00", "", "not a date", "A2", "Two")));
+    m_dialogs->answers = {Answer::Yes};
+    m_form->Append1Click(); // today's date, not saved
+    QVERIFY(m_form->ResultsChanged());
+    QVERIFY(action("Export1")->isEnabled());
+
+    const QString target = QDir(m_dir->path()).filePath(QStringLiteral("week.csv"));
+    m_dialogs->exportChoice.format = resultsexport::Format::Csv;
+    m_dialogs->exportChoice.from = QDate(2025, 3, 1);
+    m_dialogs->fileNames = {target};
+    action("Export1")->trigger();
+    QCOMPARE(m_dialogs->fileDialogs.last().filter, QStringLiteral("CSV Files (*.csv)"));
+    QCOMPARE(m_dialogs->fileDialogs.last().initialName, QStringLiteral("crvle.csv"));
+    const QString written = QString::fromUtf8(fixtures::readBytes(target));
+    QVERIFY(!written.contains(QStringLiteral("A1")));
+    QVERIFY(written.contains(QStringLiteral("not a date")));
+    QVERIFY(written.contains(QStringLiteral("date not readable")));
+    QCOMPARE(written.count(QStringLiteral("\r\n")), 3);
+    const QStringList notices = m_dialogs->texts(Kind::Information);
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices[0].startsWith(QStringLiteral("2 of 3 records exported to ")), qPrintable(notices[0]));
+    QVERIFY(notices[0].contains(QStringLiteral("1 dated outside")));
+    QVERIFY(notices[0].contains(QStringLiteral("1 whose date cannot be read")));
+    // Exporting changes nothing of the results file.
+    QVERIFY(m_form->ResultsChanged());
+    QCOMPARE(m_form->results().count(), 3);
+
+    // The dialog opens with the last choice; cancelling it asks no file.
+    m_dialogs->clear();
+    m_dialogs->exportAccepted = false;
+    action("Export1")->trigger();
+    QCOMPARE(m_dialogs->exportDialogs.size(), 2);
+    QCOMPARE(m_dialogs->exportDialogs[1].from, std::optional<QDate>(QDate(2025, 3, 1)));
+    QVERIFY(m_dialogs->fileDialogs.isEmpty());
+
+    // Cancelling the file dialog writes nothing.
+    m_dialogs->exportAccepted = true;
+    m_dialogs->exportChoice = {};
+    m_dialogs->exportChoice.format = resultsexport::Format::Fhir;
+    m_dialogs->fileNames.clear();
+    action("Export1")->trigger();
+    QCOMPARE(m_dialogs->fileDialogs.last().defaultSuffix, QStringLiteral("json"));
+    QVERIFY(m_dialogs->shown.isEmpty());
+
+    // A folder where the file should go.
+    const QString folder = QDir(m_dir->path()).filePath(QStringLiteral("taken.hl7"));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("taken.hl7")));
+    m_dialogs->exportChoice.format = resultsexport::Format::Hl7;
+    m_dialogs->fileNames = {folder};
+    action("Export1")->trigger();
+    QCOMPARE(m_dialogs->texts(Kind::Error).size(), 1);
+    QVERIFY(m_dialogs->texts(Kind::Error)[0].contains(QStringLiteral("taken.hl7")));
+    QVERIFY(m_dialogs->texts(Kind::Information).isEmpty());
+}
+
+void TestResults::exportFormKeepsARangeThatMakesSense()
+{
+    TExportForm form;
+    UserDialogs::ExportChoice choice;
+    choice.format = resultsexport::Format::Hl7;
+    choice.to = QDate(2026, 1, 31);
+    form.setChoice(choice);
+    QVERIFY(form.findChild<QRadioButton *>(QStringLiteral("Hl7Radio"))->isChecked());
+    QVERIFY(!form.findChild<QDateEdit *>(QStringLiteral("FromDateEdit"))->isEnabled());
+    QCOMPARE(form.choice().from, std::optional<QDate>());
+    QCOMPARE(form.choice().to, std::optional<QDate>(QDate(2026, 1, 31)));
+
+    // A From after the To: the export button waits and the form says why.
+    QPushButton *ok = form.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+    form.findChild<QCheckBox *>(QStringLiteral("FromCheck"))->setChecked(true);
+    form.findChild<QDateEdit *>(QStringLiteral("FromDateEdit"))->setDate(QDate(2026, 2, 1));
+    QVERIFY(!ok->isEnabled());
+    QVERIFY(!form.findChild<QLabel *>(QStringLiteral("RangeProblemLabel"))->isHidden());
+    form.findChild<QDateEdit *>(QStringLiteral("FromDateEdit"))->setDate(QDate(2026, 1, 31));
+    QVERIFY(ok->isEnabled());
+    QVERIFY(form.findChild<QLabel *>(QStringLiteral("RangeProblemLabel"))->isHidden());
 }
 
 QTEST_MAIN(TestResults)

@@ -4,6 +4,8 @@
 #include "reviewgridview.h"
 
 #include "details/dateformat.h"
+#include "results/resultsexport.h"
+#include "shared/atomicfile.h"
 #include "shared/busycursor.h"
 
 #include <QDir>
@@ -354,6 +356,66 @@ void ResultsCommands::saveAs()
             QStringLiteral("The file %1 that was there before is kept as %2.")
                 .arg(chosen, QDir::toNativeSeparators(saved.keptCopy)));
     }
+}
+
+void ResultsCommands::exportRecords()
+{
+    UserDialogs::ExportChoice choice = m_lastExport;
+    if (!UserDialogs::instance().chooseExport(m_window, &choice))
+        return;
+    m_lastExport = choice;
+
+    UserDialogs::FileDialogOptions options;
+    options.title = QStringLiteral("Export");
+    switch (choice.format) {
+    case resultsexport::Format::Csv:
+        options.filter = QStringLiteral("CSV Files (*.csv)");
+        break;
+    case resultsexport::Format::Hl7:
+        options.filter = QStringLiteral("HL7 Messages (*.hl7)");
+        break;
+    case resultsexport::Format::Fhir:
+        options.filter = QStringLiteral("FHIR JSON Files (*.json)");
+        break;
+    }
+    options.defaultSuffix = resultsexport::formatSuffix(choice.format);
+    const QString lastBase = m_lastExportName.isEmpty() ? QFileInfo(m_fileName).completeBaseName()
+                                                        : QFileInfo(m_lastExportName).completeBaseName();
+    options.initialName = lastBase + QLatin1Char('.') + options.defaultSuffix;
+    const QString chosen = UserDialogs::instance().saveFileName(m_window, options);
+    if (chosen.isEmpty())
+        return;
+    m_lastExportName = chosen;
+
+    resultsexport::Options exportOptions;
+    exportOptions.format = choice.format;
+    exportOptions.from = choice.from;
+    exportOptions.to = choice.to;
+    exportOptions.today = QDate::currentDate();
+    exportOptions.localeDateSeparator = dateformat::localeDateSeparator();
+    exportOptions.created = QDateTime::currentDateTime();
+    FileError failure;
+    resultsexport::Outcome outcome;
+    {
+        BusyCursor busy;
+        outcome = resultsexport::exportRecords(m_document.records(), exportOptions);
+        failure = writeFileAtomically(pathOf(chosen), outcome.data);
+    }
+    if (failure.isError()) {
+        showFileError(failure);
+        return;
+    }
+    QString text = QStringLiteral("%1 of %2 records exported to %3.")
+                       .arg(outcome.exported)
+                       .arg(outcome.records)
+                       .arg(QDir::toNativeSeparators(chosen));
+    if (outcome.outsideRange > 0)
+        text += QStringLiteral("\n\n%1 dated outside the chosen range were left out.").arg(outcome.outsideRange);
+    if (outcome.unreadableDates > 0)
+        text += QStringLiteral("\n\n%1 whose date cannot be read as a date were exported with the date as "
+                               "written, marked as not readable.")
+                    .arg(outcome.unreadableDates);
+    UserDialogs::instance().information(m_window, QString::fromLatin1(ProgramTitle), text);
 }
 
 bool ResultsCommands::confirm(const QString &question)

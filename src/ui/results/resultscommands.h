@@ -53,6 +53,9 @@ public:
     // False when the file could not be written.
     bool save();
     void saveAs();
+    // The records as shown, unsaved changes included, written for a
+    // spreadsheet or a laboratory system.
+    void exportRecords();
     void append();
     void insert();
     void replace();
@@ -87,6 +90,8 @@ private:
     QString m_fileName = QStringLiteral("crvle.cvr");
     QString m_lastOpenName;
     QString m_lastSaveName;
+    UserDialogs::ExportChoice m_lastExport;
+    QString m_lastExportName;
     bool m_journalWarned = false;
 };
 

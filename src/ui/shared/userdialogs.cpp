@@ -1,5 +1,7 @@
 #include "userdialogs.h"
 
+#include "results/exportform.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -80,6 +82,16 @@ public:
     {
         QPageSetupDialog dialog(printer, parent);
         return dialog.exec() == QDialog::Accepted;
+    }
+
+    bool chooseExport(QWidget *parent, ExportChoice *choice) override
+    {
+        TExportForm dialog(parent);
+        dialog.setChoice(*choice);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        *choice = dialog.choice();
+        return true;
     }
 
 private:

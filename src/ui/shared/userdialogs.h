@@ -1,6 +1,11 @@
 #pragma once
 
+#include "results/resultsexport.h"
+
+#include <QDate>
 #include <QString>
+
+#include <optional>
 
 class QPrinter;
 class QWidget;
@@ -18,6 +23,14 @@ public:
         QString filter;        // e.g. "Corvale Results Files (*.cvr)"
         QString defaultSuffix; // e.g. "cvr"
         QString initialName;
+    };
+
+    // What File > Export writes: the format and an optional date range.
+    struct ExportChoice
+    {
+        resultsexport::Format format = resultsexport::Format::Csv;
+        std::optional<QDate> from;
+        std::optional<QDate> to;
     };
 
     virtual ~UserDialogs() = default;
@@ -41,6 +54,9 @@ public:
     virtual bool choosePrinter(QWidget *parent, QPrinter *printer) = 0;
     // The printer and page set-up dialog; false when cancelled.
     virtual bool setUpPrinter(QWidget *parent, QPrinter *printer) = 0;
+    // The export dialog, opened with `choice` and changing it; false when
+    // cancelled.
+    virtual bool chooseExport(QWidget *parent, ExportChoice *choice) = 0;
 
     // The dialogs in use; real ones unless a test installed its own.
     static UserDialogs &instance();
