@@ -785,9 +785,10 @@ void TestResults::exportWritesTheRecordsAsShown()
     QCOMPARE(written.count(QStringLiteral("\r\n")), 3);
     const QStringList notices = m_dialogs->texts(Kind::Information);
     QCOMPARE(notices.size(), 1);
-    QVERIFY2(notices[0].startsWith(QStringLiteral("2 of 3 records exported to ")), qPrintable(notices[0]));
-    QVERIFY(notices[0].contains(QStringLiteral("1 dated outside")));
-    QVERIFY(notices[0].contains(QStringLiteral("1 whose date cannot be read")));
+    QVERIFY2(notices[0].startsWith(QStringLiteral("Records exported: 2 of 3.\nFile: ")), qPrintable(notices[0]));
+    QVERIFY(notices[0].contains(QStringLiteral("week.csv")));
+    QVERIFY(notices[0].contains(QStringLiteral("dated outside the chosen range: 1.")));
+    QVERIFY(notices[0].contains(QStringLiteral("date that cannot be read, marked as such: 1.")));
     // Exporting changes nothing of the results file.
     QVERIFY(m_form->ResultsChanged());
     QCOMPARE(m_form->results().count(), 3);

@@ -71,6 +71,8 @@ TExportForm::TExportForm(QWidget *parent) : QDialog(parent)
     layout->addWidget(rangeBox);
     layout->addWidget(m_buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Wide enough for the title bar to show the whole title.
+    formatBox->setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) * 2 + 120);
 
     for (QCheckBox *check : {m_fromCheck, m_toCheck})
         connect(check, &QCheckBox::toggled, this, &TExportForm::updateState);

@@ -405,15 +405,14 @@ void ResultsCommands::exportRecords()
         showFileError(failure);
         return;
     }
-    QString text = QStringLiteral("%1 of %2 records exported to %3.")
+    QString text = QStringLiteral("Records exported: %1 of %2.\nFile: %3")
                        .arg(outcome.exported)
                        .arg(outcome.records)
                        .arg(QDir::toNativeSeparators(chosen));
     if (outcome.outsideRange > 0)
-        text += QStringLiteral("\n\n%1 dated outside the chosen range were left out.").arg(outcome.outsideRange);
+        text += QStringLiteral("\n\nLeft out, dated outside the chosen range: %1.").arg(outcome.outsideRange);
     if (outcome.unreadableDates > 0)
-        text += QStringLiteral("\n\n%1 whose date cannot be read as a date were exported with the date as "
-                               "written, marked as not readable.")
+        text += QStringLiteral("\n\nExported with a date that cannot be read, marked as such: %1.")
                     .arg(outcome.unreadableDates);
     UserDialogs::instance().information(m_window, QString::fromLatin1(ProgramTitle), text);
 }
