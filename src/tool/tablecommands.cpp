@@ -148,10 +148,6 @@ int runImport(const QStringList &arguments, ToolContext &context)
     }
     options.abbreviate = parser.isSet(QStringLiteral("abbreviate"));
     const QDir outDir(parser.value(QStringLiteral("out")));
-    if (!outDir.exists()) {
-        context.err << prefix << "the folder " << outDir.path() << " does not exist\n";
-        return ExitUsage;
-    }
 
     const QString tablePath = parser.positionalArguments().first();
     QFile file(tablePath);
@@ -180,6 +176,11 @@ int runImport(const QStringList &arguments, ToolContext &context)
         return ExitProblems;
     }
     const QString id = imported.source.systemId;
+    // A new system usually goes into a folder of its own, made here.
+    if (!QDir().mkpath(outDir.path())) {
+        context.err << prefix << "the folder " << QDir::toNativeSeparators(outDir.path()) << " cannot be made\n";
+        return ExitProblems;
+    }
     QString error;
     const bool written = writeFile(outDir.filePath(datafiles::testsFileName(id)), files.tests, &error)
                          && writeFile(outDir.filePath(datafiles::organismsFileName(id)), files.organisms, &error)

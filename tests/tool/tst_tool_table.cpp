@@ -28,6 +28,7 @@ class TestToolTable : public QObject
 private slots:
     void importedChartPassesCheck();
     void faultsNamedByLineAndColumn();
+    void outFolderIsMadeWhenMissing();
     void usage_data();
     void usage();
     void exportedDataSetsComeBackTheSame_data();
@@ -98,10 +99,24 @@ void TestToolTable::usage_data()
                                << "--clamp must be";
     QTest::newRow("bad symbol") << QStringList{"import", "--system", "A", "--strip", "1", "--symbol", "d", kChart}
                                 << "--symbol must be";
-    QTest::newRow("no such folder") << QStringList{"import", "--system", "A", "--strip", "1", "--out", "/nonexistent/x", kChart}
-                                    << "does not exist";
     QTest::newRow("export format") << QStringList{"export-table", "--dir", CORVALE_DEMO_DATA, "--system", "Q3R", "--format", "xls"}
                                    << "unknown format";
+}
+
+void TestToolTable::outFolderIsMadeWhenMissing()
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("systems/P7R"));
+    const ToolRun made = runTool({QStringLiteral("import"), QStringLiteral("--system"), QStringLiteral("P7R"),
+                                  QStringLiteral("--strip"), QStringLiteral("24"), QStringLiteral("--out"), out, kChart});
+    QCOMPARE(made.exitCode, 0);
+    QVERIFY(QFile::exists(out + QStringLiteral("/TestsP7R.cvw")));
+    // Below a file no folder can be made: named, and nothing written.
+    const ToolRun refused = runTool({QStringLiteral("import"), QStringLiteral("--system"), QStringLiteral("P7R"),
+                                     QStringLiteral("--strip"), QStringLiteral("24"), QStringLiteral("--out"),
+                                     kChart + QStringLiteral("/x"), kChart});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("cannot be made")), qPrintable(refused.err));
 }
 
 void TestToolTable::usage()
