@@ -27,7 +27,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QScopeGuard>
 #include <QCloseEvent>
 #include <QFile>
 #include <QApplication>
@@ -42,6 +41,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -230,8 +230,7 @@ void TForm1::createMenus()
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
     connect(addAction(help, QStringLiteral("Contents1"), QStringLiteral("&Contents"), QKeySequence(Qt::Key_F1)),
-            &QAction::triggered,
-            this, &TForm1::Contents1Click);
+            &QAction::triggered, this, &TForm1::Contents1Click);
     connect(addAction(help, QStringLiteral("SearchforHelpOn1"), QStringLiteral("&Search for Help On...")),
             &QAction::triggered, this, &TForm1::SearchforHelpOn1Click);
     connect(addAction(help, QStringLiteral("HowtoUseHelp1"), QStringLiteral("&How to Use Help")),
