@@ -1,6 +1,6 @@
-// The program's entry: help binding, splash, application title, main
-// window, event loop.
+// The program's entry: help binding, splash, main window, event loop.
 
+#include "appidentity.h"
 #include "cvsplash.h"
 #include "cvunit1.h"
 #include "htmlhelp.h"
@@ -10,12 +10,10 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Corvale"));
-    QApplication::setApplicationName(QStringLiteral("corvale"));
+    setApplicationIdentity();
 
     HtmlHelpBinding::load();
     ShowSplash();
-    QApplication::setApplicationDisplayName(QStringLiteral("Corvale 2009"));
 
     int exitCode = 0;
     {

@@ -26,6 +26,7 @@
 #include "shared/userdialogs.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QFile>
 #include <QApplication>
@@ -40,6 +41,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -68,6 +70,8 @@ QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, con
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setFont(font);
+    // Captions and titles come from crvle.ini; "<b>" there is text.
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -77,6 +81,7 @@ QLabel *makeStatusPanel(QWidget *parent, const QString &name, const QString &tex
 {
     auto *panel = new QLabel(text, parent);
     panel->setObjectName(name);
+    panel->setTextFormat(Qt::PlainText);
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
     panel->setFont(pixelFont(kMsSansSerif, 11));
@@ -145,34 +150,39 @@ void TForm1::createMenus()
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
 
-    auto addAction = [this](QMenu *menu, const QString &name, const QString &caption) {
+    // `keys`: the usual keys of the usual commands, the same on every
+    // desktop (the toolkit's standard keys differ from one to the next).
+    auto addAction = [this](QMenu *menu, const QString &name, const QString &caption,
+                            const QKeySequence &keys = QKeySequence()) {
         auto *action = new QAction(caption, this);
         action->setObjectName(name);
+        action->setShortcut(keys);
         menu->addAction(action);
         return action;
     };
 
     QMenu *file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));
-    connect(addAction(file, QStringLiteral("New1"), QStringLiteral("&New...")), &QAction::triggered, this,
-            &TForm1::New1Click);
-    connect(addAction(file, QStringLiteral("Open1"), QStringLiteral("&Open...")), &QAction::triggered, this,
-            &TForm1::Open1Click);
+    connect(addAction(file, QStringLiteral("New1"), QStringLiteral("&New..."), QKeySequence(Qt::CTRL | Qt::Key_N)),
+            &QAction::triggered, this, &TForm1::New1Click);
+    connect(addAction(file, QStringLiteral("Open1"), QStringLiteral("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O)),
+            &QAction::triggered, this, &TForm1::Open1Click);
     file->addSeparator();
-    connect(addAction(file, QStringLiteral("Save1"), QStringLiteral("&Save")), &QAction::triggered, this,
-            [this] { Save1Click(); });
-    connect(addAction(file, QStringLiteral("SaveAs1"), QStringLiteral("Save &As...")), &QAction::triggered, this,
-            &TForm1::SaveAs1Click);
+    connect(addAction(file, QStringLiteral("Save1"), QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S)),
+            &QAction::triggered, this, [this] { Save1Click(); });
+    connect(addAction(file, QStringLiteral("SaveAs1"), QStringLiteral("Save &As..."),
+                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
+            &QAction::triggered, this, &TForm1::SaveAs1Click);
     connect(addAction(file, QStringLiteral("Export1"), QStringLiteral("&Export...")), &QAction::triggered, this,
             &TForm1::Export1Click);
     file->addSeparator();
-    connect(addAction(file, QStringLiteral("Print1"), QStringLiteral("&Print...")), &QAction::triggered, this,
-            &TForm1::Print1Click);
+    connect(addAction(file, QStringLiteral("Print1"), QStringLiteral("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P)),
+            &QAction::triggered, this, &TForm1::Print1Click);
     connect(addAction(file, QStringLiteral("PrintSetup1"), QStringLiteral("P&rint Setup...")), &QAction::triggered,
             this, &TForm1::PrintSetup1Click);
     file->addSeparator();
-    connect(addAction(file, QStringLiteral("Exit1"), QStringLiteral("E&xit")), &QAction::triggered, this,
-            &TForm1::Exit1Click);
+    connect(addAction(file, QStringLiteral("Exit1"), QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q)),
+            &QAction::triggered, this, &TForm1::Exit1Click);
 
     // The Edit menu and the review grid's menu hold the same commands; the
     // two items of a pair run the same handler and are enabled together.
@@ -219,8 +229,8 @@ void TForm1::createMenus()
 
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
-    connect(addAction(help, QStringLiteral("Contents1"), QStringLiteral("&Contents")), &QAction::triggered,
-            this, &TForm1::Contents1Click);
+    connect(addAction(help, QStringLiteral("Contents1"), QStringLiteral("&Contents"), QKeySequence(Qt::Key_F1)),
+            &QAction::triggered, this, &TForm1::Contents1Click);
     connect(addAction(help, QStringLiteral("SearchforHelpOn1"), QStringLiteral("&Search for Help On...")),
             &QAction::triggered, this, &TForm1::SearchforHelpOn1Click);
     connect(addAction(help, QStringLiteral("HowtoUseHelp1"), QStringLiteral("&How to Use Help")),
@@ -347,6 +357,7 @@ void TForm1::createIdentificationPage(QWidget *page)
 
     m_idTitlePanel = new QLabel(QStringLiteral("IDENTIFICATION TABLE"), page);
     m_idTitlePanel->setObjectName(QStringLiteral("IdTitlePanel"));
+    m_idTitlePanel->setTextFormat(Qt::PlainText);
     m_idTitlePanel->setFrameShape(QFrame::Panel);
     m_idTitlePanel->setFrameShadow(QFrame::Sunken);
     m_idTitlePanel->setAlignment(Qt::AlignCenter);
@@ -568,9 +579,11 @@ void TForm1::FormCreate()
     if (!profile.exists()) {
         showError(QStringLiteral("The configuration file %1 was not found in the working folder %2.")
                       .arg(QString::fromLatin1(ConfigFileName), QDir::toNativeSeparators(m_workDir)));
-    } else if (!m_config.problems.empty()) {
+    } else if (const std::vector<ConfigProblem> leftOut = m_config.leftOutEntries(); !leftOut.empty()) {
+        // What the file's format reads in its own way (a gap in the
+        // numbering, a count that is no number) is for the check to tell.
         QStringList lines;
-        for (const ConfigProblem &problem : m_config.problems)
+        for (const ConfigProblem &problem : leftOut)
             lines << problem.describe(QString::fromLatin1(ConfigFileName));
         UserDialogs::instance().warning(this, QString::fromLatin1(ProgramTitle),
                                         QStringLiteral("Some entries of the configuration file are "
@@ -581,6 +594,8 @@ void TForm1::FormCreate()
     // 4. The View menu repeats the page captions.
     for (int i = 0; i < 3; ++i)
         m_viewActions[i]->setText(QStringLiteral("&") + m_notebook->tabText(i));
+    nameInputs();
+    connect(m_notebook, &QTabWidget::currentChanged, this, &TForm1::focusFirstField);
 
     // 5. and 6. The test grid and the identification grid.
     createPopupMenus();
@@ -606,6 +621,42 @@ void TForm1::FormCreate()
     }
 }
 
+void TForm1::nameInputs()
+{
+    // Screen readers name each input after the caption beside it. Labels
+    // are not made buddies: a buddy label would take an "&" in a caption
+    // from crvle.ini as an access key and hide it.
+    auto name = [](QWidget *input, const QString &caption) {
+        input->setAccessibleName(caption.trimmed());
+        if (auto *combo = qobject_cast<QComboBox *>(input))
+            combo->lineEdit()->setAccessibleName(caption.trimmed());
+    };
+    auto labelText = [this](const char *label) { return findChild<QLabel *>(QString::fromLatin1(label))->text(); };
+    name(m_accNumEdit, m_accNumLabel->text());
+    name(m_nameEdit, labelText("NameLabel"));
+    name(m_specCombo, m_specLabel->text());
+    name(m_sourceCombo, m_sourceLabel->text());
+    name(m_userNotesMemo, labelText("UserNotesLabel"));
+    name(m_dateEdit, labelText("DateLabel"));
+    name(m_octCodeEdit, labelText("OctCodeLabel"));
+    name(m_testsGrid, QStringLiteral("Test results"));
+    name(m_idTableGrid, QStringLiteral("Identification table"));
+    name(m_notesMemo, QStringLiteral("Comments"));
+    name(m_reviewGrid, QStringLiteral("Results file records"));
+    for (QToolButton *button : m_speedButtons)
+        name(button, button->toolTip());
+}
+
+void TForm1::focusFirstField(int page)
+{
+    // The page shown takes the keys at once: the test grid, the first
+    // details field, the records.
+    QWidget *first = page == 0 ? static_cast<QWidget *>(m_testsGrid)
+                     : page == 1 ? static_cast<QWidget *>(m_accNumEdit)
+                                 : static_cast<QWidget *>(m_reviewGrid);
+    first->setFocus(Qt::OtherFocusReason);
+}
+
 void TForm1::applyCaptions(const Captions &captions)
 {
     m_notebook->setTabText(1, captions.specDetailsTitle);
@@ -617,6 +668,19 @@ void TForm1::applyCaptions(const Captions &captions)
 void TForm1::buildSystemMenu()
 {
     std::vector<QMenu *> submenus(m_config.menu.size(), nullptr);
+    // The current system carries the mark; none before one is chosen.
+    auto *systemGroup = new QActionGroup(this);
+    systemGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    auto addSystemAction = [this, systemGroup](QMenu *menu, const MenuEntry &entry) {
+        auto *action = new QAction(entry.caption, this);
+        action->setObjectName(entry.section);
+        const int tag = entry.systemTag;
+        action->setData(tag);
+        action->setCheckable(true);
+        action->setActionGroup(systemGroup);
+        connect(action, &QAction::triggered, this, [this, tag] { SystemMenu(tag); });
+        menu->addAction(action);
+    };
     for (int i = 0; i < int(m_config.menu.size()); ++i) {
         const MenuEntry &entry = m_config.menu[size_t(i)];
         QMenu *parentMenu = entry.parent < 0 ? m_systemMenu : submenus[size_t(entry.parent)];
@@ -624,20 +688,20 @@ void TForm1::buildSystemMenu()
             QMenu *submenu = parentMenu->addMenu(entry.caption);
             submenu->setObjectName(entry.section);
             submenus[size_t(i)] = submenu;
+            // A submenu heading cannot be clicked; the system it names is
+            // the first item inside it.
             if (entry.systemTag > 0) {
-                const int tag = entry.systemTag;
-                submenu->menuAction()->setData(tag);
-                connect(submenu->menuAction(), &QAction::triggered, this, [this, tag] { SystemMenu(tag); });
+                addSystemAction(submenu, entry);
+                submenu->addSeparator();
             }
             continue;
         }
-        auto *action = new QAction(entry.caption, this);
-        action->setObjectName(entry.section);
-        parentMenu->addAction(action);
         if (entry.systemTag > 0) {
-            const int tag = entry.systemTag;
-            action->setData(tag);
-            connect(action, &QAction::triggered, this, [this, tag] { SystemMenu(tag); });
+            addSystemAction(parentMenu, entry);
+        } else {
+            auto *action = new QAction(entry.caption, this);
+            action->setObjectName(entry.section);
+            parentMenu->addAction(action);
         }
     }
 }
@@ -662,13 +726,29 @@ void TForm1::chooseStartupSystem()
         return;
     }
     const MenuEntry &entry = m_config.menu[size_t(index)];
-    // Activated exactly as a click would; a plain heading does nothing.
-    if (entry.systemTag > 0)
-        SystemMenu(entry.systemTag);
+    if (entry.systemTag == 0) {
+        showError(QStringLiteral("No identification system was chosen: the first entry inside the second "
+                                 "top-level entry of the System menu of %1, \"%2\", is a heading, not a "
+                                 "system. Choose a system from the System menu.")
+                      .arg(QString::fromLatin1(ConfigFileName), QString(entry.caption).remove(QLatin1Char('&'))));
+        return;
+    }
+    // Activated exactly as a click would.
+    SystemMenu(entry.systemTag);
+}
+
+void TForm1::markCurrentSystem()
+{
+    for (QAction *action : findChildren<QAction *>()) {
+        if (action->isCheckable() && action->data().toInt() > 0)
+            action->setChecked(action->data().toInt() == m_currentSystem);
+    }
 }
 
 void TForm1::SystemMenu(int tag)
 {
+    // A click checks the item it was on, whether or not the system loads.
+    const auto marked = qScopeGuard([this] { markCurrentSystem(); });
     const SystemRow *system = m_config.system(tag);
     if (!system)
         return;
@@ -1152,7 +1232,8 @@ report::Input TForm1::reportInput() const
 void TForm1::Print1Click()
 {
     QPrinter *chosen = printer();
-    if (!UserDialogs::instance().choosePrinter(this, chosen))
+    const QString pdfPath = report::suggestedPdfPath(m_workDir, m_details->accNum(), m_details->date());
+    if (!UserDialogs::instance().choosePrinter(this, chosen, pdfPath))
         return;
     QString error;
     bool printed = false;

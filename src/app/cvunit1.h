@@ -157,8 +157,14 @@ private:
     // Creation steps, in order.
     void FormCreate();
     void applyCaptions(const Captions &captions);
+    // Accessible names of the inputs, after the captions beside them.
+    void nameInputs();
+    // Gives the keyboard focus to the first control of a page shown.
+    void focusFirstField(int page);
     void buildSystemMenu();
     void chooseStartupSystem();
+    // Checks the System menu item of the current system only.
+    void markCurrentSystem();
 
     void setUpTestsGrid();
     void setUpIdTableGrid();

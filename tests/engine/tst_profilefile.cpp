@@ -26,6 +26,8 @@ private slots:
     void gapEndsTheList();
     void refusedEntries_data();
     void refusedEntries();
+    void remarksLeaveNoEntryOut_data();
+    void remarksLeaveNoEntryOut();
     void entriesInsideALeftOutEntryAreLeftOut();
     void moreThanTwentySystems();
     void captionsDefaultToError();
@@ -245,11 +247,55 @@ void TestProfileFile::refusedEntries()
     QCOMPARE(actual, captions);
     QCOMPARE(int(config.problems.size()), 1);
     QCOMPARE(config.problems.front().section, problemSection);
+    QVERIFY(config.problems.front().leftOut);
+    QCOMPARE(int(config.leftOutEntries().size()), 1);
     QVERIFY(config.problems.front().describe(QStringLiteral("crvle.ini")).startsWith(
         QStringLiteral("crvle.ini: [") + problemSection + QStringLiteral("]: ")));
     // Entries after a refused one keep sound parents.
     for (const MenuEntry &entry : config.menu)
         QVERIFY(entry.parent < int(config.menu.size()));
+}
+
+void TestProfileFile::remarksLeaveNoEntryOut_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<int>("maxNulls");
+
+    const QString ab = QStringLiteral("[MenuItem1]\nLevel=1\nMenuText=A\n[MenuItem2]\nLevel=1\nMenuText=B\n");
+    const QString system = QStringLiteral("[MenuItem3]\nLevel=2\nMenuText=S\nSystem=SSS\nNumTests=6\n");
+    QTest::newRow("gap in the numbering") << ab + "[MenuItem4]\nLevel=1\nMenuText=D\n" << QStringList{"A", "B"} << -1;
+    QTest::newRow("section without Level") << ab + "[MenuItem3]\nMenuText=C\n[MenuItem4]\nLevel=1\nMenuText=D\n"
+                                           << QStringList{"A", "B"} << -1;
+    QTest::newRow("Level that is no number") << ab + "[MenuItem3]\nLevel=two\nMenuText=C\n"
+                                             << QStringList{"A", "B"} << -1;
+    QTest::newRow("Level -1 before more sections")
+        << ab + "[MenuItem3]\nLevel=-1\n[MenuItem4]\nLevel=1\nMenuText=D\n" << QStringList{"A", "B"} << -1;
+    QTest::newRow("MaxNulls that is no number") << ab + system + "MaxNulls=two\n" << QStringList{"A", "B", "S"} << 0;
+    QTest::newRow("negative MaxNulls") << ab + system + "MaxNulls=-3\n" << QStringList{"A", "B", "S"} << 0;
+    QTest::newRow("NumTests that is no number")
+        << ab + "[MenuItem3]\nLevel=2\nMenuText=S\nSystem=SSS\nNumTests=six\nMaxNulls=1\n"
+        << QStringList{"A", "B", "S"} << 1;
+}
+
+// What the file's format itself settles is a remark for the data set's
+// author; no entry is left out of the menu for it.
+void TestProfileFile::remarksLeaveNoEntryOut()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, captions);
+    QFETCH(int, maxNulls);
+
+    const SystemConfig config = readSystemConfig(ProfileFile::fromText(text));
+    QStringList actual;
+    for (const MenuEntry &entry : config.menu)
+        actual << entry.caption;
+    QCOMPARE(actual, captions);
+    QCOMPARE(int(config.problems.size()), 1);
+    QVERIFY(!config.problems.front().leftOut);
+    QVERIFY(config.leftOutEntries().empty());
+    if (maxNulls >= 0)
+        QCOMPARE(config.systems.front().maxNulls, maxNulls);
 }
 
 void TestProfileFile::entriesInsideALeftOutEntryAreLeftOut()
@@ -268,6 +314,7 @@ void TestProfileFile::entriesInsideALeftOutEntryAreLeftOut()
     QCOMPARE(int(config.systems.size()), 1);
     QCOMPARE(int(config.problems.size()), 2);
     QCOMPARE(config.problems[1].section, QStringLiteral("MenuItem4"));
+    QVERIFY(config.problems[1].leftOut);
 }
 
 void TestProfileFile::moreThanTwentySystems()

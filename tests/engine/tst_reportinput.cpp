@@ -7,6 +7,7 @@
 #include "identification/idsession.h"
 #include "report/reportinput.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using idfixture::Organism;
@@ -55,6 +56,9 @@ private slots:
     void notesLines_data();
     void notesLines();
     void noSystemChosen();
+    void pdfFileOffered_data();
+    void pdfFileOffered();
+    void pdfFileOfferedNeverTaken();
 };
 
 void TestReportInput::carriesTheIdentification()
@@ -138,6 +142,49 @@ void TestReportInput::noSystemChosen()
     const report::Input input = report::reportInput(session, QString(), QString(), sampleDetails());
     QCOMPARE(input.numTests, 0);
     QVERIFY(input.tests.empty());
+}
+
+void TestReportInput::pdfFileOffered_data()
+{
+    QTest::addColumn<QString>("accNum");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("number and date") << "A123" << "6/12/2026" << "A123 6-12-2026.pdf";
+    QTest::newRow("other date separator") << "A123" << "6.12.2026" << "A123 6.12.2026.pdf";
+    QTest::newRow("no number") << "" << "6/12/2026" << "report 6-12-2026.pdf";
+    QTest::newRow("no date") << "A123" << "" << "A123.pdf";
+    QTest::newRow("neither") << "  " << "" << "report.pdf";
+    QTest::newRow("separators in the number") << "../x\\y:z" << "1/2/2026" << "_x_y_z 1-2-2026.pdf";
+    QTest::newRow("characters other systems refuse") << "a*b?<c>|\"d" << "1/2/2026" << "a_b__c___d 1-2-2026.pdf";
+    QTest::newRow("tab and dots around") << "\t..A1.." << "1/2/2026" << "_..A1 1-2-2026.pdf";
+}
+
+// The file offered lies in the working folder and is named after the
+// report's accession number and date, never leading out of that folder.
+void TestReportInput::pdfFileOffered()
+{
+    QFETCH(QString, accNum);
+    QFETCH(QString, date);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString path = report::suggestedPdfPath(dir.path(), accNum, date);
+    QCOMPARE(QFileInfo(path).absolutePath(), QDir(dir.path()).absolutePath());
+    QCOMPARE(QFileInfo(path).fileName(), name);
+}
+
+// A report written before under the same name is not offered again.
+void TestReportInput::pdfFileOfferedNeverTaken()
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    QCOMPARE(report::suggestedPdfPath(dir.path(), QStringLiteral("A1"), QStringLiteral("1/2/2026")),
+             folder.filePath(QStringLiteral("A1 1-2-2026.pdf")));
+    for (const char *taken : {"A1 1-2-2026.pdf", "A1 1-2-2026 (2).pdf"}) {
+        QFile file(folder.filePath(QString::fromLatin1(taken)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(report::suggestedPdfPath(dir.path(), QStringLiteral("A1"), QStringLiteral("1/2/2026")),
+             folder.filePath(QStringLiteral("A1 1-2-2026 (3).pdf")));
 }
 
 QTEST_GUILESS_MAIN(TestReportInput)

@@ -82,9 +82,10 @@ QString ScriptedDialogs::nextFileName(const FileDialogOptions &options)
     return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
 }
 
-bool ScriptedDialogs::choosePrinter(QWidget *, QPrinter *printer)
+bool ScriptedDialogs::choosePrinter(QWidget *, QPrinter *printer, const QString &pdfPath)
 {
     ++printDialogs;
+    offeredPdfPaths << pdfPath;
     if (!printFileName.isEmpty()) {
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(printFileName);

@@ -34,6 +34,8 @@ public:
     QString printFileName;
     int printCopies = 1;
     int printDialogs = 0;
+    // The PDF file each print dialog offered.
+    QStringList offeredPdfPaths;
     int setupDialogs = 0;
 
     // The export dialog: answered with exportChoice unless exportAccepted
@@ -57,7 +59,7 @@ public:
     Answer warningYesNoCancel(QWidget *parent, const QString &title, const QString &text) override;
     QString openFileName(QWidget *parent, const FileDialogOptions &options) override;
     QString saveFileName(QWidget *parent, const FileDialogOptions &options) override;
-    bool choosePrinter(QWidget *parent, QPrinter *printer) override;
+    bool choosePrinter(QWidget *parent, QPrinter *printer, const QString &pdfPath) override;
     bool setUpPrinter(QWidget *parent, QPrinter *printer) override;
     bool chooseExport(QWidget *parent, ExportChoice *choice) override;
 

@@ -167,6 +167,7 @@ private slots:
     void notesReadBack_data();
     void notesReadBack();
     void clearLeavesDateAndLists();
+    void enterGoesOnToTheNextField();
     void popupMenuStates_data();
     void popupMenuStates();
     void insertAndDeleteItems();
@@ -552,6 +553,33 @@ void TestDetails::clearLeavesDateAndLists()
     QCOMPARE(items(c.specCombo), specItems);
     QCOMPARE(items(c.sourceCombo), QStringList{"Ward 1"});
     QCOMPARE(m_window->focusWidget(), c.accNumEdit);
+}
+
+// A barcode scanner ends the number with Enter: the next field takes what
+// follows. The notes keep Enter for their lines.
+void TestDetails::enterGoesOnToTheNextField()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    const DetailsPage::Controls &c = m_window->controls;
+    c.accNumEdit->setFocus();
+    // Each key goes where the focus is at the time, as a scanner's do.
+    for (const QString &field : {QStringLiteral("A123\n"), QStringLiteral("Smith\n"), QStringLiteral("blood\n"),
+                                 QStringLiteral("Ward 4\n")})
+        type(QApplication::focusWidget(), field);
+    QCOMPARE(c.accNumEdit->text(), QStringLiteral("A123"));
+    QCOMPARE(c.nameEdit->text(), QStringLiteral("Smith"));
+    QCOMPARE(c.specCombo->currentText(), QStringLiteral("Blood"));
+    QCOMPARE(c.sourceCombo->currentText(), QStringLiteral("Ward 4"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(c.userNotesMemo));
+    type(QApplication::focusWidget(), QStringLiteral("one\ntwo"));
+    QCOMPARE(c.userNotesMemo->toPlainText(), QStringLiteral("one\ntwo"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(c.userNotesMemo));
+    c.dateEdit->setFocus();
+    type(QApplication::focusWidget(), QStringLiteral("\n"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(c.accNumEdit));
+    QCOMPARE(c.dateEdit->text(), QStringLiteral("6/12/2026"));
+    QVERIFY(m_dialogs->shown.isEmpty());
 }
 
 void TestDetails::popupMenuStates_data()

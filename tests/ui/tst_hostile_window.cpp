@@ -185,9 +185,11 @@ void TestHostileWindow::brokenSystemAfterAGoodOne(TForm1 &form, ScriptedDialogs 
 }
 
 // What the window does with each kind of line the check gives for
-// crvle.ini: entries left out are listed in one warning at start-up, a
-// missing caption shows "ERROR", and without a start-up system an error
-// says so. Every system that is configured can then be used.
+// crvle.ini: entries left out are listed in one warning at start-up, the
+// check's other remarks on the menu sections (a gap in the numbering, a
+// count that is no number) stay the check's, a missing caption shows
+// "ERROR", and without a start-up system an error says so. Every system
+// that is configured can then be used.
 void TestHostileWindow::faultyConfiguration(TForm1 &form, ScriptedDialogs &dialogs, const hostile::Case &broken)
 {
     QStringList leftOut;
@@ -195,8 +197,10 @@ void TestHostileWindow::faultyConfiguration(TForm1 &form, ScriptedDialogs &dialo
     bool noFile = false;
     bool noStartupSystem = false;
     for (const QString &line : broken.lines) {
-        if (line.startsWith(QLatin1String("crvle.ini: [MenuItem")))
-            leftOut << line;
+        if (line.startsWith(QLatin1String("crvle.ini: [MenuItem"))) {
+            if (line.contains(QLatin1String(" left out")))
+                leftOut << line;
+        }
         else if (line.startsWith(QLatin1String("crvle.ini: [Captions]: ")))
             missingCaptions << line.section(QLatin1Char(' '), 2, 2);
         else if (line == QLatin1String("crvle.ini: File not found."))

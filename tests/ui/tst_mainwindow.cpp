@@ -1,6 +1,7 @@
 // The main window: creation steps, System menu, choosing systems, View and
 // Help commands.
 
+#include "appidentity.h"
 #include "cvunit1.h"
 #include "fixtures.h"
 #include "helpwindow.h"
@@ -10,17 +11,23 @@
 
 #include "systemdata/datafiles.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
+#include <QComboBox>
+#include <QPlainTextEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -73,6 +80,17 @@ QString labelText(const TForm1 &form, const char *name)
     return child<QLabel>(form, name)->text();
 }
 
+// The SystemTable rows whose System menu items carry the check mark.
+QList<int> markedSystems(const TForm1 &form)
+{
+    QList<int> tags;
+    for (int tag = 1; tag <= int(form.config().systems.size()); ++tag) {
+        if (form.actionForSystem(tag)->isChecked())
+            tags << tag;
+    }
+    return tags;
+}
+
 QStringList menuCaptions(const QMenu *menu, const QString &indent = QString())
 {
     QStringList lines;
@@ -93,15 +111,24 @@ class TestMainWindow : public QObject
 private slots:
     void startupShowsTheChosenSystem();
     void captionsComeFromTheConfiguration();
+    void configurationTextsAreShownAsWritten();
+    void messageBoxesKeepTheirTitleAndShowTextAsWritten_data();
+    void messageBoxesKeepTheirTitleAndShowTextAsWritten();
     void menusHoldEveryCommand();
     void systemMenuFollowsTheLevels();
+    void systemWithEntriesInsideIsChosenFromItsSubmenu();
     void choosingAnotherSystem();
     void choosingTheCurrentSystemAgainResets();
     void failedLoadKeepsThePreviousSystem();
     void missingConfigurationFile();
     void failedStartupSystemLeavesNoSystemNamed();
+    void headingAsStartupEntryIsReported();
     void dataWarningsAreShownAndTheSystemLoads();
     void viewMenuShowsPages();
+    void standardShortcuts_data();
+    void standardShortcuts();
+    void shownPageTakesTheFocus();
+    void everyInputHasAnAccessibleName();
     void helpCommands_data();
     void helpCommands();
     void helpWithoutViewerIsSilent();
@@ -121,6 +148,7 @@ void TestMainWindow::startupShowsTheChosenSystem()
     QVERIFY(!form.isWindowModified());
     QVERIFY(form.windowState() & Qt::WindowMaximized);
     QCOMPARE(form.currentSystem(), 2);
+    QCOMPARE(markedSystems(form), QList<int>{2});
     QCOMPARE(labelText(form, "SysIdPanel"), QStringLiteral("CD2"));
     QCOMPARE(labelText(form, "SysTitlePanel"), QStringLiteral("Charlie Delta Two"));
     QCOMPARE(labelText(form, "IdTitlePanel"), QStringLiteral("IDENTIFICATION TABLE for Charlie Delta Two"));
@@ -174,6 +202,76 @@ void TestMainWindow::captionsComeFromTheConfiguration()
     QCOMPARE(child<QAction>(form, "ReviewData1")->text(), QStringLiteral("&Results File"));
 }
 
+void TestMainWindow::configurationTextsAreShownAsWritten()
+{
+    QTemporaryDir dir;
+    const QString ini =
+        QStringLiteral("[Captions]\nSpecDetailsTitle=<b>Patient</b>\nAccNumCaption=<b>Lab</b> No\n"
+                       "SpecTypeCaption=<i>Sample</i>\nSourceCaption=Ward <br> Bed\n\n")
+        + fixtures::plainSection(1, 1, QStringLiteral("&Short"))
+        + fixtures::systemSection(2, 1, QStringLiteral("<b>AB1</b>"), QStringLiteral("AB1"), 4, 1,
+                                  QStringLiteral("<b>Alpha</b> &amp; Beta"))
+        + fixtures::systemSection(3, 2, QStringLiteral("AB1 strip"), QStringLiteral("AB1"), 4, 1,
+                                  QStringLiteral("<b>Alpha</b> &amp; Beta"));
+    QVERIFY(fixtures::writeText(QDir(dir.path()).filePath(QStringLiteral("crvle.ini")), ini.toUtf8()));
+    QVERIFY(fixtures::writeDataFiles(dir.path(), systemSource(QStringLiteral("AB1"), 4, 6)));
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+    QCOMPARE(form.currentSystem(), 2);
+    QCOMPARE(labelText(form, "AccNumLabel"), QStringLiteral("<b>Lab</b> No"));
+    QCOMPARE(labelText(form, "SysTitlePanel"), QStringLiteral("<b>Alpha</b> &amp; Beta"));
+    QCOMPARE(labelText(form, "IdTitlePanel"), QStringLiteral("IDENTIFICATION TABLE for <b>Alpha</b> &amp; Beta"));
+    // Every label of the window, those the file fills among them.
+    for (const QLabel *label : form.findChildren<QLabel *>())
+        QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+}
+
+void TestMainWindow::messageBoxesKeepTheirTitleAndShowTextAsWritten_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("warning") << 0 << "Warning";
+    QTest::newRow("information") << 1 << "Corvale 2009";
+    QTest::newRow("error") << 2 << "Corvale 2009";
+    QTest::newRow("question") << 3 << "Confirm";
+    QTest::newRow("save-changes question") << 4 << "Warning";
+}
+
+// The real message boxes: the title is the one given, and text quoting a
+// file shows its "<b>" as written. No display name is set for the
+// program, as the toolkit would add it to every dialog's title.
+void TestMainWindow::messageBoxesKeepTheirTitleAndShowTextAsWritten()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, title);
+    setApplicationIdentity();
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+
+    const QString text = QStringLiteral("crvle.ini: [Captions]: <b>Lab</b> No");
+    QString shownTitle;
+    int shownFormat = -1;
+    QString shownText;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        shownTitle = box->windowTitle();
+        shownFormat = box->textFormat();
+        shownText = box->text();
+        box->reject();
+    });
+    UserDialogs &real = UserDialogs::instance();
+    switch (kind) {
+    case 0: real.warning(nullptr, title, text); break;
+    case 1: real.information(nullptr, title, text); break;
+    case 2: real.error(nullptr, title, text); break;
+    case 3: real.question(nullptr, title, text); break;
+    default: real.warningYesNoCancel(nullptr, title, text); break;
+    }
+    QCOMPARE(shownTitle, title);
+    QCOMPARE(shownFormat, int(Qt::PlainText));
+    QCOMPARE(shownText, text);
+}
+
 void TestMainWindow::menusHoldEveryCommand()
 {
     QTemporaryDir dir;
@@ -214,6 +312,37 @@ void TestMainWindow::systemMenuFollowsTheLevels()
              QStringList({"&Short", "  AB1 strip", "&Main", "  CD2 strip", "  &Deeper", "    BAD strip"}));
 }
 
+// A submenu heading cannot be clicked, so a system that has entries
+// inside it is offered as the first item of its own submenu.
+void TestMainWindow::systemWithEntriesInsideIsChosenFromItsSubmenu()
+{
+    QTemporaryDir dir;
+    const QString ini = fixtures::captionsSection() + fixtures::plainSection(1, 1, QStringLiteral("&Short"))
+                        + fixtures::systemSection(2, 1, QStringLiteral("&AB1 strip"), QStringLiteral("AB1"), 4, 1,
+                                                  QStringLiteral("Alpha Beta One"))
+                        + fixtures::systemSection(3, 2, QStringLiteral("CD2 strip"), QStringLiteral("CD2"), 5, 2,
+                                                  QStringLiteral("Charlie Delta Two"));
+    QVERIFY(fixtures::writeText(QDir(dir.path()).filePath(QStringLiteral("crvle.ini")), ini.toUtf8()));
+    QVERIFY(fixtures::writeDataFiles(dir.path(), systemSource(QStringLiteral("AB1"), 4, 6)));
+    QVERIFY(fixtures::writeDataFiles(dir.path(), systemSource(QStringLiteral("CD2"), 5, 8)));
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+    QVERIFY(dialogs.shown.isEmpty());
+    QCOMPARE(form.currentSystem(), 2);
+    QCOMPARE(menuCaptions(form.systemMenu()),
+             QStringList({"&Short", "&AB1 strip", "  &AB1 strip", "  ", "  CD2 strip"}));
+
+    QMenu *submenu = form.systemMenu()->actions().at(1)->menu();
+    QVERIFY(submenu);
+    QAction *first = submenu->actions().constFirst();
+    QCOMPARE(form.actionForSystem(1), first);
+    QVERIFY(first->isEnabled());
+    first->trigger();
+    QCOMPARE(form.currentSystem(), 1);
+    QCOMPARE(labelText(form, "SysIdPanel"), QStringLiteral("AB1"));
+    QCOMPARE(markedSystems(form), QList<int>{1});
+}
+
 void TestMainWindow::choosingAnotherSystem()
 {
     QTemporaryDir dir;
@@ -224,6 +353,7 @@ void TestMainWindow::choosingAnotherSystem()
 
     form.actionForSystem(1)->trigger();
     QCOMPARE(form.currentSystem(), 1);
+    QCOMPARE(markedSystems(form), QList<int>{1});
     QCOMPARE(labelText(form, "SysIdPanel"), QStringLiteral("AB1"));
     QCOMPARE(labelText(form, "SysTitlePanel"), QStringLiteral("Alpha Beta One"));
     QCOMPARE(child<QTableView>(form, "TestsGrid")->model()->rowCount(), 4);
@@ -262,6 +392,7 @@ void TestMainWindow::failedLoadKeepsThePreviousSystem()
              qPrintable(dialogs.shown[0].text));
     QVERIFY(dialogs.shown[0].text.contains(QStringLiteral("system CD2 stays in use")));
     QCOMPARE(form.currentSystem(), 2);
+    QCOMPARE(markedSystems(form), QList<int>{2});
     QCOMPARE(labelText(form, "SysIdPanel"), QStringLiteral("CD2"));
     QCOMPARE(form.systemData().organismCount(), 8);
     QCOMPARE(child<QTableView>(form, "TestsGrid")->model()->rowCount(), 5);
@@ -297,7 +428,33 @@ void TestMainWindow::failedStartupSystemLeavesNoSystemNamed()
     QCOMPARE(labelText(form, "SysIdPanel"), QString());
     QCOMPARE(labelText(form, "SysTitlePanel"), QString());
     QCOMPARE(child<QTableView>(form, "TestsGrid")->model()->rowCount(), 0);
+    QCOMPARE(markedSystems(form), QList<int>());
     // Another system can still be chosen.
+    form.actionForSystem(1)->trigger();
+    QCOMPARE(form.currentSystem(), 1);
+    QCOMPARE(markedSystems(form), QList<int>{1});
+}
+
+void TestMainWindow::headingAsStartupEntryIsReported()
+{
+    QTemporaryDir dir;
+    const QString ini = fixtures::captionsSection() + fixtures::plainSection(1, 1, QStringLiteral("&Short"))
+                        + fixtures::plainSection(2, 1, QStringLiteral("&Main"))
+                        + fixtures::plainSection(3, 2, QStringLiteral("&Enterics"))
+                        + fixtures::systemSection(4, 3, QStringLiteral("CD2 strip"), QStringLiteral("CD2"), 5, 2,
+                                                  QStringLiteral("Charlie Delta Two"));
+    QVERIFY(fixtures::writeText(QDir(dir.path()).filePath(QStringLiteral("crvle.ini")), ini.toUtf8()));
+    QVERIFY(fixtures::writeDataFiles(dir.path(), systemSource(QStringLiteral("CD2"), 5, 8)));
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+    QCOMPARE(form.currentSystem(), 0);
+    const QStringList errors = dialogs.texts(ScriptedDialogs::Kind::Error);
+    QCOMPARE(dialogs.shown.size(), 1);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].startsWith(QStringLiteral("No identification system was chosen")), qPrintable(errors[0]));
+    QVERIFY2(errors[0].contains(QStringLiteral("\"Enterics\", is a heading")), qPrintable(errors[0]));
+    QCOMPARE(labelText(form, "SysIdPanel"), QString());
+    QCOMPARE(markedSystems(form), QList<int>());
     form.actionForSystem(1)->trigger();
     QCOMPARE(form.currentSystem(), 1);
 }
@@ -338,6 +495,99 @@ void TestMainWindow::viewMenuShowsPages()
         child<QAction>(form, actions[i])->trigger();
         QCOMPARE(notebook->currentIndex(), pages[i]);
     }
+}
+
+void TestMainWindow::standardShortcuts_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("new") << "New1" << QKeySequence(Qt::CTRL | Qt::Key_N);
+    QTest::newRow("open") << "Open1" << QKeySequence(Qt::CTRL | Qt::Key_O);
+    QTest::newRow("save") << "Save1" << QKeySequence(Qt::CTRL | Qt::Key_S);
+    QTest::newRow("save as") << "SaveAs1" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+    QTest::newRow("print") << "Print1" << QKeySequence(Qt::CTRL | Qt::Key_P);
+    QTest::newRow("exit") << "Exit1" << QKeySequence(Qt::CTRL | Qt::Key_Q);
+    QTest::newRow("help") << "Contents1" << QKeySequence(Qt::Key_F1);
+}
+
+void TestMainWindow::standardShortcuts()
+{
+    QFETCH(QString, action);
+    QFETCH(QKeySequence, keys);
+    QTemporaryDir dir;
+    writeFixture(dir.path());
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+    QVERIFY(form.findChild<QAction *>(action)->shortcuts().contains(keys));
+
+    // The keys work while a details field has the focus.
+    if (action == QLatin1String("Print1")) {
+        dialogs.printAccepted = false;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.PatientSpecimenData1Click();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(dialogs.printDialogs, 1);
+        QCOMPARE(child<QLineEdit>(form, "AccNumEdit")->text(), QString());
+    }
+}
+
+// A page shown from the View menu, a tab or a command takes the keys at
+// its first control.
+void TestMainWindow::shownPageTakesTheFocus()
+{
+    QTemporaryDir dir;
+    writeFixture(dir.path());
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    child<QAction>(form, "PatientSpecimenData1")->trigger();
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>(form, "AccNumEdit"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("A1"));
+    QCOMPARE(child<QLineEdit>(form, "AccNumEdit")->text(), QStringLiteral("A1"));
+    child<QAction>(form, "ReviewData1")->trigger();
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>(form, "ReviewGrid"));
+    child<QAction>(form, "OrganismID1")->trigger();
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>(form, "TestsGrid"));
+    child<QTabWidget>(form, "TabbedNotebook1")->setCurrentIndex(1);
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>(form, "AccNumEdit"));
+}
+
+void TestMainWindow::everyInputHasAnAccessibleName()
+{
+    QTemporaryDir dir;
+    writeFixture(dir.path());
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    int inputs = 0;
+    for (QWidget *widget : form.findChildren<QWidget *>()) {
+        const bool input = qobject_cast<QLineEdit *>(widget) || qobject_cast<QComboBox *>(widget)
+                           || qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QAbstractItemView *>(widget)
+                           || qobject_cast<QAbstractButton *>(widget);
+        // Parts of other controls (a header, a pick list's pop-up list)
+        // are not inputs of their own.
+        if (!input || !form.centralWidget()->isAncestorOf(widget)
+            || qobject_cast<QAbstractItemView *>(widget->parentWidget()))
+            continue;
+        if (qobject_cast<QAbstractItemView *>(widget) && qobject_cast<QComboBox *>(widget->parentWidget()))
+            continue;
+        ++inputs;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        QVERIFY2(!accessible->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(widget->objectName()));
+    }
+    QVERIFY(inputs >= 15);
+    // Named after the captions the configuration file gives.
+    const auto nameOf = [&](const char *name) {
+        return QAccessible::queryAccessibleInterface(child<QWidget>(form, name))->text(QAccessible::Name);
+    };
+    QCOMPARE(nameOf("AccNumEdit"), QStringLiteral("Lab Number"));
+    QCOMPARE(nameOf("SpecCombo"), QStringLiteral("Sample Type"));
+    QCOMPARE(nameOf("SourceCombo"), QStringLiteral("Ward"));
+    QCOMPARE(nameOf("OctCodeEdit"), QStringLiteral("Octal Code"));
 }
 
 void TestMainWindow::helpCommands_data()

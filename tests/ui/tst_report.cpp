@@ -101,6 +101,7 @@ private slots:
 
     void printWritesOnePagePerCopy();
     void cancelledPrintWritesNothing();
+    void printOffersAFileNamedAfterTheReport();
     void toolButtonRunsPrint();
     void printSetupOnlyShowsItsDialog();
     void unwritableFileShowsAnError();
@@ -180,6 +181,42 @@ void TestReport::cancelledPrintWritesNothing()
     QCOMPARE(m_dialogs->printDialogs, 1);
     QVERIFY(m_dialogs->shown.isEmpty());
     QVERIFY(!QFile::exists(outFile("cancelled.pdf")));
+}
+
+// Printing to a PDF file offers the working folder and a name made from
+// the accession number and date, in the real print dialog too; a report
+// written before is not offered for writing over.
+void TestReport::printOffersAFileNamedAfterTheReport()
+{
+    writeFixture(m_dir->path());
+    makeForm(m_dir->path());
+    control<QLineEdit>("AccNumEdit")->setText(QStringLiteral("A123"));
+    control<QLineEdit>("DateEdit")->setText(QStringLiteral("6/12/2026"));
+    const QString expected = QDir(m_dir->path()).filePath(QStringLiteral("A123 6-12-2026.pdf"));
+
+    m_dialogs->printFileName = expected;
+    action("Print1")->trigger();
+    QCOMPARE(m_dialogs->offeredPdfPaths, QStringList{expected});
+    QCOMPARE(pageCount(expected), 1);
+    m_dialogs->printAccepted = false;
+    action("Print1")->trigger();
+    QCOMPARE(m_dialogs->offeredPdfPaths.value(1),
+             QDir(m_dir->path()).filePath(QStringLiteral("A123 6-12-2026 (2).pdf")));
+
+    // The real dialog shows the file offered, not the last one written.
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        if (auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("filename")))
+            shown = field->text();
+        dialog->close();
+    });
+    UserDialogs::setInstance(nullptr);
+    action("Print1")->trigger();
+    UserDialogs::setInstance(m_dialogs);
+    QCOMPARE(QDir::fromNativeSeparators(shown),
+             QDir(m_dir->path()).filePath(QStringLiteral("A123 6-12-2026 (2).pdf")));
 }
 
 void TestReport::toolButtonRunsPrint()

@@ -125,7 +125,7 @@ SystemConfig readSystemConfig(const ProfileFile &profile)
         if (level == 0 || level < -1)
             continue;
         auto refuse = [&](const QString &text) {
-            config.problems.push_back({section, text + QStringLiteral(" The entry is left out.")});
+            config.problems.push_back({section, text + QStringLiteral(" The entry is left out."), true});
             if (leftOutLevel == 0 || level < leftOutLevel)
                 leftOutLevel = level;
         };
@@ -133,7 +133,7 @@ SystemConfig readSystemConfig(const ProfileFile &profile)
             leftOutLevel = 0;
         if (leftOutLevel > 0) {
             config.problems.push_back(
-                {section, QStringLiteral("The entry lies inside a left-out entry and is left out too.")});
+                {section, QStringLiteral("The entry lies inside a left-out entry and is left out too."), true});
             continue;
         }
         if (level > SystemConfig::MaxLevel) {
@@ -206,6 +206,16 @@ const SystemRow *SystemConfig::system(int tag) const
     if (tag < 1 || tag > int(systems.size()))
         return nullptr;
     return &systems[size_t(tag - 1)];
+}
+
+std::vector<ConfigProblem> SystemConfig::leftOutEntries() const
+{
+    std::vector<ConfigProblem> entries;
+    for (const ConfigProblem &problem : problems) {
+        if (problem.leftOut)
+            entries.push_back(problem);
+    }
+    return entries;
 }
 
 bool SystemConfig::hasChildren(int entryIndex) const

@@ -36,12 +36,15 @@ struct Captions
     QString sourceCaption;
 };
 
-// Something in the configuration file that the program cannot use as it
-// stands; the program leaves that entry out and says so.
+// Something in the configuration file a data set's author should hear of.
+// Most are read the way the profile service reads them (a gap in the
+// section numbers ends the menu, a count that is no number is 0); only an
+// entry the program leaves out changes what the user is offered.
 struct ConfigProblem
 {
     QString section;
     QString text;
+    bool leftOut = false; // a menu entry is left out of the System menu
 
     QString describe(const QString &fileName) const;
 };
@@ -57,6 +60,9 @@ struct SystemConfig
     std::vector<MenuEntry> menu;
     std::vector<SystemRow> systems; // systems[tag - 1]
     std::vector<ConfigProblem> problems;
+
+    // The problems that leave a menu entry out.
+    std::vector<ConfigProblem> leftOutEntries() const;
 
     const SystemRow *system(int tag) const;
     bool hasChildren(int entryIndex) const;

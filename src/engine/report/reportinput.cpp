@@ -1,5 +1,8 @@
 #include "reportinput.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "identification/idsession.h"
 
 namespace report {
@@ -34,6 +37,45 @@ Input reportInput(const IdSession &session, const QString &title, const QString 
     }
     input.comments = session.notes();
     return input;
+}
+
+namespace {
+
+// A part of a file name: no folder separators, no characters other
+// systems refuse, no leading or trailing blanks or dots.
+QString fileNamePart(const QString &text)
+{
+    QString part;
+    for (const QChar ch : text) {
+        const bool refused = ch.unicode() < 0x20 || ch.unicode() == 0x7F || QStringLiteral("/\\:*?\"<>|").contains(ch);
+        part += refused ? QLatin1Char('_') : ch;
+    }
+    while (!part.isEmpty() && (part.front().isSpace() || part.front() == QLatin1Char('.')))
+        part.remove(0, 1);
+    while (!part.isEmpty() && (part.back().isSpace() || part.back() == QLatin1Char('.')))
+        part.chop(1);
+    return part;
+}
+
+} // namespace
+
+QString suggestedPdfPath(const QString &folder, const QString &accNum, const QString &date)
+{
+    QStringList parts;
+    const QString number = fileNamePart(accNum);
+    parts << (number.isEmpty() ? QStringLiteral("report") : number);
+    // The date's separators are those of the short date format.
+    QString day = date.trimmed();
+    day.replace(QLatin1Char('/'), QLatin1Char('-'));
+    day = fileNamePart(day);
+    if (!day.isEmpty())
+        parts << day;
+    const QString base = parts.join(QLatin1Char(' '));
+    const QDir dir(folder);
+    QString path = dir.filePath(base + QStringLiteral(".pdf"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = dir.filePath(QStringLiteral("%1 (%2).pdf").arg(base).arg(n));
+    return path;
 }
 
 } // namespace report

@@ -31,4 +31,11 @@ inline constexpr char OctalCodeCaption[] = "Octal Code ";
 Input reportInput(const IdSession &session, const QString &title, const QString &systemTitle,
                   const Details &details, const QString &octalLabel = QString::fromLatin1(OctalCodeCaption));
 
+// Where the print dialog offers to write the report as a PDF file: in
+// `folder`, named after the accession number and the date ("A123
+// 6-12-2026.pdf"); characters a file name cannot hold become "_". A name
+// already taken gets " (2)", " (3)" ... so no earlier report is written
+// over unasked.
+QString suggestedPdfPath(const QString &folder, const QString &accNum, const QString &date);
+
 } // namespace report

@@ -17,6 +17,7 @@
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QToolTip>
 #include <QValidator>
@@ -168,6 +169,22 @@ DetailsPage::DetailsPage(const Controls &controls, QWidget *window)
     m_spec.list = WordList::fromTexts(wordlist::defaultSpecimenTypes());
     showList(&m_spec);
     showList(&m_source);
+
+    // Enter in a one-line field goes on to the next field, as a barcode
+    // scanner's Enter after the number expects; the notes keep Enter for
+    // their lines, and Enter in the date goes back to the first field.
+    const QList<QWidget *> order = {m_c.accNumEdit, m_c.nameEdit, m_c.specCombo, m_c.sourceCombo,
+                                    m_c.userNotesMemo, m_c.dateEdit};
+    for (int i = 0; i < order.size(); ++i) {
+        QWidget *field = order[i];
+        QLineEdit *edit = qobject_cast<QLineEdit *>(field);
+        if (auto *combo = qobject_cast<QComboBox *>(field))
+            edit = combo->lineEdit();
+        if (!edit)
+            continue;
+        QWidget *next = order[(i + 1) % order.size()];
+        connect(edit, &QLineEdit::returnPressed, next, [next] { next->setFocus(Qt::TabFocusReason); });
+    }
 }
 
 void DetailsPage::setUpPickList(PickList *pick, QComboBox *combo, const char *fileName, const char *menuName,
@@ -251,7 +268,10 @@ void DetailsPage::showLimit(QWidget *field, const QString &note)
 {
     m_lastLimitNote = note;
     UserDialogs::instance().beep();
-    QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), note, field, QRect(), 6000);
+    // The note quotes a caption from crvle.ini; a tip takes "<b>" as markup
+    // unless the text is given as escaped rich text.
+    QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), Qt::convertFromPlainText(note), field,
+                       QRect(), 6000);
     emit limitReached(note);
 }
 

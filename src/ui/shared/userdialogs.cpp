@@ -3,7 +3,9 @@
 #include "results/exportform.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -19,17 +21,17 @@ public:
 
     void warning(QWidget *parent, const QString &title, const QString &text) override
     {
-        QMessageBox::warning(parent, title, text, QMessageBox::Ok);
+        tell(QMessageBox::Warning, parent, title, text);
     }
 
     void information(QWidget *parent, const QString &title, const QString &text) override
     {
-        QMessageBox::information(parent, title, text, QMessageBox::Ok);
+        tell(QMessageBox::Information, parent, title, text);
     }
 
     void error(QWidget *parent, const QString &title, const QString &text) override
     {
-        QMessageBox::critical(parent, title, text, QMessageBox::Ok);
+        tell(QMessageBox::Critical, parent, title, text);
     }
 
     Answer question(QWidget *parent, const QString &title, const QString &text) override
@@ -68,9 +70,13 @@ public:
         return dialog.selectedFiles().constFirst();
     }
 
-    bool choosePrinter(QWidget *parent, QPrinter *printer) override
+    bool choosePrinter(QWidget *parent, QPrinter *printer, const QString &pdfPath) override
     {
         QPrintDialog dialog(printer, parent);
+        // The dialog's own offer is a fixed file in the home folder, or the
+        // last report written; each report is offered a file of its own.
+        if (auto *fileName = dialog.findChild<QLineEdit *>(QStringLiteral("filename")))
+            fileName->setText(QDir::toNativeSeparators(pdfPath));
         dialog.setMinMax(1, 1);
         dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
@@ -95,9 +101,19 @@ public:
     }
 
 private:
+    // Messages quote files and fields ("<b>" in a caption, a record's
+    // text); they are shown as written, never as markup.
+    static void tell(QMessageBox::Icon icon, QWidget *parent, const QString &title, const QString &text)
+    {
+        QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+
     static Answer ask(QMessageBox::Icon icon, QWidget *parent, const QString &title, const QString &text)
     {
         QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+        box.setTextFormat(Qt::PlainText);
         QPushButton *yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
         QPushButton *no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
         QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);

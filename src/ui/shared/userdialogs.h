@@ -50,8 +50,9 @@ public:
     virtual QString openFileName(QWidget *parent, const FileDialogOptions &options) = 0;
     virtual QString saveFileName(QWidget *parent, const FileDialogOptions &options) = 0;
     // The print dialog for a one-page document: printer, copies; false when
-    // cancelled.
-    virtual bool choosePrinter(QWidget *parent, QPrinter *printer) = 0;
+    // cancelled. `pdfPath` is the file it offers when printing to a PDF
+    // file.
+    virtual bool choosePrinter(QWidget *parent, QPrinter *printer, const QString &pdfPath) = 0;
     // The printer and page set-up dialog; false when cancelled.
     virtual bool setUpPrinter(QWidget *parent, QPrinter *printer) = 0;
     // The export dialog, opened with `choice` and changing it; false when

@@ -1,0 +1,8 @@
+#pragma once
+
+// The program's names for the desktop: settings folder, window class and
+// desktop entry. The task bar shows the main window's title, "Corvale
+// 2009". No display name is set: the toolkit would append it to every
+// window's title ("Warning — Corvale 2009"), so dialogs would not carry
+// their own titles.
+void setApplicationIdentity();
