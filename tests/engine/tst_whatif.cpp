@@ -57,8 +57,11 @@ class TestWhatIf : public QObject
 
 private slots:
     void oneMisreadTestChangesTheTop();
+    void misreadingThatLeavesNoOrganism();
     void outcomesOfAnAdditionalTest();
     void outcomesLeaveOutExcludedOrganisms();
+    void outcomesRankEveryOrganism_data();
+    void outcomesRankEveryOrganism();
     void inseparablePairAndSelfIdentification();
     void recheckFindsChangedIdentifications();
 };
@@ -77,7 +80,7 @@ void TestWhatIf::oneMisreadTestChangesTheTop()
     // Test 3 comes first: read "-" it gives Beta; read "?" Alpha and Beta tie
     // and Alpha stays first by file order, Gamma taking a sliver.
     QCOMPARE(list[0].test, 2);
-    QVERIFY(list[0].changesTop);
+    QCOMPARE(list[0].effect, whatif::Misreading::TopChanges);
     QCOMPARE(list[0].opposite, QStringLiteral("-"));
     QCOMPARE(list[0].asOpposite.name, QStringLiteral("Beta"));
     QCOMPARE(list[0].asIndeterminate.name, QStringLiteral("Alpha"));
@@ -85,12 +88,36 @@ void TestWhatIf::oneMisreadTestChangesTheTop()
     const double gamma = 0.05 * 0.05;
     QCOMPARE(list[0].asIndeterminate.share, QString::number(100.0 * tied / (2 * tied + gamma), 'f', 2) + QLatin1Char('%'));
     for (size_t i = 1; i < list.size(); ++i) {
-        QVERIFY(!list[i].changesTop);
+        QCOMPARE(list[i].effect, whatif::Misreading::SameTop);
         QCOMPARE(list[i].asOpposite.name, QStringLiteral("Alpha"));
     }
     // Indeterminate results are not misreadings.
     QVERIFY(session.applyResults(QStringLiteral("?+-"), &error));
     QCOMPARE(whatif::robustness(session.entry(), session.data(), QLocale::c()).size(), size_t(2));
+}
+
+void TestWhatIf::misreadingThatLeavesNoOrganism()
+{
+    // Every organism is always positive in test 1, so a "-" there leaves
+    // none; test 2 separates Alpha from Beta; test 3 separates nothing.
+    DataSetSource source = fixtures::source(QStringLiteral("NI1"), 3);
+    fixtures::addOrganism(&source, QStringLiteral("Alpha"), {100, 90, 50});
+    fixtures::addOrganism(&source, QStringLiteral("Beta"), {100, 10, 50});
+    IdSession session(QLocale::c());
+    session.setSystem(rowFor(source), load(source));
+    QString error;
+    QVERIFY(session.applyResults(QStringLiteral("+++"), &error));
+
+    const std::vector<whatif::Misreading> list = whatif::robustness(session.entry(), session.data(), QLocale::c());
+    QCOMPARE(list.size(), size_t(3));
+    QCOMPARE(list[0].test, 1);
+    QCOMPARE(list[0].effect, whatif::Misreading::TopChanges);
+    QCOMPARE(list[1].test, 0);
+    QCOMPARE(list[1].effect, whatif::Misreading::NoIdentification);
+    QCOMPARE(list[1].asOpposite.organism, -1);
+    QCOMPARE(list[1].asIndeterminate.name, QStringLiteral("Alpha"));
+    QCOMPARE(list[2].test, 2);
+    QCOMPARE(list[2].effect, whatif::Misreading::SameTop);
 }
 
 void TestWhatIf::outcomesOfAnAdditionalTest()
@@ -127,6 +154,49 @@ void TestWhatIf::outcomesLeaveOutExcludedOrganisms()
         QVERIFY(outcome.ifPositive.name != QLatin1String("Alpha"));
         QVERIFY(outcome.ifNegative.name != QLatin1String("Alpha"));
     }
+}
+
+void TestWhatIf::outcomesRankEveryOrganism_data()
+{
+    // One strip test read "+", one additional test. Each organism is
+    // "Name strip% extra%"; -1 is no data.
+    QTest::addColumn<QString>("organisms");
+    QTest::addColumn<QString>("ifPositive");
+    QTest::addColumn<QString>("ifNegative");
+
+    // Alpha and Beta tie on the strip and the test separates them; NoData
+    // ties with them too but the test says nothing about it, so it must not
+    // come out ahead under both outcomes.
+    QTest::newRow("no data is neutral") << "Alpha 90 99; Beta 90 1; NoData 90 -1" << "Alpha" << "Beta";
+    QTest::newRow("no data ranked first") << "NoData 90 -1; Alpha 90 99; Beta 90 1" << "Alpha" << "Beta";
+    // Six organisms tie on the strip; the sixth is left out of the table by
+    // file order, yet fits a positive result best.
+    QTest::newRow("left out by the tie rule")
+        << "One 90 90; Two 90 10; Three 90 10; Four 90 10; Five 90 10; Six 90 99" << "Six" << "Two";
+    // Far below the five shown on the strip, Rare is the only organism a
+    // positive result fits.
+    QTest::newRow("below the fifth")
+        << "One 90 0; Two 90 0; Three 90 0; Four 90 0; Five 90 85; Rare 80 100" << "Rare" << "One";
+}
+
+void TestWhatIf::outcomesRankEveryOrganism()
+{
+    QFETCH(QString, organisms);
+    QFETCH(QString, ifPositive);
+    QFETCH(QString, ifNegative);
+    DataSetSource source = fixtures::source(QStringLiteral("OC1"), 1, 1);
+    for (const QString &organism : organisms.split(QLatin1Char(';'))) {
+        const QStringList parts = organism.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        fixtures::addOrganism(&source, parts[0], {parts[1].toDouble(), parts[2].toDouble()});
+    }
+    IdSession session(QLocale::c());
+    session.setSystem(rowFor(source), load(source));
+    QString error;
+    QVERIFY(session.applyResults(QStringLiteral("+"), &error));
+    const std::vector<whatif::Outcome> outcomes = whatif::additionalTestOutcomes(session, QLocale::c());
+    QCOMPARE(outcomes.size(), size_t(1));
+    QCOMPARE(outcomes[0].ifPositive.name, ifPositive);
+    QCOMPARE(outcomes[0].ifNegative.name, ifNegative);
 }
 
 void TestWhatIf::inseparablePairAndSelfIdentification()

@@ -67,25 +67,38 @@ void TestToolQuality::robustnessListsEveryReadTestChangingOnesFirst()
     QCOMPARE(run.exitCode, 0);
     const QStringList lines = section(run.lines, QStringLiteral("--robustness"));
     QCOMPARE(lines.size(), 24); // every test is read + or -
-    bool changing = true;
+    // Groups in this order; a misreading that leaves no organism is not a
+    // change of the top one.
+    const QStringList effects{QStringLiteral("TOP CHANGES"), QStringLiteral("NO ID"), QStringLiteral("same top")};
+    const QString ecoli = QStringLiteral("Escherichia coli");
+    int group = 0;
     QSet<int> tests;
+    QSet<QString> seen;
     for (const QString &line : lines) {
         const QStringList fields = line.split(QLatin1Char('\t'));
         QCOMPARE(fields.size(), 9);
         tests << fields[0].toInt();
         QVERIFY(fields[2] == QLatin1String("+") || fields[2] == QLatin1String("-"));
         QVERIFY(fields[3] != fields[2]);
-        const bool changes = fields[8] == QLatin1String("TOP CHANGES");
-        QVERIFY(changes || fields[8] == QLatin1String("same top"));
-        // The changing ones come first.
-        if (!changes)
-            changing = false;
+        const int effect = int(effects.indexOf(fields[8]));
+        QVERIFY2(effect >= group, qPrintable(line));
+        group = effect;
+        seen << fields[8];
+        const QStringList tops{fields[4], fields[6]};
+        if (fields[8] == effects[0])
+            QVERIFY2((tops[0] != ecoli && tops[0] != QLatin1String("(none)"))
+                         || (tops[1] != ecoli && tops[1] != QLatin1String("(none)")),
+                     qPrintable(line));
+        else if (fields[8] == effects[1])
+            QVERIFY2(tops.contains(QStringLiteral("(none)"))
+                         && tops.count(ecoli) + tops.count(QStringLiteral("(none)")) == 2,
+                     qPrintable(line));
         else
-            QVERIFY2(changing, qPrintable(line));
-        if (!changes)
-            QCOMPARE(fields[4], QStringLiteral("Escherichia coli"));
+            QCOMPARE(tops, (QStringList{ecoli, ecoli}));
     }
     QCOMPARE(tests.size(), 24);
+    // E. coli's strip has tests of each kind (GLU read "-" leaves none).
+    QCOMPARE(seen.size(), 3);
 }
 
 void TestToolQuality::outcomesOfTheShownAdditionalTests()
