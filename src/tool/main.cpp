@@ -28,7 +28,7 @@ const Command kCommands[] = {
     {"identify", runIdentify, "identify one profile and print the identification table"},
     {"report", runReport, "write the printed report of one identification as a PDF file"},
     {"evaluate", runEvaluate, "check that a data set's organisms identify as themselves"},
-    {"recheck", runRecheck, "re-identify the records of a results file with the current data"},
+    {"recheck", runRecheck, "list the records on file whose identification the current data change"},
     {"export", runExport, "write a results file as CSV, HL7 v2 messages or a FHIR bundle"},
 };
 

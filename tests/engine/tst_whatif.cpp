@@ -49,6 +49,16 @@ DataSetSource flipSource()
     return source;
 }
 
+QStringList rankedNames(const IdSession &session)
+{
+    QStringList names;
+    for (int column = 1; column <= IdTable::OrganismColumns; ++column) {
+        if (!session.table().cell(column, 0).isEmpty())
+            names << session.table().cell(column, 0);
+    }
+    return names;
+}
+
 } // namespace
 
 class TestWhatIf : public QObject
@@ -63,7 +73,10 @@ private slots:
     void outcomesRankEveryOrganism_data();
     void outcomesRankEveryOrganism();
     void inseparablePairAndSelfIdentification();
+    void recheckFindsChangedIdentifications_data();
     void recheckFindsChangedIdentifications();
+    void probabilityTextsAcrossLocales_data();
+    void probabilityTextsAcrossLocales();
 };
 
 void TestWhatIf::oneMisreadTestChangesTheTop()
@@ -220,47 +233,116 @@ void TestWhatIf::inseparablePairAndSelfIdentification()
     QVERIFY(report.selfAtNinety <= 2);
 }
 
+void TestWhatIf::recheckFindsChangedIdentifications_data()
+{
+    // Profile +++ ranks Alpha, Beta, Gamma. The record keeps organism column
+    // `kept` (0: none) with the texts the table showed under `locale`; then
+    // the data set changes as `change` says.
+    QTest::addColumn<QString>("sysId");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("kind"); // -1: not listed
+
+    const int notListed = -1;
+    QTest::newRow("top, unchanged") << "FL1" << 1 << "C" << "" << notListed;
+    QTest::newRow("deliberate second choice, unchanged") << "FL1" << 2 << "C" << "" << notListed;
+    QTest::newRow("written under another locale") << "FL1" << 2 << "de_DE" << "" << notListed;
+    QTest::newRow("no organism kept") << "FL1" << 0 << "C" << "Beta" << notListed;
+    QTest::newRow("kept organism's data") << "FL1" << 2 << "C" << "Beta" << int(recheck::Finding::ProbabilityChanged);
+    QTest::newRow("another organism's data") << "FL1" << 1 << "C" << "Gamma" << int(recheck::Finding::PercentChanged);
+    QTest::newRow("kept organism ruled out") << "FL1" << 3 << "C" << "Gamma out"
+                                             << int(recheck::Finding::NoLongerRanks);
+    QTest::newRow("unknown system") << "ZZZ" << 1 << "C" << "" << int(recheck::Finding::UnknownSystem);
+}
+
 void TestWhatIf::recheckFindsChangedIdentifications()
 {
+    QFETCH(QString, sysId);
+    QFETCH(int, kept);
+    QFETCH(QString, locale);
+    QFETCH(QString, change);
+    QFETCH(int, kind);
+
     QTemporaryDir dir;
     DataSetSource source = flipSource();
-    QVERIFY(fixtures::writeDataFiles(dir.path(), source));
     const QString ini = fixtures::systemSection(1, 1, QStringLiteral("FL1"), QStringLiteral("FL1"), 3, 1, QStringLiteral("Flip"));
     const SystemConfig config = readSystemConfig(ProfileFile::fromText(ini));
 
-    auto record = [](const char *sysId, const char *code, const char *organism, const char *acc) {
-        QStringList fields(14, QString());
-        fields[SysIdField] = QString::fromLatin1(sysId);
-        fields[OctIndexField] = QString::fromLatin1(code);
-        fields[PreferredOrganismIdField] = QString::fromLatin1(organism);
-        fields[SpecNumField] = QString::fromLatin1(acc);
-        fields[DateField] = QStringLiteral("1/2/2025");
-        return ResultsRecord::fromFields(fields);
-    };
-    // Code 7 is +++ (Alpha); code 6 is ++- (Beta).
-    const std::vector<ResultsRecord> records = {record("FL1", "7", "Alpha", "A1"), record("FL1", "6", "Beta", "A2"),
-                                                record("ZZZ", "7", "Alpha", "A3")};
-    recheck::Report before = recheck::recheckRecords(dir.path(), config, records, QLocale::c());
-    QCOMPARE(before.rechecked, 2);
-    QCOMPARE(before.findings.size(), size_t(1));
-    QCOMPARE(before.findings[0].kind, recheck::Finding::UnknownSystem);
-    QCOMPARE(before.findings[0].record, 3);
+    // The record as Append builds it from the table on screen.
+    IdSession session{QLocale(locale)};
+    session.setSystem(rowFor(source), load(source));
+    QString error;
+    QVERIFY(session.applyResults(QStringLiteral("+++"), &error));
+    QCOMPARE(rankedNames(session), (QStringList{"Alpha", "Beta", "Gamma"}));
+    QStringList fields(14, QString());
+    fields[SysIdField] = sysId;
+    fields[OctIndexField] = QStringLiteral("7");
+    if (kept > 0) {
+        fields[PreferredOrganismIdField] = session.table().cell(kept, 0);
+        fields[ProbabilityField] = session.table().cell(kept, 2);
+        fields[PercentProbField] = session.table().cell(kept, 3);
+    }
+    fields[SpecNumField] = QStringLiteral("A1");
+    fields[DateField] = QStringLiteral("1/2/2025");
+    const std::vector<ResultsRecord> records{ResultsRecord::fromFields(fields)};
 
-    // The data set changes: Beta now turns test 3 positive as often as Alpha.
-    source.organisms[1].thousandths[2] = 900;
-    source.organisms[1].thousandths[0] = 990;
-    source.organisms[1].thousandths[1] = 990;
+    if (change == QLatin1String("Beta"))
+        source.organisms[1].thousandths[2] = 200; // 1/11 becomes 1/6
+    else if (change == QLatin1String("Gamma"))
+        source.organisms[2].thousandths[0] = 500; // Alpha keeps 1/1, its share drops
+    else if (change == QLatin1String("Gamma out"))
+        source.organisms[2].thousandths[0] = 0;
     QVERIFY(fixtures::writeDataFiles(dir.path(), source));
-    const recheck::Report after = recheck::recheckRecords(dir.path(), config, records, QLocale::c());
-    // Record 1 now identifies as Beta; record 2 still does; record 3 stays unknown.
-    QCOMPARE(after.findings.size(), size_t(2));
-    QCOMPARE(after.findings[1].kind, recheck::Finding::UnknownSystem);
-    QCOMPARE(after.findings[0].record, 1);
-    QCOMPARE(after.findings[0].stored, QStringLiteral("Alpha"));
-    QCOMPARE(after.findings[0].currentTop, QStringLiteral("Beta"));
-    QCOMPARE(after.findings[0].accNum, QStringLiteral("A1"));
-    QCOMPARE(after.findings[0].date, QStringLiteral("1/2/2025"));
-    QVERIFY(after.findings[0].currentShare.endsWith(QLatin1Char('%')));
+
+    const recheck::Report report = recheck::recheckRecords(dir.path(), config, records, QLocale::c());
+    QCOMPARE(report.records, 1);
+    QCOMPARE(report.rechecked, sysId == QLatin1String("FL1") && kept > 0 ? 1 : 0);
+    if (kind < 0) {
+        QCOMPARE(report.findings.size(), size_t(0));
+        return;
+    }
+    QCOMPARE(report.findings.size(), size_t(1));
+    const recheck::Finding &f = report.findings[0];
+    QCOMPARE(int(f.kind), kind);
+    QCOMPARE(f.record, 1);
+    QCOMPARE(f.accNum, QStringLiteral("A1"));
+    QCOMPARE(f.date, QStringLiteral("1/2/2025"));
+    QCOMPARE(f.stored, fields[PreferredOrganismIdField]);
+    QCOMPARE(f.storedProbability, fields[ProbabilityField]);
+    QCOMPARE(f.storedPercent, fields[PercentProbField]);
+    if (kind == recheck::Finding::ProbabilityChanged)
+        QCOMPARE(f.currentProbability, QStringLiteral("1/6"));
+    if (kind == recheck::Finding::PercentChanged) {
+        QCOMPARE(f.currentProbability, fields[ProbabilityField]);
+        QVERIFY(f.currentPercent != fields[PercentProbField]);
+    }
+    if (kind == recheck::Finding::NoLongerRanks)
+        QVERIFY(f.currentProbability.isEmpty() && f.currentPercent.isEmpty());
+    if (kind != recheck::Finding::UnknownSystem)
+        QCOMPARE(f.currentTop, QStringLiteral("Alpha"));
+}
+
+void TestWhatIf::probabilityTextsAcrossLocales_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("grouping") << "1/2.500" << "1/2,500" << true;
+    QTest::newRow("decimal comma") << "87,25%" << "87.25%" << true;
+    QTest::newRow("fixed text") << "< 1/100,000,000" << "< 1/100,000,000" << true;
+    QTest::newRow("odds differ") << "1/2,500" << "1/2,501" << false;
+    QTest::newRow("share differs") << "87.25%" << "87.26%" << false;
+    QTest::newRow("below the floor") << "< 0.01%" << "0.01%" << false;
+    QTest::newRow("empty stored") << "" << "1/1" << false;
+}
+
+void TestWhatIf::probabilityTextsAcrossLocales()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, current);
+    QFETCH(bool, same);
+    QCOMPARE(recheck::sameProbabilityText(stored, current), same);
 }
 
 QTEST_GUILESS_MAIN(TestWhatIf)

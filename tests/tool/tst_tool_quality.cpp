@@ -170,28 +170,33 @@ void TestToolQuality::recheckReadsOnlyAndListsChanges()
     const QDir demo(kDemo);
     for (const QString &name : demo.entryList(QDir::Files))
         QVERIFY(QFile::copy(demo.filePath(name), QDir(dir.path()).filePath(name)));
-    // E. coli's code, once kept as E. coli and once as something else; and a
-    // record of a system the folder does not have.
+    // E. coli's code kept as E. coli, and as its runner-up by choice, with
+    // the texts the table shows; as E. coli with texts the data no longer
+    // give; as an organism the code does not rank; and a record of a
+    // system the folder does not have.
     const QByteArray file = "Q7R\t60267307\tEscherichia coli\t1/21\t99.99%\t1/2/2025\tA1\tOne\t\t\t\t\t\t\r\n"
-                            "Q7R\t60267307\tKlebsiella oxytoca\t1/9\t51.00%\t2/2/2025\tA2\tTwo\t\t\t\t\t\t\r\n"
-                            "ZZ9\t1\tAlpha\t\t\t3/2/2025\tA3\tThree\t\t\t\t\t\t\r\n";
+                            "Q7R\t60267307\tE. coli (inactive)\t1/246,907\t< 0.01%\t2/2/2025\tA2\tTwo\t\t\t\t\t\t\r\n"
+                            "Q7R\t60267307\tEscherichia coli\t1/9\t99.99%\t3/2/2025\tA3\tThree\t\t\t\t\t\t\r\n"
+                            "Q7R\t60267307\tKlebsiella oxytoca\t1/9\t51.00%\t4/2/2025\tA4\tFour\t\t\t\t\t\t\r\n"
+                            "ZZ9\t1\tAlpha\t\t\t5/2/2025\tA5\tFive\t\t\t\t\t\t\r\n";
     const QString results = QDir(dir.path()).filePath(QStringLiteral("archive.cvr"));
     QVERIFY(fixtures::writeText(results, file));
     const QDateTime modified = QFileInfo(results).lastModified();
 
     const Run run = runTool({QStringLiteral("recheck"), QStringLiteral("--dir"), dir.path(), results});
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.lines.size(), 2);
-    QCOMPARE(run.lines[0].section(QLatin1Char('\t'), 0, 4),
-             QStringLiteral("2\t2/2/2025\tA2\tKlebsiella oxytoca\tEscherichia coli"));
-    QCOMPARE(run.lines[1].section(QLatin1Char('\t'), 0, 4),
-             QStringLiteral("3\t3/2/2025\tA3\tAlpha\tunknown system ZZ9"));
-    QVERIFY(run.err.contains(QStringLiteral("3 records, 2 rechecked, 2 listed.")));
+    QCOMPARE(run.lines,
+             (QStringList{"3\t3/2/2025\tA3\tEscherichia coli\t1/9\t99.99%\tprobability changed\t1/21\t99.99%\t"
+                          "Escherichia coli\t99.99%",
+                          "4\t4/2/2025\tA4\tKlebsiella oxytoca\t1/9\t51.00%\tno longer ranks\t\t\t"
+                          "Escherichia coli\t99.99%",
+                          "5\t5/2/2025\tA5\tAlpha\t\t\tunknown system ZZ9\t\t\t\t"}));
+    QVERIFY2(run.err.contains(QStringLiteral("5 records, 4 rechecked, 3 listed.")), qPrintable(run.err));
     QCOMPARE(fixtures::readBytes(results), file);
     QCOMPARE(QFileInfo(results).lastModified(), modified);
 
-    // Only the matching record: nothing listed, exit 0.
-    QVERIFY(fixtures::writeText(results, file.left(file.indexOf('\n') + 1)));
+    // Only the matching records: nothing listed, exit 0.
+    QVERIFY(fixtures::writeText(results, file.left(file.indexOf("\r\nQ7R\t60267307\tEscherichia coli\t1/9") + 2)));
     const Run clean = runTool({QStringLiteral("recheck"), QStringLiteral("--dir"), dir.path(), results});
     QCOMPARE(clean.exitCode, 0);
     QVERIFY(clean.lines.isEmpty());
