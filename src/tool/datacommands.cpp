@@ -93,8 +93,8 @@ int runCheck(const QStringList &arguments, ToolContext &context)
     parser.setApplicationDescription(QStringLiteral(
         "Reads a data directory as the program does: \"crvle.ini\" and the four data files of\n"
         "every configured system. Lists every fault found, one line each, naming the file,\n"
-        "the record and what is wrong. Exit status 0 when clean, 1 when faults were found,\n"
-        "2 on bad usage."));
+        "the record and what is wrong; each missing data file is named. Exit status 0 when\n"
+        "clean, 1 when faults were found, 2 on bad usage."));
     parser.addOption({{QStringLiteral("d"), QStringLiteral("dir")},
                       QStringLiteral("The data directory (default: current folder)."),
                       QStringLiteral("DIR"),

@@ -6,6 +6,23 @@
 
 #include <QCommandLineParser>
 
+namespace {
+
+QString effectText(whatif::Misreading::Effect effect)
+{
+    switch (effect) {
+    case whatif::Misreading::TopChanges:
+        return QStringLiteral("TOP CHANGES");
+    case whatif::Misreading::NoIdentification:
+        return QStringLiteral("NO ID");
+    case whatif::Misreading::SameTop:
+        break;
+    }
+    return QStringLiteral("same top");
+}
+
+} // namespace
+
 int runIdentify(const QStringList &arguments, ToolContext &context)
 {
     QCommandLineParser parser;
@@ -29,13 +46,17 @@ int runIdentify(const QStringList &arguments, ToolContext &context)
         "--robustness adds, after a line \"--robustness\", one line per strip test read\n"
         "\"+\" or \"-\": test number, short code, the result, the opposite result, the top\n"
         "organism and its share if the test had been read the opposite way, the same if it\n"
-        "had been read \"?\", and \"TOP CHANGES\" or \"same top\". Tests whose single\n"
-        "misreading changes the top organism come first: those are the results to read\n"
-        "again before reporting.\n"
+        "had been read \"?\" (\"(none)\" when no organism would rank), and \"TOP CHANGES\"\n"
+        "when either misreading puts another organism first, \"NO ID\" when neither does\n"
+        "but one leaves no organism at all, else \"same top\". \"TOP CHANGES\" lines come\n"
+        "first, then \"NO ID\" lines: those are the results to read again before reporting.\n"
         "--outcomes adds, after a line \"--outcomes\", one line per additional test shown in\n"
-        "the table: its name, \"+\", the top organism and its share among the included\n"
-        "organisms if the test came out positive, \"-\", the same if negative. It tells\n"
-        "before the test is done what each outcome would mean."));
+        "the table: its name, \"+\", the top organism and its share if the test came out\n"
+        "positive, \"-\", the same if negative. Every organism of the system is ranked again\n"
+        "with the test's result, also those the table does not show, except the ones\n"
+        "excluded from the additional tests (--toggle); an organism without data for the\n"
+        "test keeps half its likelihood under either outcome. It tells before the test is\n"
+        "done what each outcome would mean."));
     addDataOptions(parser);
     addProfileOptions(parser);
     parser.addOption({QStringLiteral("robustness"),
@@ -61,7 +82,7 @@ int runIdentify(const QStringList &arguments, ToolContext &context)
             context.out << QStringList{QString::number(m.test + 1), m.code, m.result, m.opposite,
                                        name(m.asOpposite), m.asOpposite.share, name(m.asIndeterminate),
                                        m.asIndeterminate.share,
-                                       m.changesTop ? QStringLiteral("TOP CHANGES") : QStringLiteral("same top")}
+                                       effectText(m.effect)}
                                .join(QLatin1Char('\t'))
                         << "\n";
         }

@@ -4,7 +4,7 @@
 #include "toolcommand.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <cstring>
 #include <memory>
@@ -28,7 +28,7 @@ const Command kCommands[] = {
     {"identify", runIdentify, "identify one profile and print the identification table"},
     {"report", runReport, "write the printed report of one identification as a PDF file"},
     {"evaluate", runEvaluate, "check that a data set's organisms identify as themselves"},
-    {"recheck", runRecheck, "re-identify the records of a results file with the current data"},
+    {"recheck", runRecheck, "list the records on file whose identification the current data change"},
     {"export", runExport, "write a results file as CSV, HL7 v2 messages or a FHIR bundle"},
 };
 
@@ -46,13 +46,14 @@ void printUsage(QTextStream &stream)
 
 int main(int argc, char *argv[])
 {
-    // The report needs fonts and a paint device, so it runs with a GUI
-    // application on the offscreen platform; the rest needs no GUI.
+    // The report needs fonts, a paint device and the window's notes field
+    // (to wrap the notes), so it runs with a widget application on the
+    // offscreen platform; the rest needs no GUI.
     std::unique_ptr<QCoreApplication> app;
     if (argc > 1 && std::strcmp(argv[1], "report") == 0) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        app = std::make_unique<QApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }

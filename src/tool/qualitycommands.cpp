@@ -73,11 +73,17 @@ int runRecheck(const QStringList &arguments, ToolContext &context)
     parser.setApplicationDescription(QStringLiteral(
         "Re-identifies every record of a results file with the current data sets: each\n"
         "record's octal code is entered into its system as the program's Recall enters it.\n"
-        "Lists, one TAB-separated line each, the records whose stored preferred organism is\n"
-        "not the top organism now: record number, date, accession number, stored organism,\n"
-        "the current top organism and its share. Records of systems that are not configured\n"
-        "are listed with \"unknown system ID\" in place of the current organism. The results\n"
-        "file is only read. A count goes to standard error.\n"
+        "A record is listed when the data have changed its identification: the organism it\n"
+        "keeps as preferred now shows another probability or percent probability than the\n"
+        "record holds, or no longer ranks among the five. A kept organism that is not the\n"
+        "top one (a deliberate choice) is not listed while its texts stay the same; a\n"
+        "record with no preferred organism is not compared. One TAB-separated line per\n"
+        "record listed: record number, date, accession number, kept organism, its stored\n"
+        "probability and percent probability, what changed (\"probability changed\",\n"
+        "\"percent changed\", \"no longer ranks\", \"unknown system ID\" for a system that\n"
+        "is not configured, \"system ID not loaded\"), the kept organism's probability and\n"
+        "percent probability now (empty when it no longer ranks), the top organism now and\n"
+        "its share. The results file is only read. A count goes to standard error.\n"
         "\n"
         "A laboratory runs it after a data set is updated, to find the identifications on\n"
         "file that the new data would give differently.\n"
@@ -121,14 +127,29 @@ int runRecheck(const QStringList &arguments, ToolContext &context)
     for (const QString &problem : report.problems)
         context.err << prefix << problem << "\n";
     for (const recheck::Finding &f : report.findings) {
-        QString current;
-        if (f.kind == recheck::Finding::UnknownSystem)
-            current = QStringLiteral("unknown system %1").arg(f.sysId);
-        else if (f.kind == recheck::Finding::SystemNotLoaded)
-            current = QStringLiteral("system %1 not loaded").arg(f.sysId);
-        else
-            current = f.currentTop.isEmpty() ? QStringLiteral("(none)") : f.currentTop;
-        context.out << QStringList{QString::number(f.record), f.date, f.accNum, f.stored, current, f.currentShare}
+        QString what;
+        switch (f.kind) {
+        case recheck::Finding::ProbabilityChanged:
+            what = QStringLiteral("probability changed");
+            break;
+        case recheck::Finding::PercentChanged:
+            what = QStringLiteral("percent changed");
+            break;
+        case recheck::Finding::NoLongerRanks:
+            what = QStringLiteral("no longer ranks");
+            break;
+        case recheck::Finding::UnknownSystem:
+            what = QStringLiteral("unknown system %1").arg(f.sysId);
+            break;
+        case recheck::Finding::SystemNotLoaded:
+            what = QStringLiteral("system %1 not loaded").arg(f.sysId);
+            break;
+        }
+        const bool compared = f.kind != recheck::Finding::UnknownSystem && f.kind != recheck::Finding::SystemNotLoaded;
+        const QString top = compared && f.currentTop.isEmpty() ? QStringLiteral("(none)") : f.currentTop;
+        context.out << QStringList{QString::number(f.record), f.date, f.accNum, f.stored, f.storedProbability,
+                                   f.storedPercent, what, f.currentProbability, f.currentPercent, top,
+                                   f.currentShare}
                            .join(QLatin1Char('\t'))
                     << "\n";
     }

@@ -3,6 +3,8 @@
 #include "toolsession.h"
 
 #include "details/dateformat.h"
+#include "details/detailslimits.h"
+#include "details/notesfield.h"
 #include "report/reportinput.h"
 #include "report/reportpainter.h"
 
@@ -20,8 +22,13 @@ int runReport(const QStringList &arguments, ToolContext &context)
         "program prints, with the same layout, fonts and identification. The profile is\n"
         "given as for \"identify\"; --prefer COL marks organism column COL (1 to 5) as the\n"
         "preferred identification, as a double click on its \"Preferred ID Choice\" cell\n"
-        "does. The detail labels come from crvle.ini as in the program; each --notes gives\n"
-        "one displayed line of the notes (at most four).\n"
+        "does. The detail labels come from crvle.ini as in the program.\n"
+        "\n"
+        "The details take what the window's fields take: accession number 10 characters,\n"
+        "name 24, specimen type and source 20 each, date 30, notes 800. Each --notes is one\n"
+        "line of the notes as typed (ended by Enter); a long line wraps as in the window's\n"
+        "notes field, and the notes may take at most four lines there. A text past a limit\n"
+        "is refused whole, never cut.\n"
         "\n"
         "Exit status 0 when the file was written, 1 when the data, the profile or the file\n"
         "were refused, 2 on bad usage."));
@@ -35,7 +42,9 @@ int runReport(const QStringList &arguments, ToolContext &context)
         {QStringLiteral("date"), QStringLiteral("Date (default: today, d/m/yyyy)."), QStringLiteral("TEXT")},
         {QStringLiteral("specimen"), QStringLiteral("Specimen type."), QStringLiteral("TEXT")},
         {QStringLiteral("source"), QStringLiteral("Source (ward or location)."), QStringLiteral("TEXT")},
-        {QStringLiteral("notes"), QStringLiteral("One line of notes; up to four times."), QStringLiteral("LINE")},
+        {QStringLiteral("notes"),
+         QStringLiteral("One line of notes as typed; long lines wrap as in the window. Up to four lines in all."),
+         QStringLiteral("LINE")},
         {QStringLiteral("copies"), QStringLiteral("Number of copies, one page each (default 1)."),
          QStringLiteral("N"), QStringLiteral("1")},
         {QStringLiteral("page"), QStringLiteral("Paper size: A4 or Letter (default A4)."), QStringLiteral("SIZE"),
@@ -52,8 +61,46 @@ int runReport(const QStringList &arguments, ToolContext &context)
         return ExitUsage;
     }
     const QStringList notes = parser.values(QStringLiteral("notes"));
-    if (notes.size() > 4) {
+    if (notes.size() > notesfield::MaxLines) {
         context.err << prefix << "--notes may be given at most four times\n";
+        return ExitUsage;
+    }
+    // The window's field limits: a longer text is refused whole, as typing
+    // or pasting it in the window is.
+    const struct
+    {
+        const char *option;
+        const char *field;
+        int limit;
+    } limits[] = {{"acc", "accession number", detailslimits::AccNum},
+                  {"name", "name", detailslimits::Name},
+                  {"specimen", "specimen type", detailslimits::Specimen},
+                  {"source", "source", detailslimits::Source},
+                  {"date", "date", detailslimits::Date}};
+    for (const auto &field : limits) {
+        const QString text = parser.value(QString::fromLatin1(field.option));
+        if (text.size() > field.limit) {
+            context.err << prefix << "--" << field.option << ": the " << field.field << " takes at most "
+                        << field.limit << " characters, as in the program; \"" << text << "\" has "
+                        << text.size() << "\n";
+            return ExitUsage;
+        }
+    }
+    int notesLength = 0;
+    for (const QString &line : notes)
+        notesLength += int(line.size());
+    if (notesLength > detailslimits::Notes) {
+        context.err << prefix << "--notes: the notes take at most " << detailslimits::Notes
+                    << " characters, as in the program; " << notesLength << " given\n";
+        return ExitUsage;
+    }
+    // One more than allowed tells notes that do not fit.
+    QStringList notesLines = notesfield::wrap(notes, notesfield::MaxLines + 2);
+    while (notesLines.size() > notesfield::MaxLines && notesLines.last().isEmpty())
+        notesLines.removeLast();
+    if (notesLines.size() > notesfield::MaxLines) {
+        context.err << prefix << "--notes: the notes wrap to more than " << notesfield::MaxLines
+                    << " lines in the program's notes field; shorten them\n";
         return ExitUsage;
     }
     bool copiesOk = false;
@@ -99,7 +146,7 @@ int runReport(const QStringList &arguments, ToolContext &context)
                                                         : dateformat::formatShortDate(QDate::currentDate());
     details.specimen = parser.value(QStringLiteral("specimen"));
     details.source = parser.value(QStringLiteral("source"));
-    details.notesLines = notes;
+    details.notesLines = notesLines;
     const report::Input input =
         report::reportInput(session, QStringLiteral("Corvale 2009"), session.system().title, details);
 

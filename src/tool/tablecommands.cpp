@@ -239,8 +239,7 @@ int runExportTable(const QStringList &arguments, ToolContext &context)
     ToolSession session;
     if (const int exit = session.open(parser, context, QStringLiteral("export-table")); exit != ExitOk)
         return exit;
-    const SystemRow *row = session.config().system(session.config().findSystem(parser.value(QStringLiteral("system"))));
-    const DataSetSource source = sourceOf(session.session().data(), row ? row->id : parser.value(QStringLiteral("system")));
+    const DataSetSource source = sourceOf(session.session().data(), session.session().system().id);
 
     QString text;
     if (format == QLatin1String("source")) {
@@ -267,7 +266,7 @@ int runExportTable(const QStringList &arguments, ToolContext &context)
                         << unfit.join(QStringLiteral(", ")) << "\n";
             return ExitProblems;
         }
-        text = percenttable::exportSource(source, row ? row->title : QString());
+        text = percenttable::exportSource(source, session.session().system().title);
     } else {
         const QChar delimiter = format == QLatin1String("tsv")             ? QLatin1Char('\t')
                                 : format == QLatin1String("csv-semicolon") ? QLatin1Char(';')

@@ -36,7 +36,9 @@ void addDataOptions(QCommandLineParser &parser)
                       QStringLiteral("DIR"),
                       QStringLiteral(".")});
     parser.addOption({{QStringLiteral("s"), QStringLiteral("system")},
-                      QStringLiteral("The ID of a system configured in crvle.ini, e.g. Q7R."),
+                      QStringLiteral("The ID of a system configured in crvle.ini, e.g. Q7R; as in "
+                                     "crvle.ini, letter case does not matter and only the first three "
+                                     "characters count."),
                       QStringLiteral("ID")});
 }
 
@@ -73,10 +75,16 @@ int ToolSession::open(const QCommandLineParser &parser, ToolContext &context, co
         return ExitProblems;
     }
     m_config = readSystemConfig(profile);
-    const QString id = parser.value(QStringLiteral("system"));
-    const int tag = m_config.findSystem(id);
+    const QString given = parser.value(QStringLiteral("system"));
+    const int tag = m_config.findSystem(systemIdOf(given));
     if (tag == 0) {
-        context.err << prefix << "system \"" << id << "\" is not configured in " << iniPath << "\n";
+        QStringList ids;
+        for (const SystemRow &row : m_config.systems)
+            ids << row.id;
+        context.err << prefix << "system \"" << given << "\" is not configured in " << iniPath
+                    << (ids.isEmpty() ? QStringLiteral(" (it configures none)")
+                                      : QStringLiteral(" (it configures %1)").arg(ids.join(QStringLiteral(", "))))
+                    << "\n";
         return ExitProblems;
     }
     const SystemRow &system = *m_config.system(tag);

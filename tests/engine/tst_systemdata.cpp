@@ -79,6 +79,8 @@ private slots:
     void emptyCommentsFile();
     void fatalFaults_data();
     void fatalFaults();
+    void everyMissingFileIsNamed_data();
+    void everyMissingFileIsNamed();
     void warnings_data();
     void warnings();
     void errorMessageNamesFileAndFault();
@@ -278,6 +280,34 @@ void TestSystemData::fatalFaults()
     QCOMPARE(load.error().code, code);
     QVERIFY2(hasProblem(load, file, true, fragment),
              qPrintable(load.problems.empty() ? QStringLiteral("no problem") : load.problems[0].describe()));
+}
+
+void TestSystemData::everyMissingFileIsNamed_data()
+{
+    // The probabilities cannot be read without the tests and organisms, but
+    // a missing probabilities file is still named.
+    QTest::addColumn<QStringList>("removed");
+    QTest::newRow("all four") << QStringList{"TestsABC.cvw", "OrgsABC.cvw", "NotesABC.cvw", "ProbsABC.cvw"};
+    QTest::newRow("tests and probabilities") << QStringList{"TestsABC.cvw", "ProbsABC.cvw"};
+    QTest::newRow("organisms and probabilities") << QStringList{"OrgsABC.cvw", "ProbsABC.cvw"};
+    QTest::newRow("tests only") << QStringList{"TestsABC.cvw"};
+}
+
+void TestSystemData::everyMissingFileIsNamed()
+{
+    QFETCH(QStringList, removed);
+    QTemporaryDir dir;
+    QVERIFY(fixtures::writeDataFiles(dir.path(), soundSource()));
+    for (const QString &name : removed)
+        QVERIFY(QFile::remove(filePath(dir, name)));
+    const SystemDataLoad load = loadSystemData(dir.path(), row(QStringLiteral("ABC"), 3));
+    QStringList named;
+    for (const DataProblem &problem : load.problems) {
+        if (problem.fatal && problem.ioCode == FileError::FileNotFound)
+            named << problem.fileName;
+    }
+    QCOMPARE(named, removed);
+    QCOMPARE(load.error().fileName, removed.first());
 }
 
 void TestSystemData::warnings_data()

@@ -49,6 +49,16 @@ DataSetSource flipSource()
     return source;
 }
 
+QStringList rankedNames(const IdSession &session)
+{
+    QStringList names;
+    for (int column = 1; column <= IdTable::OrganismColumns; ++column) {
+        if (!session.table().cell(column, 0).isEmpty())
+            names << session.table().cell(column, 0);
+    }
+    return names;
+}
+
 } // namespace
 
 class TestWhatIf : public QObject
@@ -57,10 +67,16 @@ class TestWhatIf : public QObject
 
 private slots:
     void oneMisreadTestChangesTheTop();
+    void misreadingThatLeavesNoOrganism();
     void outcomesOfAnAdditionalTest();
     void outcomesLeaveOutExcludedOrganisms();
+    void outcomesRankEveryOrganism_data();
+    void outcomesRankEveryOrganism();
     void inseparablePairAndSelfIdentification();
+    void recheckFindsChangedIdentifications_data();
     void recheckFindsChangedIdentifications();
+    void probabilityTextsAcrossLocales_data();
+    void probabilityTextsAcrossLocales();
 };
 
 void TestWhatIf::oneMisreadTestChangesTheTop()
@@ -77,7 +93,7 @@ void TestWhatIf::oneMisreadTestChangesTheTop()
     // Test 3 comes first: read "-" it gives Beta; read "?" Alpha and Beta tie
     // and Alpha stays first by file order, Gamma taking a sliver.
     QCOMPARE(list[0].test, 2);
-    QVERIFY(list[0].changesTop);
+    QCOMPARE(list[0].effect, whatif::Misreading::TopChanges);
     QCOMPARE(list[0].opposite, QStringLiteral("-"));
     QCOMPARE(list[0].asOpposite.name, QStringLiteral("Beta"));
     QCOMPARE(list[0].asIndeterminate.name, QStringLiteral("Alpha"));
@@ -85,12 +101,36 @@ void TestWhatIf::oneMisreadTestChangesTheTop()
     const double gamma = 0.05 * 0.05;
     QCOMPARE(list[0].asIndeterminate.share, QString::number(100.0 * tied / (2 * tied + gamma), 'f', 2) + QLatin1Char('%'));
     for (size_t i = 1; i < list.size(); ++i) {
-        QVERIFY(!list[i].changesTop);
+        QCOMPARE(list[i].effect, whatif::Misreading::SameTop);
         QCOMPARE(list[i].asOpposite.name, QStringLiteral("Alpha"));
     }
     // Indeterminate results are not misreadings.
     QVERIFY(session.applyResults(QStringLiteral("?+-"), &error));
     QCOMPARE(whatif::robustness(session.entry(), session.data(), QLocale::c()).size(), size_t(2));
+}
+
+void TestWhatIf::misreadingThatLeavesNoOrganism()
+{
+    // Every organism is always positive in test 1, so a "-" there leaves
+    // none; test 2 separates Alpha from Beta; test 3 separates nothing.
+    DataSetSource source = fixtures::source(QStringLiteral("NI1"), 3);
+    fixtures::addOrganism(&source, QStringLiteral("Alpha"), {100, 90, 50});
+    fixtures::addOrganism(&source, QStringLiteral("Beta"), {100, 10, 50});
+    IdSession session(QLocale::c());
+    session.setSystem(rowFor(source), load(source));
+    QString error;
+    QVERIFY(session.applyResults(QStringLiteral("+++"), &error));
+
+    const std::vector<whatif::Misreading> list = whatif::robustness(session.entry(), session.data(), QLocale::c());
+    QCOMPARE(list.size(), size_t(3));
+    QCOMPARE(list[0].test, 1);
+    QCOMPARE(list[0].effect, whatif::Misreading::TopChanges);
+    QCOMPARE(list[1].test, 0);
+    QCOMPARE(list[1].effect, whatif::Misreading::NoIdentification);
+    QCOMPARE(list[1].asOpposite.organism, -1);
+    QCOMPARE(list[1].asIndeterminate.name, QStringLiteral("Alpha"));
+    QCOMPARE(list[2].test, 2);
+    QCOMPARE(list[2].effect, whatif::Misreading::SameTop);
 }
 
 void TestWhatIf::outcomesOfAnAdditionalTest()
@@ -129,6 +169,49 @@ void TestWhatIf::outcomesLeaveOutExcludedOrganisms()
     }
 }
 
+void TestWhatIf::outcomesRankEveryOrganism_data()
+{
+    // One strip test read "+", one additional test. Each organism is
+    // "Name strip% extra%"; -1 is no data.
+    QTest::addColumn<QString>("organisms");
+    QTest::addColumn<QString>("ifPositive");
+    QTest::addColumn<QString>("ifNegative");
+
+    // Alpha and Beta tie on the strip and the test separates them; NoData
+    // ties with them too but the test says nothing about it, so it must not
+    // come out ahead under both outcomes.
+    QTest::newRow("no data is neutral") << "Alpha 90 99; Beta 90 1; NoData 90 -1" << "Alpha" << "Beta";
+    QTest::newRow("no data ranked first") << "NoData 90 -1; Alpha 90 99; Beta 90 1" << "Alpha" << "Beta";
+    // Six organisms tie on the strip; the sixth is left out of the table by
+    // file order, yet fits a positive result best.
+    QTest::newRow("left out by the tie rule")
+        << "One 90 90; Two 90 10; Three 90 10; Four 90 10; Five 90 10; Six 90 99" << "Six" << "Two";
+    // Far below the five shown on the strip, Rare is the only organism a
+    // positive result fits.
+    QTest::newRow("below the fifth")
+        << "One 90 0; Two 90 0; Three 90 0; Four 90 0; Five 90 85; Rare 80 100" << "Rare" << "One";
+}
+
+void TestWhatIf::outcomesRankEveryOrganism()
+{
+    QFETCH(QString, organisms);
+    QFETCH(QString, ifPositive);
+    QFETCH(QString, ifNegative);
+    DataSetSource source = fixtures::source(QStringLiteral("OC1"), 1, 1);
+    for (const QString &organism : organisms.split(QLatin1Char(';'))) {
+        const QStringList parts = organism.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        fixtures::addOrganism(&source, parts[0], {parts[1].toDouble(), parts[2].toDouble()});
+    }
+    IdSession session(QLocale::c());
+    session.setSystem(rowFor(source), load(source));
+    QString error;
+    QVERIFY(session.applyResults(QStringLiteral("+"), &error));
+    const std::vector<whatif::Outcome> outcomes = whatif::additionalTestOutcomes(session, QLocale::c());
+    QCOMPARE(outcomes.size(), size_t(1));
+    QCOMPARE(outcomes[0].ifPositive.name, ifPositive);
+    QCOMPARE(outcomes[0].ifNegative.name, ifNegative);
+}
+
 void TestWhatIf::inseparablePairAndSelfIdentification()
 {
     DataSetSource source = fixtures::source(QStringLiteral("EV1"), 3);
@@ -150,47 +233,116 @@ void TestWhatIf::inseparablePairAndSelfIdentification()
     QVERIFY(report.selfAtNinety <= 2);
 }
 
+void TestWhatIf::recheckFindsChangedIdentifications_data()
+{
+    // Profile +++ ranks Alpha, Beta, Gamma. The record keeps organism column
+    // `kept` (0: none) with the texts the table showed under `locale`; then
+    // the data set changes as `change` says.
+    QTest::addColumn<QString>("sysId");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("kind"); // -1: not listed
+
+    const int notListed = -1;
+    QTest::newRow("top, unchanged") << "FL1" << 1 << "C" << "" << notListed;
+    QTest::newRow("deliberate second choice, unchanged") << "FL1" << 2 << "C" << "" << notListed;
+    QTest::newRow("written under another locale") << "FL1" << 2 << "de_DE" << "" << notListed;
+    QTest::newRow("no organism kept") << "FL1" << 0 << "C" << "Beta" << notListed;
+    QTest::newRow("kept organism's data") << "FL1" << 2 << "C" << "Beta" << int(recheck::Finding::ProbabilityChanged);
+    QTest::newRow("another organism's data") << "FL1" << 1 << "C" << "Gamma" << int(recheck::Finding::PercentChanged);
+    QTest::newRow("kept organism ruled out") << "FL1" << 3 << "C" << "Gamma out"
+                                             << int(recheck::Finding::NoLongerRanks);
+    QTest::newRow("unknown system") << "ZZZ" << 1 << "C" << "" << int(recheck::Finding::UnknownSystem);
+}
+
 void TestWhatIf::recheckFindsChangedIdentifications()
 {
+    QFETCH(QString, sysId);
+    QFETCH(int, kept);
+    QFETCH(QString, locale);
+    QFETCH(QString, change);
+    QFETCH(int, kind);
+
     QTemporaryDir dir;
     DataSetSource source = flipSource();
-    QVERIFY(fixtures::writeDataFiles(dir.path(), source));
     const QString ini = fixtures::systemSection(1, 1, QStringLiteral("FL1"), QStringLiteral("FL1"), 3, 1, QStringLiteral("Flip"));
     const SystemConfig config = readSystemConfig(ProfileFile::fromText(ini));
 
-    auto record = [](const char *sysId, const char *code, const char *organism, const char *acc) {
-        QStringList fields(14, QString());
-        fields[SysIdField] = QString::fromLatin1(sysId);
-        fields[OctIndexField] = QString::fromLatin1(code);
-        fields[PreferredOrganismIdField] = QString::fromLatin1(organism);
-        fields[SpecNumField] = QString::fromLatin1(acc);
-        fields[DateField] = QStringLiteral("1/2/2025");
-        return ResultsRecord::fromFields(fields);
-    };
-    // Code 7 is +++ (Alpha); code 6 is ++- (Beta).
-    const std::vector<ResultsRecord> records = {record("FL1", "7", "Alpha", "A1"), record("FL1", "6", "Beta", "A2"),
-                                                record("ZZZ", "7", "Alpha", "A3")};
-    recheck::Report before = recheck::recheckRecords(dir.path(), config, records, QLocale::c());
-    QCOMPARE(before.rechecked, 2);
-    QCOMPARE(before.findings.size(), size_t(1));
-    QCOMPARE(before.findings[0].kind, recheck::Finding::UnknownSystem);
-    QCOMPARE(before.findings[0].record, 3);
+    // The record as Append builds it from the table on screen.
+    IdSession session{QLocale(locale)};
+    session.setSystem(rowFor(source), load(source));
+    QString error;
+    QVERIFY(session.applyResults(QStringLiteral("+++"), &error));
+    QCOMPARE(rankedNames(session), (QStringList{"Alpha", "Beta", "Gamma"}));
+    QStringList fields(14, QString());
+    fields[SysIdField] = sysId;
+    fields[OctIndexField] = QStringLiteral("7");
+    if (kept > 0) {
+        fields[PreferredOrganismIdField] = session.table().cell(kept, 0);
+        fields[ProbabilityField] = session.table().cell(kept, 2);
+        fields[PercentProbField] = session.table().cell(kept, 3);
+    }
+    fields[SpecNumField] = QStringLiteral("A1");
+    fields[DateField] = QStringLiteral("1/2/2025");
+    const std::vector<ResultsRecord> records{ResultsRecord::fromFields(fields)};
 
-    // The data set changes: Beta now turns test 3 positive as often as Alpha.
-    source.organisms[1].thousandths[2] = 900;
-    source.organisms[1].thousandths[0] = 990;
-    source.organisms[1].thousandths[1] = 990;
+    if (change == QLatin1String("Beta"))
+        source.organisms[1].thousandths[2] = 200; // 1/11 becomes 1/6
+    else if (change == QLatin1String("Gamma"))
+        source.organisms[2].thousandths[0] = 500; // Alpha keeps 1/1, its share drops
+    else if (change == QLatin1String("Gamma out"))
+        source.organisms[2].thousandths[0] = 0;
     QVERIFY(fixtures::writeDataFiles(dir.path(), source));
-    const recheck::Report after = recheck::recheckRecords(dir.path(), config, records, QLocale::c());
-    // Record 1 now identifies as Beta; record 2 still does; record 3 stays unknown.
-    QCOMPARE(after.findings.size(), size_t(2));
-    QCOMPARE(after.findings[1].kind, recheck::Finding::UnknownSystem);
-    QCOMPARE(after.findings[0].record, 1);
-    QCOMPARE(after.findings[0].stored, QStringLiteral("Alpha"));
-    QCOMPARE(after.findings[0].currentTop, QStringLiteral("Beta"));
-    QCOMPARE(after.findings[0].accNum, QStringLiteral("A1"));
-    QCOMPARE(after.findings[0].date, QStringLiteral("1/2/2025"));
-    QVERIFY(after.findings[0].currentShare.endsWith(QLatin1Char('%')));
+
+    const recheck::Report report = recheck::recheckRecords(dir.path(), config, records, QLocale::c());
+    QCOMPARE(report.records, 1);
+    QCOMPARE(report.rechecked, sysId == QLatin1String("FL1") && kept > 0 ? 1 : 0);
+    if (kind < 0) {
+        QCOMPARE(report.findings.size(), size_t(0));
+        return;
+    }
+    QCOMPARE(report.findings.size(), size_t(1));
+    const recheck::Finding &f = report.findings[0];
+    QCOMPARE(int(f.kind), kind);
+    QCOMPARE(f.record, 1);
+    QCOMPARE(f.accNum, QStringLiteral("A1"));
+    QCOMPARE(f.date, QStringLiteral("1/2/2025"));
+    QCOMPARE(f.stored, fields[PreferredOrganismIdField]);
+    QCOMPARE(f.storedProbability, fields[ProbabilityField]);
+    QCOMPARE(f.storedPercent, fields[PercentProbField]);
+    if (kind == recheck::Finding::ProbabilityChanged)
+        QCOMPARE(f.currentProbability, QStringLiteral("1/6"));
+    if (kind == recheck::Finding::PercentChanged) {
+        QCOMPARE(f.currentProbability, fields[ProbabilityField]);
+        QVERIFY(f.currentPercent != fields[PercentProbField]);
+    }
+    if (kind == recheck::Finding::NoLongerRanks)
+        QVERIFY(f.currentProbability.isEmpty() && f.currentPercent.isEmpty());
+    if (kind != recheck::Finding::UnknownSystem)
+        QCOMPARE(f.currentTop, QStringLiteral("Alpha"));
+}
+
+void TestWhatIf::probabilityTextsAcrossLocales_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("grouping") << "1/2.500" << "1/2,500" << true;
+    QTest::newRow("decimal comma") << "87,25%" << "87.25%" << true;
+    QTest::newRow("fixed text") << "< 1/100,000,000" << "< 1/100,000,000" << true;
+    QTest::newRow("odds differ") << "1/2,500" << "1/2,501" << false;
+    QTest::newRow("share differs") << "87.25%" << "87.26%" << false;
+    QTest::newRow("below the floor") << "< 0.01%" << "0.01%" << false;
+    QTest::newRow("empty stored") << "" << "1/1" << false;
+}
+
+void TestWhatIf::probabilityTextsAcrossLocales()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, current);
+    QFETCH(bool, same);
+    QCOMPARE(recheck::sameProbabilityText(stored, current), same);
 }
 
 QTEST_GUILESS_MAIN(TestWhatIf)

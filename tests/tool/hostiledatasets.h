@@ -389,7 +389,8 @@ inline std::vector<Case> cases()
             d.writeIni(ini.left(ini.indexOf("System=GD1") + 9));
         },
         E::StartupRefused,
-        {"TestsGD.cvw: File not found.", "OrgsGD.cvw: File not found.", "NotesGD.cvw: File not found."});
+        {"TestsGD.cvw: File not found.", "OrgsGD.cvw: File not found.", "NotesGD.cvw: File not found.",
+         "ProbsGD.cvw: File not found."});
     return all;
 }
 

@@ -44,6 +44,7 @@ class TestToolData : public QObject
 private slots:
     void demoDataIsClean();
     void brokenCopyNamesEveryProblem();
+    void folderWithoutDataFilesNamesEveryFile();
     void compileWritesFourFilesPerSystem();
     void compileReportsSourceFaults();
     void usage_data();
@@ -79,6 +80,21 @@ void TestToolData::brokenCopyNamesEveryProblem()
     QVERIFY2(lines[0].startsWith(QStringLiteral("crvle.ini: [MenuItem7]: Level 5 follows level 3")), qPrintable(lines[0]));
     QVERIFY2(lines[1].startsWith(QStringLiteral("OrgsQ3R.cvw: The file holds 151 organisms")), qPrintable(lines[1]));
     QVERIFY2(lines[2].startsWith(QStringLiteral("ProbsQ7R.cvw: The file holds ")), qPrintable(lines[2]));
+}
+
+void TestToolData::folderWithoutDataFilesNamesEveryFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(QDir(QStringLiteral(CORVALE_DEMO_DATA)).filePath(QStringLiteral("crvle.ini")),
+                        QDir(dir.path()).filePath(QStringLiteral("crvle.ini"))));
+    const Run run = runTool({QStringLiteral("check"), QStringLiteral("--dir"), dir.path()});
+    QCOMPARE(run.exitCode, 1);
+    QStringList expected;
+    for (const char *id : {"Q3R", "Q7R", "X45"}) {
+        for (const char *prefix : {"Tests", "Orgs", "Notes", "Probs"})
+            expected << QStringLiteral("%1%2.cvw: File not found.").arg(QLatin1String(prefix), QLatin1String(id));
+    }
+    QCOMPARE(run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
 }
 
 void TestToolData::compileWritesFourFilesPerSystem()

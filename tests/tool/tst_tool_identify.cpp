@@ -56,6 +56,8 @@ private slots:
     void toggleSwitchesAnOrganism();
     void numbersFollowTheLocale();
     void glucoseNegativeNote();
+    void systemIdAsTheProgramReadsIt_data();
+    void systemIdAsTheProgramReadsIt();
     void refusals_data();
     void refusals();
     void badDataFile();
@@ -130,6 +132,27 @@ void TestToolIdentify::glucoseNegativeNote()
     QVERIFY(lines.contains(QStringLiteral(" ##.  This profile is Glucose negative, perform an Oxidase test.")));
 }
 
+void TestToolIdentify::systemIdAsTheProgramReadsIt_data()
+{
+    // crvle.ini's System values are upper-cased and cut to three characters.
+    QTest::addColumn<QString>("id");
+    QTest::newRow("lower case") << "q7r";
+    QTest::newRow("mixed case") << "Q7r";
+    QTest::newRow("four characters") << "q7rx";
+}
+
+void TestToolIdentify::systemIdAsTheProgramReadsIt()
+{
+    QFETCH(QString, id);
+    Run exact;
+    identify({QStringLiteral("--code"), QStringLiteral("60267307")}, &exact);
+    Run given;
+    identify({QStringLiteral("--system"), id, QStringLiteral("--code"), QStringLiteral("60267307")}, &given);
+    QCOMPARE(given.err, QString());
+    QCOMPARE(given.exitCode, 0);
+    QCOMPARE(given.out, exact.out);
+}
+
 void TestToolIdentify::refusals_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -142,7 +165,8 @@ void TestToolIdentify::refusals_data()
     QTest::newRow("not a result") << QStringList{"--results", "++x---------------------"} << 1 << "not a result";
     QTest::newRow("code of the wrong length") << QStringList{"--code", "777"} << 1 << "the code has 3 digits";
     QTest::newRow("digit 8") << QStringList{"--code", "00800000"} << 1 << "digit 3";
-    QTest::newRow("unknown system") << QStringList{"--system", "ZZZ", "--code", "0"} << 1 << "not configured";
+    QTest::newRow("unknown system") << QStringList{"--system", "ZZZ", "--code", "0"} << 1
+                                    << "not configured in " CORVALE_DEMO_DATA "/crvle.ini (it configures Q3R, Q7R, X45)";
     QTest::newRow("results and code") << QStringList{"--results", "+", "--code", "0"} << 2 << "exactly one";
     QTest::newRow("neither") << QStringList{} << 2 << "exactly one";
     QTest::newRow("toggle out of range") << QStringList{"--code", "00000000", "--toggle", "6"} << 2 << "--toggle";

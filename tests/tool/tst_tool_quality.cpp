@@ -67,25 +67,38 @@ void TestToolQuality::robustnessListsEveryReadTestChangingOnesFirst()
     QCOMPARE(run.exitCode, 0);
     const QStringList lines = section(run.lines, QStringLiteral("--robustness"));
     QCOMPARE(lines.size(), 24); // every test is read + or -
-    bool changing = true;
+    // Groups in this order; a misreading that leaves no organism is not a
+    // change of the top one.
+    const QStringList effects{QStringLiteral("TOP CHANGES"), QStringLiteral("NO ID"), QStringLiteral("same top")};
+    const QString ecoli = QStringLiteral("Escherichia coli");
+    int group = 0;
     QSet<int> tests;
+    QSet<QString> seen;
     for (const QString &line : lines) {
         const QStringList fields = line.split(QLatin1Char('\t'));
         QCOMPARE(fields.size(), 9);
         tests << fields[0].toInt();
         QVERIFY(fields[2] == QLatin1String("+") || fields[2] == QLatin1String("-"));
         QVERIFY(fields[3] != fields[2]);
-        const bool changes = fields[8] == QLatin1String("TOP CHANGES");
-        QVERIFY(changes || fields[8] == QLatin1String("same top"));
-        // The changing ones come first.
-        if (!changes)
-            changing = false;
+        const int effect = int(effects.indexOf(fields[8]));
+        QVERIFY2(effect >= group, qPrintable(line));
+        group = effect;
+        seen << fields[8];
+        const QStringList tops{fields[4], fields[6]};
+        if (fields[8] == effects[0])
+            QVERIFY2((tops[0] != ecoli && tops[0] != QLatin1String("(none)"))
+                         || (tops[1] != ecoli && tops[1] != QLatin1String("(none)")),
+                     qPrintable(line));
+        else if (fields[8] == effects[1])
+            QVERIFY2(tops.contains(QStringLiteral("(none)"))
+                         && tops.count(ecoli) + tops.count(QStringLiteral("(none)")) == 2,
+                     qPrintable(line));
         else
-            QVERIFY2(changing, qPrintable(line));
-        if (!changes)
-            QCOMPARE(fields[4], QStringLiteral("Escherichia coli"));
+            QCOMPARE(tops, (QStringList{ecoli, ecoli}));
     }
     QCOMPARE(tests.size(), 24);
+    // E. coli's strip has tests of each kind (GLU read "-" leaves none).
+    QCOMPARE(seen.size(), 3);
 }
 
 void TestToolQuality::outcomesOfTheShownAdditionalTests()
@@ -157,28 +170,33 @@ void TestToolQuality::recheckReadsOnlyAndListsChanges()
     const QDir demo(kDemo);
     for (const QString &name : demo.entryList(QDir::Files))
         QVERIFY(QFile::copy(demo.filePath(name), QDir(dir.path()).filePath(name)));
-    // E. coli's code, once kept as E. coli and once as something else; and a
-    // record of a system the folder does not have.
+    // E. coli's code kept as E. coli, and as its runner-up by choice, with
+    // the texts the table shows; as E. coli with texts the data no longer
+    // give; as an organism the code does not rank; and a record of a
+    // system the folder does not have.
     const QByteArray file = "Q7R\t60267307\tEscherichia coli\t1/21\t99.99%\t1/2/2025\tA1\tOne\t\t\t\t\t\t\r\n"
-                            "Q7R\t60267307\tKlebsiella oxytoca\t1/9\t51.00%\t2/2/2025\tA2\tTwo\t\t\t\t\t\t\r\n"
-                            "ZZ9\t1\tAlpha\t\t\t3/2/2025\tA3\tThree\t\t\t\t\t\t\r\n";
+                            "Q7R\t60267307\tE. coli (inactive)\t1/246,907\t< 0.01%\t2/2/2025\tA2\tTwo\t\t\t\t\t\t\r\n"
+                            "Q7R\t60267307\tEscherichia coli\t1/9\t99.99%\t3/2/2025\tA3\tThree\t\t\t\t\t\t\r\n"
+                            "Q7R\t60267307\tKlebsiella oxytoca\t1/9\t51.00%\t4/2/2025\tA4\tFour\t\t\t\t\t\t\r\n"
+                            "ZZ9\t1\tAlpha\t\t\t5/2/2025\tA5\tFive\t\t\t\t\t\t\r\n";
     const QString results = QDir(dir.path()).filePath(QStringLiteral("archive.cvr"));
     QVERIFY(fixtures::writeText(results, file));
     const QDateTime modified = QFileInfo(results).lastModified();
 
     const Run run = runTool({QStringLiteral("recheck"), QStringLiteral("--dir"), dir.path(), results});
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.lines.size(), 2);
-    QCOMPARE(run.lines[0].section(QLatin1Char('\t'), 0, 4),
-             QStringLiteral("2\t2/2/2025\tA2\tKlebsiella oxytoca\tEscherichia coli"));
-    QCOMPARE(run.lines[1].section(QLatin1Char('\t'), 0, 4),
-             QStringLiteral("3\t3/2/2025\tA3\tAlpha\tunknown system ZZ9"));
-    QVERIFY(run.err.contains(QStringLiteral("3 records, 2 rechecked, 2 listed.")));
+    QCOMPARE(run.lines,
+             (QStringList{"3\t3/2/2025\tA3\tEscherichia coli\t1/9\t99.99%\tprobability changed\t1/21\t99.99%\t"
+                          "Escherichia coli\t99.99%",
+                          "4\t4/2/2025\tA4\tKlebsiella oxytoca\t1/9\t51.00%\tno longer ranks\t\t\t"
+                          "Escherichia coli\t99.99%",
+                          "5\t5/2/2025\tA5\tAlpha\t\t\tunknown system ZZ9\t\t\t\t"}));
+    QVERIFY2(run.err.contains(QStringLiteral("5 records, 4 rechecked, 3 listed.")), qPrintable(run.err));
     QCOMPARE(fixtures::readBytes(results), file);
     QCOMPARE(QFileInfo(results).lastModified(), modified);
 
-    // Only the matching record: nothing listed, exit 0.
-    QVERIFY(fixtures::writeText(results, file.left(file.indexOf('\n') + 1)));
+    // Only the matching records: nothing listed, exit 0.
+    QVERIFY(fixtures::writeText(results, file.left(file.indexOf("\r\nQ7R\t60267307\tEscherichia coli\t1/9") + 2)));
     const Run clean = runTool({QStringLiteral("recheck"), QStringLiteral("--dir"), dir.path(), results});
     QCOMPARE(clean.exitCode, 0);
     QVERIFY(clean.lines.isEmpty());

@@ -212,6 +212,7 @@ private slots:
     void manyTestsUseTheSmallLayout();
     void preferredColumnIsCentredInItsBand();
     void copies();
+    void fieldsAtTheirLimits();
     void refusals_data();
     void refusals();
     void badDataFile();
@@ -519,6 +520,44 @@ void TestToolReport::copies()
     QCOMPARE(pages[2], pages[0]);
 }
 
+// Texts as long as the window's fields take print whole, and a long line of
+// notes wraps as the notes field wraps it, within the frame.
+void TestToolReport::fieldsAtTheirLimits()
+{
+    const QString note = QStringLiteral("word ").repeated(24) + QStringLiteral("last");
+    const QList<Page> pages = report({QStringLiteral("Q7R"), QStringLiteral("--results"), kEcoli,
+                                      QStringLiteral("--acc"), QStringLiteral("ACC4567890"),
+                                      QStringLiteral("--name"), QStringLiteral("N").repeated(24),
+                                      QStringLiteral("--specimen"), QStringLiteral("S").repeated(20),
+                                      QStringLiteral("--source"), QStringLiteral("W").repeated(20),
+                                      QStringLiteral("--notes"), note, QStringLiteral("--notes"),
+                                      QStringLiteral("below")});
+    QCOMPARE(pages.size(), 1);
+    const Page &page = pages[0];
+    for (const QString &text : {QStringLiteral("ACC4567890"), QStringLiteral("N").repeated(24),
+                                QStringLiteral("S").repeated(20), QStringLiteral("W").repeated(20)})
+        QVERIFY2(!find(page, text).text.isEmpty(), qPrintable(text));
+
+    const Units u = unitsOf(page);
+    QList<double> lines;
+    double lastWord = 0;
+    int words = 0;
+    for (const Word &w : page.words) {
+        if (w.text != QLatin1String("word") && w.text != QLatin1String("last"))
+            continue;
+        ++words;
+        QVERIFY2(w.xMax < page.width - u.left, qPrintable(QStringLiteral("%1 at %2").arg(w.text).arg(w.xMax)));
+        if (!lines.contains(w.yMin))
+            lines << w.yMin;
+        if (w.text == QLatin1String("last"))
+            lastWord = w.yMin;
+    }
+    QCOMPARE(words, 25);
+    QVERIFY2(lines.size() >= 2 && lines.size() <= 3, qPrintable(QString::number(lines.size())));
+    // The second line of notes follows the wrapped first one.
+    QVERIFY(find(page, QStringLiteral("below")).yMin > lastWord);
+}
+
 void TestToolReport::refusals_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -536,6 +575,29 @@ void TestToolReport::refusals_data()
     QTest::newRow("five --notes") << profile + QStringList{"--notes", "1", "--notes", "2", "--notes", "3", "--notes",
                                                            "4", "--notes", "5"}
                                   << true << 2 << "--notes";
+    // The window's field limits, refused whole rather than cut.
+    QTest::newRow("accession number of 11")
+        << profile + QStringList{"--acc", "A1234567890"} << true << 2 << "--acc: the accession number takes at most 10";
+    QTest::newRow("accession number of 60") << profile + QStringList{"--acc", QString(60, QLatin1Char('7'))} << true
+                                            << 2 << "has 60";
+    QTest::newRow("name of 25") << profile + QStringList{"--name", QString(25, QLatin1Char('n'))} << true << 2
+                                << "--name: the name takes at most 24";
+    QTest::newRow("specimen of 21") << profile + QStringList{"--specimen", QString(21, QLatin1Char('s'))} << true
+                                    << 2 << "--specimen: the specimen type takes at most 20";
+    QTest::newRow("source of 21") << profile + QStringList{"--source", QString(21, QLatin1Char('w'))} << true << 2
+                                  << "--source: the source takes at most 20";
+    QTest::newRow("date of 31") << profile + QStringList{"--date", QString(31, QLatin1Char('1'))} << true << 2
+                                << "--date: the date takes at most 30";
+    QTest::newRow("notes of 801 characters")
+        << profile + QStringList{"--notes", QString(400, QLatin1Char('x')), "--notes", QString(401, QLatin1Char('y'))}
+        << true << 2 << "--notes: the notes take at most 800 characters";
+    QTest::newRow("one line of notes wrapping to five")
+        << profile + QStringList{"--notes", QStringLiteral("word ").repeated(70)} << true << 2
+        << "--notes: the notes wrap to more than 4 lines";
+    QTest::newRow("a long line among four")
+        << profile + QStringList{"--notes", QStringLiteral("word ").repeated(20), "--notes", "2", "--notes", "3",
+                                 "--notes", "4"}
+        << true << 2 << "--notes: the notes wrap to more than 4 lines";
     QTest::newRow("no profile") << QStringList{} << true << 2 << "exactly one";
     QTest::newRow("unknown system") << QStringList{"--system", "ZZZ", "--code", "0"} << true << 1
                                     << "not configured";

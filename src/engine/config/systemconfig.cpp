@@ -161,7 +161,7 @@ SystemConfig readSystemConfig(const ProfileFile &profile)
         const QString systemValue = profile.readString(section, QStringLiteral("System"), QString()).toUpper();
         if (!systemValue.isEmpty()) {
             SystemRow row;
-            row.id = systemValue.left(3);
+            row.id = systemIdOf(systemValue);
             if (!isSafeSystemId(row.id)) {
                 refuse(QStringLiteral("The system ID \"%1\" holds characters that cannot be part of "
                                       "a data file name.")
@@ -244,6 +244,11 @@ int SystemConfig::startupEntry() const
             return i;
     }
     return -1;
+}
+
+QString systemIdOf(const QString &value)
+{
+    return value.toUpper().left(3);
 }
 
 int SystemConfig::findSystem(const QString &id) const

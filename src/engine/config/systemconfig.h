@@ -76,6 +76,9 @@ struct SystemConfig
 // The name of the configuration file, looked for in the working directory.
 inline constexpr char ConfigFileName[] = "crvle.ini";
 
+// The ID a "System" value gives: upper-cased, its first three characters.
+QString systemIdOf(const QString &value);
+
 Captions readCaptions(const ProfileFile &profile);
 SystemConfig readSystemConfig(const ProfileFile &profile);
 int digitsForTests(int numTests);

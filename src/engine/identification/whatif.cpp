@@ -41,6 +41,7 @@ std::vector<Misreading> robustness(const TestEntry &entry, const SystemData &dat
     const QStringList results = resultsOf(entry);
     const TopChoice current = topOf(rankResults(results, data), data, locale);
     std::vector<Misreading> changing;
+    std::vector<Misreading> noId;
     std::vector<Misreading> keeping;
     for (int t = 0; t < results.size(); ++t) {
         const QString &result = results.at(t);
@@ -56,9 +57,20 @@ std::vector<Misreading> robustness(const TestEntry &entry, const SystemData &dat
         misreading.asOpposite = topOf(rankResults(changed, data), data, locale);
         changed[t] = QStringLiteral("?");
         misreading.asIndeterminate = topOf(rankResults(changed, data), data, locale);
-        misreading.changesTop = !(misreading.asOpposite == current) || !(misreading.asIndeterminate == current);
-        (misreading.changesTop ? changing : keeping).push_back(misreading);
+        bool changes = false;
+        bool leavesNone = false;
+        for (const TopChoice &top : {misreading.asOpposite, misreading.asIndeterminate}) {
+            if (top.organism >= 0 && !(top == current))
+                changes = true;
+            else if (top.organism < 0 && current.organism >= 0)
+                leavesNone = true;
+        }
+        misreading.effect = changes      ? Misreading::TopChanges
+                            : leavesNone ? Misreading::NoIdentification
+                                         : Misreading::SameTop;
+        (changes ? changing : leavesNone ? noId : keeping).push_back(misreading);
     }
+    changing.insert(changing.end(), noId.begin(), noId.end());
     changing.insert(changing.end(), keeping.begin(), keeping.end());
     return changing;
 }
@@ -69,33 +81,37 @@ std::vector<Outcome> additionalTestOutcomes(const IdSession &session, const QLoc
     const SystemData &data = session.data();
     const CalcResult &result = session.lastResult();
     const int strip = data.stripTestCount();
+
+    // Every organism takes part but those the user excluded in the table:
+    // one the ranking left out (below the fifth, or tied with it and later
+    // in the file) may be the one a positive result fits best.
+    std::vector<bool> excluded(size_t(data.organismCount()), false);
+    for (int position = 0; position < int(result.ranked.size()); ++position) {
+        if (!session.table().cell(position + 1, IdTable::AdditionalTestsRow).contains(QStringLiteral("Yes")))
+            excluded[size_t(result.ranked[size_t(position)].organism)] = true;
+    }
+    const QStringList results = resultsOf(session.entry());
+    std::vector<double> stripLikelihoods(size_t(data.organismCount()), 0.0);
+    for (int o = 0; o < data.organismCount(); ++o) {
+        if (!excluded[size_t(o)])
+            stripLikelihoods[size_t(o)] = organismLikelihood(results, data, o);
+    }
+
     for (const int extra : result.chosenExtraTests) {
         Outcome outcome;
         outcome.extraTest = extra;
         outcome.name = data.extraTests[size_t(extra)].name;
         for (const bool positive : {true, false}) {
-            // Only the organisms included in the additional tests take part.
-            std::vector<RankedOrganism> ranked;
-            for (int position = 0; position < int(result.ranked.size()); ++position) {
-                if (!session.table().cell(position + 1, IdTable::AdditionalTestsRow).contains(QStringLiteral("Yes")))
-                    continue;
-                RankedOrganism r = result.ranked[size_t(position)];
-                const float p = data.probability(r.organism, strip + extra);
-                // A test without data for an organism says nothing about it.
-                if (p >= 0.0f)
-                    r.likelihood *= positive ? double(p) : 1.0 - double(p);
-                ranked.push_back(r);
+            std::vector<double> likelihoods = stripLikelihoods;
+            for (int o = 0; o < data.organismCount(); ++o) {
+                const float p = data.probability(o, strip + extra);
+                // Without data the test is as likely positive as negative
+                // for the organism: half its likelihood goes to each
+                // outcome, as p and 1 - p share it for the others.
+                const double factor = p < 0.0f ? 0.5 : positive ? double(p) : 1.0 - double(p);
+                likelihoods[size_t(o)] *= factor;
             }
-            std::vector<double> likelihoods;
-            std::vector<int> organisms;
-            for (const RankedOrganism &r : ranked) {
-                likelihoods.push_back(r.likelihood);
-                organisms.push_back(r.organism);
-            }
-            std::vector<RankedOrganism> reranked = rankOrganisms(likelihoods, int(likelihoods.size()));
-            for (RankedOrganism &r : reranked)
-                r.organism = organisms[size_t(r.organism)];
-            (positive ? outcome.ifPositive : outcome.ifNegative) = topOf(reranked, data, locale);
+            (positive ? outcome.ifPositive : outcome.ifNegative) = topOf(rankOrganisms(likelihoods), data, locale);
         }
         outcomes.push_back(outcome);
     }

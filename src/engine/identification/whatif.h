@@ -43,17 +43,24 @@ struct Misreading
     QString opposite; // "-" or "+"
     TopChoice asOpposite;
     TopChoice asIndeterminate;
-    bool changesTop = false;
+    // TopChanges: one of the two readings puts another organism first.
+    // NoIdentification: otherwise, one of them leaves no organism ranked.
+    enum Effect { SameTop, TopChanges, NoIdentification };
+    Effect effect = SameTop;
 };
 
 // Every strip test whose result is "+" or "-": the top organism when that
 // one result is read the other way and when it is read as "?". The tests
-// whose single misreading changes the top organism come first, each group
-// in strip order.
+// whose single misreading changes the top organism come first, then those
+// whose misreading leaves no organism, each group in strip order.
 std::vector<Misreading> robustness(const TestEntry &entry, const SystemData &data, const QLocale &locale = QLocale());
 
-// One additional test shown in the table: the top organism among the
-// included ones if the test came out positive, and if it came out negative.
+// One additional test shown in the table: the top organism if the test
+// came out positive, and if it came out negative. Every organism of the
+// system is ranked again with the test's result, except those excluded from
+// the additional tests in the table; an organism without data for the test
+// counts as positive in half its strains, so it keeps the same share of its
+// likelihood under either outcome as every other organism does.
 struct Outcome
 {
     int extraTest = 0; // from 0

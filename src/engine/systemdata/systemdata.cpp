@@ -373,6 +373,8 @@ SystemDataLoad loadSystemData(const QString &directory, const SystemRow &system)
                                        && !hasFatal(load.problems, organismsFileName(system.id));
     if (canCheckProbabilities)
         readProbabilities(directory, system, &load);
+    else // its size cannot be checked without the others, but it must be there
+        readFile(directory, probabilitiesFileName(system.id), 0, &load.problems);
     if (!hasFatal(load.problems, commentsFileName(system.id)))
         checkCommentNumbers(system, &load);
     return load;
