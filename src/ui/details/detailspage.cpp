@@ -1,5 +1,7 @@
 #include "detailspage.h"
 
+#include "notesfield.h"
+
 #include "details/detailslimits.h"
 #include "results/resultsrecord.h"
 #include "shared/userdialogs.h"
@@ -65,58 +67,6 @@ void setWholeText(QLineEdit *edit, const QString &text)
     if (LimitValidator *limiter = limiterOf(edit))
         limiter->follow(int(text.size()));
     edit->setText(text);
-}
-
-// A memo on a page that has not been shown since it was last sized has not
-// had its resizes yet, so its text is not wrapped at its width (a record
-// recalled from the results page). Giving it those resizes now makes the
-// lines counted the lines it will show. The text is laid out on the
-// viewport's resize, which the memo's own resize sizes first.
-void settleLayout(QPlainTextEdit *memo)
-{
-    for (int round = 0; round < 3; ++round) {
-        bool sent = false;
-        for (QWidget *widget : {static_cast<QWidget *>(memo), memo->viewport()}) {
-            if (!widget->testAttribute(Qt::WA_PendingResizeEvent))
-                continue;
-            widget->ensurePolished();
-            QResizeEvent event(widget->size(), QSize());
-            widget->setAttribute(Qt::WA_PendingResizeEvent, false);
-            QCoreApplication::sendEvent(widget, &event);
-            sent = true;
-        }
-        if (!sent)
-            return;
-    }
-}
-
-// The notes as the memo shows them, at most `limit` lines: each piece of
-// a wrapped line is a line.
-QStringList displayedLines(QPlainTextEdit *memo, int limit)
-{
-    settleLayout(memo);
-    QTextDocument *document = memo->document();
-    auto *layout = qobject_cast<QPlainTextDocumentLayout *>(document->documentLayout());
-    QStringList lines;
-    for (QTextBlock block = document->begin(); block.isValid() && lines.size() < limit; block = block.next()) {
-        if (layout)
-            layout->ensureBlockLayout(block);
-        const QTextLayout *textLayout = block.layout();
-        const QString text = block.text();
-        if (textLayout->lineCount() == 0) {
-            lines << text;
-            continue;
-        }
-        for (int i = 0; i < textLayout->lineCount() && lines.size() < limit; ++i) {
-            const QTextLine line = textLayout->lineAt(i);
-            QString piece = text.mid(line.textStart(), line.textLength());
-            // A line broken by Shift+Enter holds its separator.
-            if (piece.endsWith(QChar::LineSeparator))
-                piece.chop(1);
-            lines << piece;
-        }
-    }
-    return lines;
 }
 
 // How many lines the notes take: a last line that is empty (Enter after
@@ -367,7 +317,7 @@ QStringList DetailsPage::notesLines() const
         return m_recalledNotes;
     // Lines as displayed; but notes wider than the field (recalled ones,
     // kept whole, never cut) are their own lines.
-    QStringList lines = displayedLines(m_c.userNotesMemo, MaxNotesLines + 2);
+    QStringList lines = notesfield::displayedLines(m_c.userNotesMemo, MaxNotesLines + 2);
     if (countedLines(lines) > MaxNotesLines) {
         lines.clear();
         for (QTextBlock block = m_c.userNotesMemo->document()->begin(); block.isValid(); block = block.next())
@@ -426,7 +376,7 @@ void DetailsPage::UserNotesMemoChange()
     QPlainTextEdit *memo = m_c.userNotesMemo;
     const QString text = memo->toPlainText();
     const auto length = [](const QString &notes) { return int(notes.size() - notes.count(QLatin1Char('\n'))); };
-    const int lines = countedLines(displayedLines(memo, MaxNotesLines + 2));
+    const int lines = countedLines(notesfield::displayedLines(memo, MaxNotesLines + 2));
     const int paragraphs = int(text.count(QLatin1Char('\n'))) + (text.endsWith(QLatin1Char('\n')) ? 0 : 1);
 
     // Notes the program puts there (a recalled record) are shown whole.
