@@ -186,7 +186,7 @@ void TestMainWindow::menusHoldEveryCommand()
     QCOMPARE(menus, QStringList({"&File", "&Edit", "&System", "&View", "&Help"}));
 
     const QStringList file = menuCaptions(child<QMenu>(form, "File1"));
-    QCOMPARE(file, QStringList({"&New...", "&Open...", "", "&Save", "Save &As...", "", "&Print...",
+    QCOMPARE(file, QStringList({"&New...", "&Open...", "", "&Save", "Save &As...", "&Export...", "", "&Print...",
                                 "P&rint Setup...", "", "E&xit"}));
     const QStringList edit = menuCaptions(child<QMenu>(form, "Edit1"));
     QCOMPARE(edit, QStringList({"&Append...", "&Insert...", "R&eplace...", "&Delete...", "", "&Sort...", "",
