@@ -42,7 +42,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -377,6 +376,9 @@ void TForm1::createIdentificationPage(QWidget *page)
     m_notesMemo->setReadOnly(true);
     m_notesMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_notesMemo->setFocusPolicy(Qt::ClickFocus);
+    // Only two or three lines fit, and a strip can have six: whenever a
+    // line is hidden, the scroll bar reaches it.
+    m_notesMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_notesMemo->setFont(pixelFont(kArial, 9));
     QPalette face = m_notesMemo->palette();
     face.setColor(QPalette::Base, face.color(QPalette::Button));
@@ -818,15 +820,12 @@ void TForm1::refreshIdentification()
         m_shownCalculation = m_session.calculationCount();
         m_idTableModel->tableChanged();
 
-        // The comment memo: its lines, its scroll bar, its first line in view.
+        // The comment memo: its lines and its first line in view (its
+        // scroll bar comes whenever lines are hidden).
         const QStringList &notes = m_session.notes();
         const QString memoText = notes.join(QLatin1Char('\n'));
         if (m_notesMemo->toPlainText() != memoText)
             m_notesMemo->setPlainText(memoText);
-        const int screenHeight = screen() ? screen()->geometry().height() : 768;
-        m_notesMemo->setVerticalScrollBarPolicy(idtablelayout::memoNeedsScrollBar(int(notes.size()), screenHeight)
-                                                    ? Qt::ScrollBarAlwaysOn
-                                                    : Qt::ScrollBarAlwaysOff);
         m_notesMemo->moveCursor(QTextCursor::Start);
         m_notesMemo->ensureCursorVisible();
 

@@ -263,7 +263,9 @@ void TestCalcIdTable::oddsText_data()
     QTest::newRow("0.5") << 0.5 << english << "1/2";
     QTest::newRow("1") << 1.0 << english << "1/1";
     QTest::newRow("German grouping") << 0.0004 << german << "1/2.500";
-    QTest::newRow("German, below 1e-8") << 0.000000005 << german << "< 1/100,000,000";
+    // The limit is grouped like the odds beside it, not "< 1/100" to a
+    // German reader.
+    QTest::newRow("German, below 1e-8") << 0.000000005 << german << "< 1/100.000.000";
 }
 
 void TestCalcIdTable::oddsText()
@@ -289,9 +291,9 @@ void TestCalcIdTable::percentText_data()
     QTest::newRow("just above 99.99") << 99.995 << english << "99.99%";
     QTest::newRow("100 never shows") << 100.0 << english << "99.99%";
     QTest::newRow("German decimal comma") << 87.25 << german << "87,25%";
-    QTest::newRow("German, below 0.01") << 0.005 << german << "< 0.01%";
+    QTest::newRow("German, below 0.01") << 0.005 << german << "< 0,01%";
     QTest::newRow("German, exactly 99.99") << 99.99 << german << "99,99%";
-    QTest::newRow("German, above 99.99") << 100.0 << german << "99.99%";
+    QTest::newRow("German, above 99.99") << 100.0 << german << "99,99%";
 }
 
 void TestCalcIdTable::percentText()

@@ -173,7 +173,8 @@ void TestIdSession::preferredChoice_data()
 
     QTest::newRow("third organism") << 3 << QStringList{"", "", "YES", "", ""} << 3;
     QTest::newRow("already preferred") << 1 << QStringList{"YES", "", "", "", ""} << 1;
-    QTest::newRow("column with no organism") << 5 << QStringList(5, QString()) << 0;
+    // The preferred organism stays: a record kept next must name one.
+    QTest::newRow("column with no organism") << 5 << QStringList{"YES", "", "", "", ""} << 1;
 }
 
 void TestIdSession::preferredChoice()

@@ -1,5 +1,5 @@
 // Presentation rules of the identification grid: fitting the organism
-// columns, the comment memo's scroll bar and where a cell's text goes.
+// columns and where a cell's text goes.
 
 #include "identification/idtable.h"
 #include "identification/idtablelayout.h"
@@ -32,8 +32,6 @@ private slots:
     void fitColumns();
     void measuredRows_data();
     void measuredRows();
-    void memoScrollBar_data();
-    void memoScrollBar();
     void cellTextPlace_data();
     void cellTextPlace();
 };
@@ -99,31 +97,6 @@ void TestIdTableLayout::measuredRows()
     const ColumnWidths widths = idtablelayout::AdjustIdTableCols(table, 414, 98, characters);
     const QList<int> expected = measured ? QList<int>{98, 12, 312, 12, 12, 12} : QList<int>{98, 63, 62, 62, 62, 62};
     QCOMPARE(toList(widths), expected);
-}
-
-void TestIdTableLayout::memoScrollBar_data()
-{
-    QTest::addColumn<int>("lines");
-    QTest::addColumn<int>("screenHeight");
-    QTest::addColumn<bool>("scrollBar");
-
-    QTest::newRow("4 lines, small screen") << 4 << 480 << false;
-    QTest::newRow("4 lines, large screen") << 4 << 1080 << false;
-    QTest::newRow("5 lines, 599 high") << 5 << 599 << true;
-    QTest::newRow("5 lines, 600 high") << 5 << 600 << false;
-    QTest::newRow("6 lines, 599 high") << 6 << 599 << true;
-    QTest::newRow("6 lines, 600 high") << 6 << 600 << false;
-    QTest::newRow("7 lines, 600 high") << 7 << 600 << true;
-    QTest::newRow("7 lines, large screen") << 7 << 1080 << true;
-    QTest::newRow("empty memo") << 0 << 480 << false;
-}
-
-void TestIdTableLayout::memoScrollBar()
-{
-    QFETCH(int, lines);
-    QFETCH(int, screenHeight);
-    QFETCH(bool, scrollBar);
-    QCOMPARE(idtablelayout::memoNeedsScrollBar(lines, screenHeight), scrollBar);
 }
 
 void TestIdTableLayout::cellTextPlace_data()

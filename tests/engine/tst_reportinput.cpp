@@ -1,6 +1,7 @@
 // What the report takes from the identification on show and from the
-// details: every test row, the table cell by cell, the comment lines, and
-// each detail under its own label.
+// details: every test row, the table cell by cell (columns without an
+// organism left empty), the comment lines, and each detail under its own
+// label.
 
 #include "identificationfixture.h"
 
@@ -81,9 +82,15 @@ void TestReportInput::carriesTheIdentification()
     // Indexed [column][row], as the grid's cells.
     QCOMPARE(input.table[1][IdTable::NameRow], QStringLiteral("Alpha"));
     QCOMPARE(input.table[0][IdTable::PreferredRow], QStringLiteral("Preferred ID Choice"));
+    // Three organisms rank; the empty columns' "Yes" in the Additional
+    // Tests row would read like a result, so they print nothing.
+    const int ranked = session.rankedCount();
+    QCOMPARE(ranked, 3);
+    QCOMPARE(session.table().cell(ranked + 1, IdTable::AdditionalTestsRow), QStringLiteral("Yes"));
     for (int column = 0; column < IdTable::ColumnCount; ++column) {
         for (int row = 0; row < IdTable::RowCount; ++row)
-            QCOMPARE(input.table[size_t(column)][size_t(row)], session.table().cell(column, row));
+            QCOMPARE(input.table[size_t(column)][size_t(row)],
+                     column <= ranked ? session.table().cell(column, row) : QString());
     }
     QVERIFY(!input.comments.isEmpty());
     QCOMPARE(input.comments, session.notes());

@@ -10,9 +10,12 @@
 #include "identification/idtablegridview.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QHeaderView>
 #include <QMenu>
+#include <QInputMethodEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -32,9 +35,15 @@ void writeFixture(const QString &dir)
     fixtures::addOrganism(&ab7, QStringLiteral("Delta"), {50, 50, 50, 50, 50, 50, 50, 95, 5}, 0, false);
     QVERIFY(fixtures::writeDataFiles(dir, ab7));
 
+    // BIG: a six-letter short code, wider than its column, and five equal
+    // organisms with comments of their own (five memo lines).
     DataSetSource big = fixtures::source(QStringLiteral("BIG"), 45);
+    big.tests[0].code = QStringLiteral("WWWWWW");
     std::vector<double> values(45, 50.0);
-    fixtures::addOrganism(&big, QStringLiteral("Even"), values);
+    for (int i = 1; i <= 5; ++i) {
+        big.comments << QStringLiteral("Comment number %1.").arg(i);
+        fixtures::addOrganism(&big, QStringLiteral("Even %1").arg(i), values, i);
+    }
     QVERIFY(fixtures::writeDataFiles(dir, big));
 
     const QString ini = fixtures::captionsSection() + fixtures::plainSection(1, 1, QStringLiteral("&A"))
@@ -44,6 +53,47 @@ void writeFixture(const QString &dir)
                         + fixtures::systemSection(4, 2, QStringLiteral("AB7"), QStringLiteral("AB7"), 7, 2,
                                                   QStringLiteral("Seven tests"));
     QVERIFY(fixtures::writeText(QDir(dir).filePath(QStringLiteral("crvle.ini")), ini.toUtf8()));
+}
+
+// The pixels of `image` that `paint` leaves at `background` are taken to
+// be empty; answers the box around the others.
+QRect inkBox(const QImage &image, QRgb background)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != background)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+// The lightest grey among the pixels of `image`.
+int lightest(const QImage &image)
+{
+    int light = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            light = qMax(light, qGray(image.pixel(x, y)));
+    }
+    return light;
+}
+
+// Paints one cell with the view's delegate into an image of its own, the
+// cell at `topLeft`; the rest of the image keeps `fill`.
+QImage paintCell(const QAbstractItemView *view, const QModelIndex &index, const QSize &cellSize,
+                 const QPoint &topLeft, const QSize &imageSize, QColor fill, bool selected = false)
+{
+    QImage image(imageSize, QImage::Format_ARGB32);
+    image.fill(fill);
+    QStyleOptionViewItem option;
+    option.rect = QRect(topLeft, cellSize);
+    option.state = QStyle::State_Enabled | (selected ? QStyle::State_Selected : QStyle::State_None);
+    QPainter painter(&image);
+    view->itemDelegate()->paint(&painter, option, index);
+    painter.end();
+    return image;
 }
 
 QString results(const TForm1 &form)
@@ -71,11 +121,20 @@ private slots:
     void doubleClickTogglesTheResult();
     void typingTheOctalCode_data();
     void typingTheOctalCode();
+    void octalFieldTakesTextOnlyThroughTheKeyFilter();
+    void keyboardFocusPutsTheCaretOnTheFirstDigit_data();
+    void keyboardFocusPutsTheCaretOnTheFirstDigit();
     void octalFieldFontFollowsTheTestCount();
+    void testCellsStayInTheirCell();
     void tableShowsTheRankedOrganisms();
     void doubleClickAndEnterOnTheTable();
+    void gridsIgnoreLetters();
     void organismMenu();
-    void commentMemoScrollBar();
+    void preferredRowFollowsTheGridFont();
+    void textColoursComeFromThePalette_data();
+    void textColoursComeFromThePalette();
+    void commentMemoShowsEveryLine_data();
+    void commentMemoShowsEveryLine();
     void columnsShareTheGridWidth();
 
 private:
@@ -236,6 +295,68 @@ void TestIdentification::typingTheOctalCode()
     QCOMPARE(grid()->currentIndex().row(), currentRow);
 }
 
+void TestIdentification::octalFieldTakesTextOnlyThroughTheKeyFilter()
+{
+    octal()->setFocus();
+    octal()->setCursorPosition(0);
+
+    // An input method's text is typed key by key: 9 is refused, the letter
+    // types nothing, 6 overwrites the first digit.
+    QInputMethodEvent composing(QStringLiteral("9"), {});
+    QApplication::sendEvent(octal(), &composing);
+    QCOMPARE(octal()->text(), QStringLiteral("000"));
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("9x6"));
+    QApplication::sendEvent(octal(), &committed);
+    QCOMPARE(octal()->text(), QStringLiteral("600"));
+    QCOMPARE(results(*m_form), QStringLiteral("++-----"));
+
+    // The line edit's own insertion (its selection paste, undo and drop
+    // go that way) is turned away whole; the next digit typed still
+    // changes only its own group.
+    octal()->insert(QStringLiteral("00009x900"));
+    QCOMPARE(octal()->text(), QStringLiteral("600"));
+    QTest::keyClick(octal(), Qt::Key_Home);
+    QTest::keyClicks(octal(), QStringLiteral("6"));
+    QCOMPARE(octal()->text(), QStringLiteral("600"));
+    QCOMPARE(results(*m_form), QStringLiteral("++-----"));
+
+    // The middle button pastes the selection through the key filter where
+    // the platform has one, and changes nothing where it has none.
+    QClipboard *clipboard = QApplication::clipboard();
+    const bool selection = clipboard->supportsSelection();
+    if (selection)
+        clipboard->setText(QStringLiteral("5x9"), QClipboard::Selection);
+    QTest::mouseClick(octal(), Qt::MiddleButton, {}, QPoint(1, octal()->height() / 2));
+    QCOMPARE(octal()->text(), selection ? QStringLiteral("500") : QStringLiteral("600"));
+    QCOMPARE(results(*m_form), selection ? QStringLiteral("+-+----") : QStringLiteral("++-----"));
+    QCOMPARE(m_form->testEntry().fieldText(), octal()->text());
+}
+
+void TestIdentification::keyboardFocusPutsTheCaretOnTheFirstDigit_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::newRow("Tab") << int(Qt::TabFocusReason);
+    QTest::newRow("Shift+Tab") << int(Qt::BacktabFocusReason);
+}
+
+void TestIdentification::keyboardFocusPutsTheCaretOnTheFirstDigit()
+{
+    QFETCH(int, reason);
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    octal()->setFocus();
+    octal()->setCursorPosition(3);
+    grid()->setFocus();
+    octal()->setFocus(Qt::FocusReason(reason));
+    QVERIFY(octal()->hasFocus());
+    QVERIFY(!octal()->hasSelectedText());
+    QCOMPARE(octal()->cursorPosition(), 0);
+    QTest::keyClicks(octal(), QStringLiteral("7"));
+    QCOMPARE(octal()->text(), QStringLiteral("700"));
+    QCOMPARE(results(*m_form), QStringLiteral("+++----"));
+}
+
 void TestIdentification::octalFieldFontFollowsTheTestCount()
 {
     QCOMPARE(octal()->font().family(), QStringLiteral("Courier New"));
@@ -246,6 +367,25 @@ void TestIdentification::octalFieldFontFollowsTheTestCount()
     QCOMPARE(octal()->font().family(), QStringLiteral("Arial"));
     QVERIFY(octal()->width() > narrow);
     QCOMPARE(octal()->width(), QFontMetrics(octal()->font()).horizontalAdvance(QString(15, QLatin1Char('0'))) + 4);
+}
+
+void TestIdentification::testCellsStayInTheirCell()
+{
+    m_form->SystemMenu(1);
+    const QModelIndex code = grid()->model()->index(0, 1);
+    QCOMPARE(code.data().toString(), QStringLiteral("WWWWWW"));
+    const QSize cell(grid()->columnWidth(1), grid()->rowHeight(0));
+    QVERIFY(QFontMetrics(grid()->font()).horizontalAdvance(code.data().toString()) > cell.width());
+
+    // Drawn into a larger image, the code leaves everything outside its
+    // cell (the name's cell beside it) untouched.
+    const QColor outside(Qt::magenta);
+    const QPoint topLeft(20, 4);
+    const QImage image = paintCell(grid(), code, cell, topLeft, QSize(cell.width() * 4, cell.height() + 8), outside);
+    const QRect ink = inkBox(image, outside.rgb());
+    QVERIFY(!ink.isEmpty());
+    QVERIFY2(QRect(topLeft, cell).contains(ink),
+             qPrintable(QStringLiteral("drawn at %1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
 }
 
 void TestIdentification::tableShowsTheRankedOrganisms()
@@ -290,6 +430,36 @@ void TestIdentification::doubleClickAndEnterOnTheTable()
     QCOMPARE(m_form->idTable().cell(3, 1), QStringLiteral("YES")); // kept by a recalculation without a new profile
 }
 
+void TestIdentification::gridsIgnoreLetters()
+{
+    grid()->setFocus();
+    QTest::keyClicks(grid(), QStringLiteral("++-----"));
+    const QString entered = results(*m_form);
+
+    // The test grid: letters match codes and names ("T2", "Test 2"), yet
+    // the current row stays.
+    const QRect name = grid()->visualRect(grid()->model()->index(2, 2));
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, name.center());
+    QCOMPARE(m_form->testEntry().currentRow(), 2);
+    QTest::keyClicks(grid(), QStringLiteral("tt"));
+    QCOMPARE(grid()->currentIndex().row(), 2);
+    QCOMPARE(m_form->testEntry().currentRow(), 2);
+    QCOMPARE(results(*m_form), entered);
+
+    // The table: "y" would find "Yes" in rows 4 and 8, and Enter would then
+    // exclude the organism.
+    const QRect odds = idGrid()->visualRect(idGrid()->model()->index(1, 0));
+    QTest::mouseClick(idGrid()->viewport(), Qt::LeftButton, {}, odds.center());
+    QCOMPARE(m_form->session().currentCell().row, 2);
+    const int calculations = m_form->session().calculationCount();
+    QTest::keyClicks(idGrid(), QStringLiteral("yy"));
+    QCOMPARE(idGrid()->currentIndex(), idGrid()->model()->index(1, 0));
+    QTest::keyClick(idGrid(), Qt::Key_Return);
+    QCOMPARE(m_form->session().currentCell().row, 2);
+    QCOMPARE(m_form->idTable().cell(1, 8), QStringLiteral("Yes"));
+    QCOMPARE(m_form->session().calculationCount(), calculations);
+}
+
 void TestIdentification::organismMenu()
 {
     grid()->setFocus();
@@ -329,15 +499,113 @@ void TestIdentification::organismMenu()
     QCOMPARE(m_form->session().currentCell().column, 1);
 }
 
-void TestIdentification::commentMemoScrollBar()
+void TestIdentification::preferredRowFollowsTheGridFont()
 {
-    auto *memo = m_form->findChild<QPlainTextEdit *>(QStringLiteral("NotesMemo"));
     grid()->setFocus();
-    QTest::keyClicks(grid(), QStringLiteral("?\?-----"));
-    // Two distinct comments on a big offscreen screen: no scroll bar.
-    QCOMPARE(m_form->session().notes().size(), 2);
-    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QTest::keyClicks(grid(), QStringLiteral("++-----"));
+    const QModelIndex yes = idGrid()->model()->index(0, 0);
+    QCOMPARE(yes.data().toString(), QStringLiteral("YES"));
+
+    // 9 points bold beside the grid's 9 pixels, as designed.
+    QFont design = idGrid()->font();
+    design.setPixelSize(9);
+    QCOMPARE(IdTableGridView::preferredRowFont(design).pointSizeF(), 9.0);
+    QVERIFY(IdTableGridView::preferredRowFont(design).bold());
+
+    // When the window's scaling doubles the grid's font, "YES" doubles too.
+    auto yesWidth = [&](int pixels) {
+        QFont font = idGrid()->font();
+        font.setPixelSize(pixels);
+        idGrid()->setFont(font);
+        const QColor fill(Qt::magenta);
+        const QImage image = paintCell(idGrid(), yes, QSize(200, 60), QPoint(0, 0), QSize(200, 60), fill);
+        // The cell's own background and grid lines are not ink.
+        const QImage inner = image.copy(0, 0, 199, 59);
+        return inkBox(inner, inner.pixel(0, 0)).width();
+    };
+    const int small = yesWidth(9);
+    const int large = yesWidth(18);
+    QVERIFY2(small > 0 && large >= small * 17 / 10, qPrintable(QStringLiteral("%1 and %2").arg(small).arg(large)));
+}
+
+void TestIdentification::textColoursComeFromThePalette_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("test grid") << "test grid";
+    QTest::newRow("table cell") << "table cell";
+    QTest::newRow("table captions") << "table captions";
+    QTest::newRow("organism names") << "organism names";
+}
+
+void TestIdentification::textColoursComeFromThePalette()
+{
+    QFETCH(QString, cell);
+    grid()->setFocus();
+    QTest::keyClicks(grid(), QStringLiteral("++-----"));
+
+    // A dark palette: light texts on dark grounds.
+    QPalette dark = m_form->palette();
+    for (const QPalette::ColorRole ground : {QPalette::Base, QPalette::Button, QPalette::Window, QPalette::Highlight})
+        dark.setColor(ground, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Mid, QColor(0x50, 0x50, 0x50)); // grid lines
+    for (const QPalette::ColorRole text : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText, QPalette::HighlightedText})
+        dark.setColor(text, QColor(0xf0, 0xf0, 0xf0));
+    m_form->setPalette(dark);
+
+    QImage image;
+    if (cell == QLatin1String("test grid")) {
+        const QModelIndex name = grid()->model()->index(1, 2);
+        image = paintCell(grid(), name, QSize(grid()->columnWidth(2), grid()->rowHeight(1)), QPoint(0, 0),
+                          QSize(grid()->columnWidth(2), grid()->rowHeight(1)), Qt::black);
+    } else if (cell == QLatin1String("table cell")) {
+        const QModelIndex percent = idGrid()->model()->index(2, 0); // not the current cell
+        image = paintCell(idGrid(), percent, QSize(100, 15), QPoint(0, 0), QSize(100, 15), Qt::black);
+    } else if (cell == QLatin1String("table captions")) {
+        image = idGrid()->verticalHeader()->grab().toImage();
+    } else {
+        image = idGrid()->horizontalHeader()->grab().toImage();
+    }
+    QVERIFY2(lightest(image) > 0xc0, qPrintable(QStringLiteral("lightest grey %1").arg(lightest(image))));
+}
+
+void TestIdentification::commentMemoShowsEveryLine_data()
+{
+    QTest::addColumn<int>("system");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("lines");
+
+    QTest::newRow("two comments") << 2 << "?\?-----" << 2;
+    QTest::newRow("five comments") << 1 << "" << 5;
+}
+
+void TestIdentification::commentMemoShowsEveryLine()
+{
+    QFETCH(int, system);
+    QFETCH(QString, keys);
+    QFETCH(int, lines);
+    auto *memo = m_form->findChild<QPlainTextEdit *>(QStringLiteral("NotesMemo"));
+    if (system != m_form->currentSystem())
+        m_form->SystemMenu(system);
+    grid()->setFocus();
+    QTest::keyClicks(grid(), keys);
+    QCOMPARE(m_form->session().notes().size(), lines);
     QCOMPARE(memo->textCursor().position(), 0);
+
+    // Each line is in view, or the scroll bar brings it there.
+    auto lastLineShown = [memo] {
+        QTextCursor end(memo->document());
+        end.movePosition(QTextCursor::End);
+        const QRect line = memo->cursorRect(end);
+        return line.top() >= 0 && line.bottom() < memo->viewport()->height();
+    };
+    QScrollBar *bar = memo->verticalScrollBar();
+    if (lines == 5) // more lines than the memo's height holds
+        QVERIFY(!lastLineShown());
+    if (!lastLineShown()) {
+        QTRY_VERIFY(bar->isVisible());
+        bar->setValue(bar->maximum());
+        QVERIFY(lastLineShown());
+    }
 }
 
 void TestIdentification::columnsShareTheGridWidth()

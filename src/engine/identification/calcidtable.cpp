@@ -352,10 +352,13 @@ std::vector<RankedOrganism> rankOrganisms(const std::vector<double> &likelihoods
 
 namespace {
 
+// The limits are written with the locale's separators like every other
+// number beside them: "< 1/100,000,000" would read as "< 1/100" where the
+// comma is the decimal sign.
 QString oddsText(double likelihood, const Formats &formats)
 {
     if (likelihood < 0.00000001)
-        return QStringLiteral("< 1/100,000,000");
+        return QStringLiteral("< 1/") + formats.grouped.toString(qlonglong(100000000));
     const auto odds = static_cast<qlonglong>(std::round(1.0 / likelihood));
     return QStringLiteral("1/") + formats.grouped.toString(odds);
 }
@@ -363,9 +366,9 @@ QString oddsText(double likelihood, const Formats &formats)
 QString percentText(double percent, const Formats &formats)
 {
     if (percent < 0.01)
-        return QStringLiteral("< 0.01%");
+        return QStringLiteral("< ") + formats.fixed(0.01, 2, QLatin1Char('%'));
     if (percent > 99.99)
-        return QStringLiteral("99.99%");
+        return formats.fixed(99.99, 2, QLatin1Char('%'));
     return formats.fixed(percent, 2, QLatin1Char('%'));
 }
 

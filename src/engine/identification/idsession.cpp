@@ -124,6 +124,10 @@ void IdSession::IdTableGridDblClick()
         m_table.setCell(column, row, included ? QStringLiteral("No") : QStringLiteral("Yes"));
         CalcIdTable(false);
     } else if (row == IdTable::PreferredRow) {
+        // A column without an organism cannot be preferred; taking it would
+        // leave no organism to keep in a record.
+        if (column > rankedCount())
+            return;
         for (int i = 1; i <= rankedCount(); ++i)
             m_table.setCell(i, IdTable::PreferredRow, i == column ? QStringLiteral("YES") : QString());
     }

@@ -29,11 +29,6 @@ ColumnWidths AdjustIdTableCols(const IdTable &table, int gridWidth, int firstCol
     return widths;
 }
 
-bool memoNeedsScrollBar(int lines, int screenHeight)
-{
-    return (lines >= 5 && screenHeight < 600) || lines >= 7;
-}
-
 TextPlace cellTextPlace(int column, int row, int columnWidth, int textWidth)
 {
     TextPlace place;

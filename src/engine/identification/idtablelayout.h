@@ -20,10 +20,6 @@ using ColumnWidths = std::array<int, IdTable::ColumnCount>;
 ColumnWidths AdjustIdTableCols(const IdTable &table, int gridWidth, int firstColumnWidth,
                                const Measure &textWidth);
 
-// The comment memo has a vertical scroll bar with 7 lines or more, or with
-// 5 or more on a screen less than 600 pixels high.
-bool memoNeedsScrollBar(int lines, int screenHeight);
-
 // Where the text of a cell is drawn, relative to the cell's top left.
 struct TextPlace
 {

@@ -31,7 +31,9 @@ Input reportInput(const IdSession &session, const QString &title, const QString 
     input.numTests = session.hasSystem() ? session.system().numTests : 0;
     for (int row = 0; row < entry.rowCount(); ++row)
         input.tests.push_back({entry.result(row), entry.code(row), entry.name(row)});
-    for (int column = 0; column < IdTable::ColumnCount; ++column) {
+    // A column without an organism prints nothing: the "Yes" its
+    // Additional Tests cell keeps would read like a result.
+    for (int column = 0; column <= session.rankedCount(); ++column) {
         for (int row = 0; row < IdTable::RowCount; ++row)
             input.table[size_t(column)][size_t(row)] = session.table().cell(column, row);
     }

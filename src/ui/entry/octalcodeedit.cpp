@@ -3,16 +3,48 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QValidator>
+
+namespace {
+
+// Turns away every change that the line edit would make on its own (its
+// paste, undo, drop and the like): only the text the program shows is
+// acceptable. The program's own writes are not validated.
+class ShownTextOnly : public QValidator
+{
+public:
+    ShownTextOnly(const QString *shown, QObject *parent) : QValidator(parent), m_shown(shown) {}
+
+    State validate(QString &input, int &) const override
+    {
+        return input == *m_shown ? Acceptable : Invalid;
+    }
+
+private:
+    const QString *m_shown;
+};
+
+bool isDigit(QChar ch)
+{
+    return ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+}
+
+} // namespace
 
 OctalCodeEdit::OctalCodeEdit(QWidget *parent) : QLineEdit(parent)
 {
     setAcceptDrops(false);
+    setValidator(new ShownTextOnly(&m_shown, this));
+    setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText);
 }
 
 void OctalCodeEdit::showText(const QString &text)
 {
+    m_shown = text;
     if (text == this->text())
         return;
     const int caret = cursorPosition();
@@ -23,12 +55,21 @@ void OctalCodeEdit::showText(const QString &text)
 
 void OctalCodeEdit::overwriteAt(int position, QChar digit, int caretAfter)
 {
-    QString next = text();
+    // The program's text, not whatever the line edit may show.
+    QString next = m_shown;
     if (position < 0 || position >= next.size())
         return;
     next[position] = digit;
     emit edited(next);
     setCursorPosition(qBound(0, caretAfter, int(text().size())));
+}
+
+void OctalCodeEdit::typeAt(int caret, QChar ch)
+{
+    if (m_filter && !m_filter(ch, caret))
+        return; // refused keys type nothing
+    if (isDigit(ch) && caret < m_shown.size())
+        overwriteAt(caret, ch, caret + 1);
 }
 
 void OctalCodeEdit::keyPressEvent(QKeyEvent *event)
@@ -48,7 +89,7 @@ void OctalCodeEdit::keyPressEvent(QKeyEvent *event)
     if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
         // An erased position shows "0" again.
         const int position = key == Qt::Key_Backspace ? caret - 1 : caret;
-        if (position < 0 || position >= text().size())
+        if (position < 0 || position >= m_shown.size())
             return;
         if (m_filter && !m_filter(QChar(), caret))
             return;
@@ -56,11 +97,7 @@ void OctalCodeEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (typed.size() == 1 && typed.at(0).isPrint() && !(event->modifiers() & Qt::ControlModifier)) {
-        const QChar ch = typed.at(0);
-        if (m_filter && !m_filter(ch, caret))
-            return; // refused keys type nothing
-        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9') && caret < text().size())
-            overwriteAt(caret, ch, caret + 1);
+        typeAt(caret, typed.at(0));
         return;
     }
     // Caret movement and the like.
@@ -76,17 +113,61 @@ void OctalCodeEdit::keyPressEvent(QKeyEvent *event)
     }
 }
 
+void OctalCodeEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    // An input method's text is typed character by character, as keys
+    // would be; text still being composed is not shown, since the field
+    // holds digits only.
+    for (const QChar ch : event->commitString())
+        typeAt(cursorPosition(), ch);
+    event->accept();
+}
+
+void OctalCodeEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    // Where the platform pastes the selection with the middle button, it is
+    // a paste like any other.
+    if (event->button() == Qt::MiddleButton) {
+        QClipboard *clipboard = QApplication::clipboard();
+        if (clipboard->supportsSelection())
+            insertFromOutside(clipboard->text(QClipboard::Selection));
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void OctalCodeEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    // Reached from the keyboard, the field would select the whole code
+    // with the caret after the last digit, where typing overwrites
+    // nothing; a code is typed from its first digit. A click places the
+    // caret itself, and coming back from a menu or another window keeps it.
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+    case Qt::OtherFocusReason:
+        deselect();
+        setCursorPosition(0);
+        break;
+    default:
+        break;
+    }
+}
+
 void OctalCodeEdit::insertFromOutside(const QString &pasted)
 {
     // A pasted code is taken digit by digit through the key filter, from
     // the caret on.
     int caret = cursorPosition();
-    QString next = text();
+    QString next = m_shown;
     bool changed = false;
     for (const QChar ch : pasted) {
         if (caret >= next.size())
             break;
-        if (!(ch >= QLatin1Char('0') && ch <= QLatin1Char('9')))
+        if (!isDigit(ch))
             continue;
         if (m_filter && !m_filter(ch, caret))
             break;

@@ -12,7 +12,8 @@ namespace {
 
 // Cells drawn the grid's ordinary way: the row's background (highlighted
 // for the current row) and the text 2 pixels in from the top left, never
-// shortened.
+// shortened but clipped to its cell, so that a long short code does not
+// run over the test's name.
 class PlainCellDelegate : public QStyledItemDelegate
 {
 public:
@@ -23,8 +24,11 @@ public:
         const bool selected = option.state & QStyle::State_Selected;
         const QPalette &palette = m_view->palette();
         painter->fillRect(option.rect, palette.color(selected ? QPalette::Highlight : QPalette::Base));
+        painter->save();
+        painter->setClipRect(option.rect, Qt::IntersectClip);
         m_texts.draw(painter, option.rect.topLeft() + QPoint(2, 1), index.data().toString(), m_view->font(),
-                     selected ? palette.color(QPalette::HighlightedText) : QColor(Qt::black));
+                     palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->restore();
     }
 
 private:
@@ -73,6 +77,12 @@ void TestsGridView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void TestsGridView::keyboardSearch(const QString &)
+{
+    // Letters are not results: they neither change a result nor move the
+    // current row.
 }
 
 void TestsGridView::mouseDoubleClickEvent(QMouseEvent *event)

@@ -13,6 +13,7 @@ public:
 
     // The current row as the grid shows it.
     void showCurrentRow(int row);
+    void keyboardSearch(const QString &search) override;
 
 signals:
     // A key the grid does not use itself (results and their shortcuts).

@@ -48,7 +48,8 @@ protected:
         const int row = orientation() == Qt::Horizontal ? 0 : logicalIndex + 1;
         const idtablelayout::TextPlace place =
             idtablelayout::cellTextPlace(column, row, rect.width(), m_texts.width(text, font()));
-        m_texts.draw(painter, QPointF(rect.x() + place.x, rect.y() + place.y), text, font(), Qt::black);
+        m_texts.draw(painter, QPointF(rect.x() + place.x, rect.y() + place.y), text, font(),
+                     palette().color(QPalette::ButtonText));
     }
 
 private:
@@ -79,15 +80,13 @@ public:
             return;
         if (m_boldFont.family() != m_view->font().family() || m_plainFont != m_view->font()) {
             m_plainFont = m_view->font();
-            m_boldFont = m_plainFont;
-            m_boldFont.setPointSize(9);
-            m_boldFont.setBold(true);
+            m_boldFont = IdTableGridView::preferredRowFont(m_plainFont);
         }
         const QFont &font = row == 1 ? m_boldFont : m_plainFont;
         const idtablelayout::TextPlace place =
             idtablelayout::cellTextPlace(index.column() + 1, row, option.rect.width(), m_texts.width(text, font));
         m_texts.draw(painter, QPointF(option.rect.x() + place.x, option.rect.y() + place.y), text, font,
-                     current ? palette.color(QPalette::HighlightedText) : QColor(Qt::black));
+                     palette.color(current ? QPalette::HighlightedText : QPalette::Text));
     }
 
 private:
@@ -124,6 +123,26 @@ IdTableGridView::IdTableGridView(QWidget *parent) : QTableView(parent)
             emit contextMenuAt(cell.x(), cell.y(), global);
         });
     }
+}
+
+QFont IdTableGridView::preferredRowFont(const QFont &gridFont)
+{
+    // 9 points bold where the grid's font is 9 pixels high, as designed;
+    // the window's scaling changes the grid's font, and row 1 follows it.
+    constexpr double DesignGridPixels = 9.0;
+    constexpr double DesignPoints = 9.0;
+    QFont font = gridFont;
+    font.setBold(true);
+    if (gridFont.pixelSize() > 0)
+        font.setPointSizeF(DesignPoints * gridFont.pixelSize() / DesignGridPixels);
+    else if (gridFont.pointSizeF() > 0)
+        font.setPointSizeF(DesignPoints * gridFont.pointSizeF() / (DesignGridPixels * 72.0 / 96.0));
+    return font;
+}
+
+void IdTableGridView::keyboardSearch(const QString &)
+{
+    // Letters do not move the current cell: Enter acts on it.
 }
 
 void IdTableGridView::showCurrentCell(int column, int row)

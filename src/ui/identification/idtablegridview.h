@@ -7,7 +7,7 @@
 // The identification grid: fixed organism names above, fixed captions at
 // the left, one current cell drawn highlighted. Cells are drawn by the
 // table's own rules: captions 2 pixels in from the left, organism texts
-// centred, row 1 in bold. Double click and Enter act on the current cell;
+// centred, row 1 in bold; text colours come from the palette. Double click and Enter act on the current cell;
 // the right button picks a cell and offers the organism menu.
 class IdTableGridView : public QTableView
 {
@@ -26,6 +26,9 @@ public:
     void scrollToFirstOrganism();
     // The table cell at a point of the viewport's parent; (-1, -1) outside.
     QPoint tableCellAt(const QPoint &pos) const;
+    // The font of row 1 ("YES") for the grid's font `gridFont`.
+    static QFont preferredRowFont(const QFont &gridFont);
+    void keyboardSearch(const QString &search) override;
 
 signals:
     void cellActivated();                           // double click or Enter
