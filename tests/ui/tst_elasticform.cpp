@@ -212,6 +212,8 @@ private slots:
     void sizeChanges();
     void dragRescalesOnceAtItsEnd();
     void maximizeAndRestore();
+    void showRescaleOffUntilACommand_data();
+    void showRescaleOffUntilACommand();
     void keepingProportions();
     void sizeLimits_data();
     void sizeLimits();
@@ -560,6 +562,60 @@ void TestElasticForm::maximizeAndRestore()
     QCOMPARE(pixels(form.testsGrid), 9);
     QCOMPARE(form.testsGrid->columnWidth(2), 150);
     QVERIFY(form.toolPanel->isVisible());
+}
+
+void TestElasticForm::showRescaleOffUntilACommand_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<bool>("stillOff");
+
+    // With the pointer over the window a show does not rescale, until the
+    // window is maximized, moved or sized; restoring, minimizing and closing
+    // leave it so.
+    QTest::newRow("maximize") << QByteArray("maximize") << false;
+    QTest::newRow("frame drag") << QByteArray("drag") << false;
+    QTest::newRow("title bar drag") << QByteArray("move") << false;
+    QTest::newRow("restore") << QByteArray("restore") << true;
+    QTest::newRow("minimize") << QByteArray("minimize") << true;
+    QTest::newRow("close") << QByteArray("close") << true;
+}
+
+void TestElasticForm::showRescaleOffUntilACommand()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(bool, stillOff);
+
+    TestForm form;
+    TElasticForm *elastic = makeElastic(&form, m_designClient);
+    showOn(&form, "design", command == "restore");
+    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), form.mapToGlobal(QPointF(20, 20)));
+    QApplication::sendEvent(&form, &enter);
+    QVERIFY(elastic->showRescaleOff());
+
+    QWindow *handle = form.windowHandle();
+    if (command == "maximize")
+        form.showMaximized();
+    else if (command == "drag")
+        handle->resize(form.width() + 40, form.height() + 30);
+    else if (command == "move")
+        handle->setPosition(handle->position() + QPoint(30, 20));
+    else if (command == "restore")
+        form.showNormal();
+    else if (command == "minimize")
+        form.showMinimized();
+    else if (command == "close")
+        form.close();
+    settle();
+    QCOMPARE(elastic->showRescaleOff(), stillOff);
+    if (command == "minimize" || command == "close")
+        return;
+
+    // What the mark is for: the next show rescales only without it.
+    const int before = elastic->rescaleCount();
+    form.hide();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(elastic->rescaleCount() > before, !stillOff);
 }
 
 void TestElasticForm::keepingProportions()

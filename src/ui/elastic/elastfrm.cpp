@@ -1080,7 +1080,7 @@ bool TElasticForm::eventFilter(QObject *watched, QEvent *event)
                 const auto *resize = static_cast<QResizeEvent *>(event);
                 const QSize frame = outerSize() - m_window->size();
                 m_dragStart = resize->oldSize().isValid() ? resize->oldSize() + frame : outerSize();
-                m_dragging = true;
+                dragBegins();
             }
             m_dragResized = true;
             m_dragTimer.start();
@@ -1095,7 +1095,7 @@ bool TElasticForm::eventFilter(QObject *watched, QEvent *event)
         if (byUser) {
             if (!m_dragging) {
                 m_dragStart = outerSize();
-                m_dragging = true;
+                dragBegins();
             }
             m_dragTimer.start();
         }
@@ -1258,6 +1258,7 @@ void TElasticForm::windowStateChanged(Qt::WindowStates oldState)
     if (nowMaximized && !wasMaximized) {
         storeActiveControlName();
         HideControls();
+        m_showRescaleOff = false;
     } else if (!nowMaximized && !nowMinimized && (wasMaximized || wasMinimized)) {
         if (normalStyle) {
             storeActiveControlName();
@@ -1303,6 +1304,14 @@ void TElasticForm::shown()
         ResizeControls();
         ShowControls();
     }
+}
+
+void TElasticForm::dragBegins()
+{
+    m_dragging = true;
+    // Moving or sizing is a command of the window's own, as maximizing is:
+    // from now on a show rescales again.
+    m_showRescaleOff = false;
 }
 
 void TElasticForm::dragSettled()

@@ -247,6 +247,10 @@ public:
     bool sizeLocked() const { return m_sizeLocked; }
     int positionCounter() const { return m_positionCounter; }
     bool isDragging() const { return m_dragging; }
+    // Set while a show does not rescale: from when the pointer is over the
+    // window, or it is closed or minimized, until it is maximized, moved or
+    // sized.
+    bool showRescaleOff() const { return m_showRescaleOff; }
     bool rescaledOnce() const { return m_rescaledOnce; }
     int rescaleCount() const { return m_rescaleCount; }
 
@@ -284,6 +288,7 @@ private:
     void windowStateChanged(Qt::WindowStates oldState);
     void activated();
     void shown();
+    void dragBegins();
     void dragSettled();
     void stateSettled();
     void positionChanging();
