@@ -70,6 +70,8 @@ private slots:
     void gridColumns();
     void sizeLimits_data();
     void sizeLimits();
+    void frameMargins_data();
+    void frameMargins();
     void proportionalMaximum_data();
     void proportionalMaximum();
     void proportionalDrag_data();
@@ -353,6 +355,33 @@ void TestElasticGeometry::sizeLimits()
     QCOMPARE(QSize(limits.minTrackWidth, limits.minTrackHeight), minTrack);
     QCOMPARE(QSize(limits.maxTrackWidth, limits.maxTrackHeight), maxTrack);
     QCOMPARE(QPoint(limits.maxPosX, limits.maxPosY), maxPos);
+}
+
+void TestElasticGeometry::frameMargins_data()
+{
+    QTest::addColumn<QMargins>("margins");
+    QTest::addColumn<QSize>("inner");
+    QTest::addColumn<bool>("plausible");
+
+    QTest::newRow("title bar and borders") << QMargins(1, 20, 1, 1) << QSize(1597, 1203) << true;
+    QTest::newRow("no frame (yet)") << QMargins() << QSize(1597, 1203) << true;
+    QTest::newRow("no frame, no size yet") << QMargins() << QSize(0, 0) << true;
+    QTest::newRow("thick frame on a small window") << QMargins(8, 30, 8, 8) << QSize(120, 60) << true;
+    // The frame of the window's first size around its new, larger inner
+    // rectangle.
+    QTest::newRow("old frame around a grown window") << QMargins(0, 0, -996, -604) << QSize(1597, 1203) << false;
+    QTest::newRow("one border below zero") << QMargins(-4, 20, 1, 1) << QSize(1597, 1203) << false;
+    // The frame of a larger size around a shrunken window.
+    QTest::newRow("old frame around a shrunken window") << QMargins(1, 20, 954, 744) << QSize(644, 460) << false;
+    QTest::newRow("frame taller than the window") << QMargins(1, 40, 1, 30) << QSize(300, 60) << false;
+}
+
+void TestElasticGeometry::frameMargins()
+{
+    QFETCH(QMargins, margins);
+    QFETCH(QSize, inner);
+    QFETCH(bool, plausible);
+    QCOMPARE(plausibleFrameMargins(margins, inner), plausible);
 }
 
 void TestElasticGeometry::proportionalMaximum_data()

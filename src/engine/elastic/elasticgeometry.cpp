@@ -170,6 +170,14 @@ SizeLimits sizeLimits(const TrackSettings &settings, QSize screen, bool rescaled
     return limits;
 }
 
+bool plausibleFrameMargins(const QMargins &margins, QSize inner)
+{
+    if (margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0)
+        return false;
+    return margins.left() + margins.right() <= std::max(0, inner.width())
+           && margins.top() + margins.bottom() <= std::max(0, inner.height());
+}
+
 QSize proportionalMaximum(QSize designForm, QSize screen)
 {
     const qint64 dw = designForm.width();

@@ -277,7 +277,12 @@ private:
     QWidget *clientWidget() const;
     QSize clientSize() const;
     QSize outerSize() const;
+    QRect outerRect() const;
+    QMargins measuredFrameMargins() const;
+    // The window's frame: as measured when that can be a frame, else the
+    // last one that could.
     QMargins frameMargins() const;
+    bool frameKnown() const;
     void setBounds(const QRect &outer);
     void applyPendingBounds();
 
@@ -370,6 +375,7 @@ private:
     bool m_showRescaleOff = false;
     int m_settingBounds = 0;
     std::optional<QRect> m_pendingBounds;
+    mutable QMargins m_knownFrame;
     QTimer m_dragTimer;
     QTimer m_stateTimer;
     QElapsedTimer m_sinceStateChange;
