@@ -212,6 +212,8 @@ private slots:
     void sizeChanges();
     void dragRescalesOnceAtItsEnd();
     void maximizeAndRestore();
+    void restoringAWindowThatOpenedMaximized_data();
+    void restoringAWindowThatOpenedMaximized();
     void showRescaleOffUntilACommand_data();
     void showRescaleOffUntilACommand();
     void keepingProportions();
@@ -562,6 +564,52 @@ void TestElasticForm::maximizeAndRestore()
     QCOMPARE(pixels(form.testsGrid), 9);
     QCOMPARE(form.testsGrid->columnWidth(2), 150);
     QVERIFY(form.toolPanel->isVisible());
+}
+
+void TestElasticForm::restoringAWindowThatOpenedMaximized_data()
+{
+    QTest::addColumn<QByteArray>("screen");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<int>("windowPixels");
+
+    QTest::newRow("design screen") << QByteArray("design") << 1.0 << 13;
+    QTest::newRow("screen twice as large") << QByteArray("double") << 2.0 << 27;
+}
+
+void TestElasticForm::restoringAWindowThatOpenedMaximized()
+{
+    QFETCH(QByteArray, screen);
+    QFETCH(double, ratio);
+    QFETCH(int, windowPixels);
+
+    TestForm form;
+    TElasticForm *elastic = makeElastic(&form, m_designClient);
+    showOn(&form, screen.constData(), true);
+    QVERIFY(form.isMaximized());
+
+    // Restored, it takes the place and size it would have opened at in the
+    // normal state: the design's share of the screen, centred, with the
+    // controls and fonts of that size; not its unscaled design size.
+    const QRect available = screenNamed(screen.constData())->availableGeometry();
+    const QSize outer(nearest(644 * ratio), nearest(485 * ratio));
+    const QRect expected(available.topLeft()
+                             + QPoint((available.width() - outer.width()) / 2, (available.height() - outer.height()) / 2),
+                         outer);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        form.showNormal();
+        settle();
+        QCOMPARE(form.frameGeometry(), expected);
+        QCOMPARE(pixels(&form), windowPixels);
+        QVERIFY2(std::abs(elastic->fontFactor() - 1.0) < 0.02, qPrintable(QString::number(elastic->fontFactor())));
+        const double fx = double(form.width()) / elastic->baseClientSize().width();
+        QCOMPARE(form.panel3->width(), nearest(nearest(185 * ratio) * fx));
+        QVERIFY(form.panel3->isVisible());
+
+        // Maximized again and restored, it comes back to the same place.
+        form.showMaximized();
+        settle();
+        QVERIFY(form.isMaximized());
+    }
 }
 
 void TestElasticForm::showRescaleOffUntilACommand_data()

@@ -475,6 +475,10 @@ void TElasticForm::InitializeGeometry()
             record.SavedVisible = record.control && ownVisibility(record.control);
     }
 
+    // The window as designed, for a window that opens maximized: where it
+    // goes when it is first restored.
+    const elastic::DesignForm normalDesign = m_design;
+    m_needsNormalBounds = m_window->isMaximized() && !(m_restoreMaximizedMark && m_placementLoaded);
     if (m_window->isMaximized()) {
         m_design.formLeft = elastic::percentOrPixels(m_track.maximizedPosX, m_design.screenWidth);
         m_design.formTop = elastic::percentOrPixels(m_track.maximizedPosY, m_design.screenHeight);
@@ -509,6 +513,7 @@ void TElasticForm::InitializeGeometry()
     }
     const bool hasBorder = !(m_window->windowFlags() & Qt::FramelessWindowHint);
     m_startBounds = elastic::startBounds(m_design, m_screen, m_ratios, hasBorder, position, mainWindow);
+    m_normalBounds = elastic::startBounds(normalDesign, m_screen, m_ratios, hasBorder, position, mainWindow);
     m_geometryInitialized = true;
 }
 
@@ -1242,6 +1247,16 @@ void TElasticForm::sizeChanged()
         assignFontToWindow();
     }
 
+    // A window that opened maximized has no restored bounds of its own: the
+    // platform would give it its unscaled design size. It takes the
+    // design's share of the screen instead, and keeps that as its start.
+    if (!maximized && m_needsNormalBounds) {
+        m_needsNormalBounds = false;
+        m_startBounds = m_normalBounds;
+        HideControls();
+        setBounds(m_normalBounds.translated(screenOrigin()));
+    }
+
     const bool borderless = m_window->windowFlags() & Qt::FramelessWindowHint;
     // Bounds the component sets itself are never put back.
     const QRect start = m_startBounds.translated(screenOrigin());
@@ -1388,6 +1403,7 @@ void TElasticForm::DisplayChanged()
     // design screen only until the first change.
     const double ratioX = double(now.width()) / old.width();
     const double ratioY = double(now.height()) / old.height();
+    m_normalBounds = elastic::displayChangeBounds(m_normalBounds, ratioX, ratioY);
     if (!(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
         QScreen *screen = m_window->screen();
         const QPoint origin = screen ? screen->availableGeometry().topLeft() : QPoint();

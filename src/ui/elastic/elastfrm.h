@@ -354,6 +354,8 @@ private:
     QSize m_screen;
     int m_startFontSize = 0;
     QRect m_startBounds;
+    QRect m_normalBounds;
+    bool m_needsNormalBounds = false;
     QSize m_baseClient;
     int m_baseFontSize = 0;
     double m_fontFactor = 1.0;
