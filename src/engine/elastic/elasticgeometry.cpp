@@ -17,7 +17,10 @@ ScreenRatios screenRatios(QSize screen, int designScreenWidth, int designScreenH
         ratios.x = double(screen.width()) / designScreenWidth;
     if (designScreenHeight > 0)
         ratios.y = double(screen.height()) / designScreenHeight;
-    ratios.font = ratios.y;
+    // Text must keep its proportion to the widths as well as to the
+    // heights: on a screen narrower than the design's (5:4 against 4:3) the
+    // vertical ratio alone would make every text outgrow its column.
+    ratios.font = std::min(ratios.x, ratios.y);
     return ratios;
 }
 

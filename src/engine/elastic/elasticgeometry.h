@@ -33,7 +33,7 @@ struct ScreenRatios
 {
     double x = 1.0;
     double y = 1.0;
-    double font = 1.0; // fonts follow the vertical ratio only
+    double font = 1.0; // fonts follow the smaller of the two ratios
 };
 
 // Current screen over design screen. A design screen of 0 (never set)
