@@ -133,6 +133,9 @@ TForm1::TForm1(const QString &workDir, QWidget *parent)
     // Controls, grids and fonts keep their proportions to the window and
     // the screen; the controls are placed by it, not by layouts.
     m_elasticForm = CreateElasticForm1(this);
+    // A rescaling gives the identification grid's columns their scaled
+    // design widths; they are fitted to their texts again.
+    connect(m_elasticForm, &TElasticForm::OnAfterResize, this, [this] { AdjustIdTableCols(); });
 }
 
 TForm1::~TForm1()

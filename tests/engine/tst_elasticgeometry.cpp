@@ -70,6 +70,8 @@ private slots:
     void gridColumns();
     void sizeLimits_data();
     void sizeLimits();
+    void frameMargins_data();
+    void frameMargins();
     void proportionalMaximum_data();
     void proportionalMaximum();
     void proportionalDrag_data();
@@ -134,24 +136,32 @@ void TestElasticGeometry::baseClientAndStartFont_data()
 {
     QTest::addColumn<QSize>("screen");
     QTest::addColumn<QSize>("baseClient");
+    QTest::addColumn<double>("fontRatio");
     QTest::addColumn<int>("windowFont");
     QTest::addColumn<int>("controlFontBase");
 
-    // Window font 10, a control font of 7.
-    QTest::newRow("design screen") << QSize(1032, 776) << QSize(636, 439) << 10 << 7;
-    QTest::newRow("doubled screen") << QSize(2064, 1552) << QSize(1272, 878) << 20 << 14;
-    // 1024 / 776 = 1.3196: 13.196 half-down is 13, 7 x 1.3196 truncated 9.
-    QTest::newRow("1280 by 1024") << QSize(1280, 1024) << QSize(789, 579) << 13 << 9;
+    // Window font 10, a control font of 7. Fonts follow the smaller ratio,
+    // so that text keeps its proportion to the widths and the heights.
+    QTest::newRow("design screen") << QSize(1032, 776) << QSize(636, 439) << 1.0 << 10 << 7;
+    QTest::newRow("doubled screen") << QSize(2064, 1552) << QSize(1272, 878) << 2.0 << 20 << 14;
+    // 5:4, narrower than the design: 1280 / 1032 = 1.2403 (not 1024 / 776
+    // = 1.3196, which made text 6 % too wide for its columns); 12.4
+    // half-down is 12, 7 x 1.2403 truncated 8.
+    QTest::newRow("1280 by 1024") << QSize(1280, 1024) << QSize(789, 579) << 1280.0 / 1032 << 12 << 8;
+    // 16:9, wider than the design: the vertical ratio is the smaller.
+    QTest::newRow("1920 by 1080") << QSize(1920, 1080) << QSize(1183, 611) << 1080.0 / 776 << 14 << 9;
+    QTest::newRow("1366 by 768") << QSize(1366, 768) << QSize(842, 434) << 768.0 / 776 << 10 << 6;
 }
 
 void TestElasticGeometry::baseClientAndStartFont()
 {
     QFETCH(QSize, screen);
     QFETCH(QSize, baseClient);
+    QFETCH(double, fontRatio);
     QFETCH(int, windowFont);
     QFETCH(int, controlFontBase);
     const ScreenRatios ratios = screenRatios(screen, 1032, 776);
-    QCOMPARE(ratios.font, ratios.y);
+    QCOMPARE(ratios.font, fontRatio);
     QCOMPARE(baseClientSize(636, 439, ratios), baseClient);
     QCOMPARE(startFontSize(10, ratios.font), windowFont);
     QCOMPARE(fontBase(7, ratios.font), controlFontBase);
@@ -353,6 +363,33 @@ void TestElasticGeometry::sizeLimits()
     QCOMPARE(QSize(limits.minTrackWidth, limits.minTrackHeight), minTrack);
     QCOMPARE(QSize(limits.maxTrackWidth, limits.maxTrackHeight), maxTrack);
     QCOMPARE(QPoint(limits.maxPosX, limits.maxPosY), maxPos);
+}
+
+void TestElasticGeometry::frameMargins_data()
+{
+    QTest::addColumn<QMargins>("margins");
+    QTest::addColumn<QSize>("inner");
+    QTest::addColumn<bool>("plausible");
+
+    QTest::newRow("title bar and borders") << QMargins(1, 20, 1, 1) << QSize(1597, 1203) << true;
+    QTest::newRow("no frame (yet)") << QMargins() << QSize(1597, 1203) << true;
+    QTest::newRow("no frame, no size yet") << QMargins() << QSize(0, 0) << true;
+    QTest::newRow("thick frame on a small window") << QMargins(8, 30, 8, 8) << QSize(120, 60) << true;
+    // The frame of the window's first size around its new, larger inner
+    // rectangle.
+    QTest::newRow("old frame around a grown window") << QMargins(0, 0, -996, -604) << QSize(1597, 1203) << false;
+    QTest::newRow("one border below zero") << QMargins(-4, 20, 1, 1) << QSize(1597, 1203) << false;
+    // The frame of a larger size around a shrunken window.
+    QTest::newRow("old frame around a shrunken window") << QMargins(1, 20, 954, 744) << QSize(644, 460) << false;
+    QTest::newRow("frame taller than the window") << QMargins(1, 40, 1, 30) << QSize(300, 60) << false;
+}
+
+void TestElasticGeometry::frameMargins()
+{
+    QFETCH(QMargins, margins);
+    QFETCH(QSize, inner);
+    QFETCH(bool, plausible);
+    QCOMPARE(plausibleFrameMargins(margins, inner), plausible);
 }
 
 void TestElasticGeometry::proportionalMaximum_data()

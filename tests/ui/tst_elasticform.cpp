@@ -212,6 +212,10 @@ private slots:
     void sizeChanges();
     void dragRescalesOnceAtItsEnd();
     void maximizeAndRestore();
+    void restoringAWindowThatOpenedMaximized_data();
+    void restoringAWindowThatOpenedMaximized();
+    void showRescaleOffUntilACommand_data();
+    void showRescaleOffUntilACommand();
     void keepingProportions();
     void sizeLimits_data();
     void sizeLimits();
@@ -560,6 +564,106 @@ void TestElasticForm::maximizeAndRestore()
     QCOMPARE(pixels(form.testsGrid), 9);
     QCOMPARE(form.testsGrid->columnWidth(2), 150);
     QVERIFY(form.toolPanel->isVisible());
+}
+
+void TestElasticForm::restoringAWindowThatOpenedMaximized_data()
+{
+    QTest::addColumn<QByteArray>("screen");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<int>("windowPixels");
+
+    QTest::newRow("design screen") << QByteArray("design") << 1.0 << 13;
+    QTest::newRow("screen twice as large") << QByteArray("double") << 2.0 << 27;
+}
+
+void TestElasticForm::restoringAWindowThatOpenedMaximized()
+{
+    QFETCH(QByteArray, screen);
+    QFETCH(double, ratio);
+    QFETCH(int, windowPixels);
+
+    TestForm form;
+    TElasticForm *elastic = makeElastic(&form, m_designClient);
+    showOn(&form, screen.constData(), true);
+    QVERIFY(form.isMaximized());
+
+    // Restored, it takes the place and size it would have opened at in the
+    // normal state: the design's share of the screen, centred, with the
+    // controls and fonts of that size; not its unscaled design size.
+    const QRect available = screenNamed(screen.constData())->availableGeometry();
+    const QSize outer(nearest(644 * ratio), nearest(485 * ratio));
+    const QRect expected(available.topLeft()
+                             + QPoint((available.width() - outer.width()) / 2, (available.height() - outer.height()) / 2),
+                         outer);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        form.showNormal();
+        settle();
+        QCOMPARE(form.frameGeometry(), expected);
+        QCOMPARE(pixels(&form), windowPixels);
+        QVERIFY2(std::abs(elastic->fontFactor() - 1.0) < 0.02, qPrintable(QString::number(elastic->fontFactor())));
+        const double fx = double(form.width()) / elastic->baseClientSize().width();
+        QCOMPARE(form.panel3->width(), nearest(nearest(185 * ratio) * fx));
+        QVERIFY(form.panel3->isVisible());
+
+        // Maximized again and restored, it comes back to the same place.
+        form.showMaximized();
+        settle();
+        QVERIFY(form.isMaximized());
+    }
+}
+
+void TestElasticForm::showRescaleOffUntilACommand_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<bool>("stillOff");
+
+    // With the pointer over the window a show does not rescale, until the
+    // window is maximized, moved or sized; restoring, minimizing and closing
+    // leave it so.
+    QTest::newRow("maximize") << QByteArray("maximize") << false;
+    QTest::newRow("frame drag") << QByteArray("drag") << false;
+    QTest::newRow("title bar drag") << QByteArray("move") << false;
+    QTest::newRow("restore") << QByteArray("restore") << true;
+    QTest::newRow("minimize") << QByteArray("minimize") << true;
+    QTest::newRow("close") << QByteArray("close") << true;
+}
+
+void TestElasticForm::showRescaleOffUntilACommand()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(bool, stillOff);
+
+    TestForm form;
+    TElasticForm *elastic = makeElastic(&form, m_designClient);
+    showOn(&form, "design", command == "restore");
+    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), form.mapToGlobal(QPointF(20, 20)));
+    QApplication::sendEvent(&form, &enter);
+    QVERIFY(elastic->showRescaleOff());
+
+    QWindow *handle = form.windowHandle();
+    if (command == "maximize")
+        form.showMaximized();
+    else if (command == "drag")
+        handle->resize(form.width() + 40, form.height() + 30);
+    else if (command == "move")
+        handle->setPosition(handle->position() + QPoint(30, 20));
+    else if (command == "restore")
+        form.showNormal();
+    else if (command == "minimize")
+        form.showMinimized();
+    else if (command == "close")
+        form.close();
+    settle();
+    QCOMPARE(elastic->showRescaleOff(), stillOff);
+    if (command == "minimize" || command == "close")
+        return;
+
+    // What the mark is for: the next show rescales only without it.
+    const int before = elastic->rescaleCount();
+    form.hide();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(elastic->rescaleCount() > before, !stillOff);
 }
 
 void TestElasticForm::keepingProportions()

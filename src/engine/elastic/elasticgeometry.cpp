@@ -17,7 +17,10 @@ ScreenRatios screenRatios(QSize screen, int designScreenWidth, int designScreenH
         ratios.x = double(screen.width()) / designScreenWidth;
     if (designScreenHeight > 0)
         ratios.y = double(screen.height()) / designScreenHeight;
-    ratios.font = ratios.y;
+    // Text must keep its proportion to the widths as well as to the
+    // heights: on a screen narrower than the design's (5:4 against 4:3) the
+    // vertical ratio alone would make every text outgrow its column.
+    ratios.font = std::min(ratios.x, ratios.y);
     return ratios;
 }
 
@@ -168,6 +171,14 @@ SizeLimits sizeLimits(const TrackSettings &settings, QSize screen, bool rescaled
     limits.maxTrackWidth = percentOrPixels(settings.maximumTrackWidth, screen.width());
     limits.maxTrackHeight = percentOrPixels(settings.maximumTrackHeight, screen.height());
     return limits;
+}
+
+bool plausibleFrameMargins(const QMargins &margins, QSize inner)
+{
+    if (margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0)
+        return false;
+    return margins.left() + margins.right() <= std::max(0, inner.width())
+           && margins.top() + margins.bottom() <= std::max(0, inner.height());
 }
 
 QSize proportionalMaximum(QSize designForm, QSize screen)

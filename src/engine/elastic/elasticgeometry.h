@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -32,7 +33,7 @@ struct ScreenRatios
 {
     double x = 1.0;
     double y = 1.0;
-    double font = 1.0; // fonts follow the vertical ratio only
+    double font = 1.0; // fonts follow the smaller of the two ratios
 };
 
 // Current screen over design screen. A design screen of 0 (never set)
@@ -124,6 +125,13 @@ struct SizeLimits
     int maxTrackHeight = 0;
 };
 SizeLimits sizeLimits(const TrackSettings &settings, QSize screen, bool rescaledOnce);
+
+// Whether margins measured between a window's outer and inner rectangles
+// can be its frame. While a window manager is still fitting its frame to a
+// new size, the platform can report the old frame around the new inner
+// rectangle: margins below zero, or wider or taller than the window inside
+// them. A window is never sized by such margins.
+bool plausibleFrameMargins(const QMargins &margins, QSize inner);
 
 // Largest window of the design's proportion that fits the screen.
 QSize proportionalMaximum(QSize designForm, QSize screen);

@@ -343,10 +343,15 @@ QSize TElasticForm::clientSize() const
 
 QSize TElasticForm::outerSize() const
 {
-    return m_window->frameGeometry().size();
+    return m_window->size().grownBy(frameMargins());
 }
 
-QMargins TElasticForm::frameMargins() const
+QRect TElasticForm::outerRect() const
+{
+    return m_window->geometry().marginsAdded(frameMargins());
+}
+
+QMargins TElasticForm::measuredFrameMargins() const
 {
     const QRect frame = m_window->frameGeometry();
     const QRect inner = m_window->geometry();
@@ -354,22 +359,43 @@ QMargins TElasticForm::frameMargins() const
                     frame.bottom() - inner.bottom());
 }
 
+QMargins TElasticForm::frameMargins() const
+{
+    const QMargins measured = measuredFrameMargins();
+    if (elastic::plausibleFrameMargins(measured, m_window->size())) {
+        m_knownFrame = measured;
+        return measured;
+    }
+    // The window manager is still fitting its frame: the last frame that
+    // was seen stands in until the real one is known.
+    return m_knownFrame;
+}
+
+bool TElasticForm::frameKnown() const
+{
+    const QMargins measured = measuredFrameMargins();
+    if (!elastic::plausibleFrameMargins(measured, m_window->size()))
+        return false;
+    // Before the window is mapped the platform may not know its frame yet.
+    return !measured.isNull() || m_window->testAttribute(Qt::WA_Mapped)
+           || (m_window->windowFlags() & Qt::FramelessWindowHint);
+}
+
 void TElasticForm::setBounds(const QRect &outer)
 {
     if (!m_window)
         return;
+    const bool known = frameKnown();
     const QMargins margins = frameMargins();
     const QSize inner(std::max(1, outer.width() - margins.left() - margins.right()),
                       std::max(1, outer.height() - margins.top() - margins.bottom()));
-    // Before the window is mapped the platform may not know its frame yet;
-    // the bounds are given again once it does.
-    if (margins.isNull() && !m_window->testAttribute(Qt::WA_Mapped)
-        && !(m_window->windowFlags() & Qt::FramelessWindowHint))
-        m_pendingBounds = outer;
-    else
+    // Bounds given before the frame is known are given again once it is.
+    if (known)
         m_pendingBounds.reset();
+    else
+        m_pendingBounds = outer;
     ++m_settingBounds;
-    if (m_window->frameGeometry().topLeft() != outer.topLeft())
+    if (outerRect().topLeft() != outer.topLeft())
         m_window->move(outer.topLeft());
     if (m_window->size() != inner)
         m_window->resize(inner);
@@ -378,12 +404,12 @@ void TElasticForm::setBounds(const QRect &outer)
 
 void TElasticForm::applyPendingBounds()
 {
-    if (!m_pendingBounds || frameMargins().isNull()
+    if (!m_pendingBounds || !frameKnown()
         || (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
         return;
     const QRect bounds = *m_pendingBounds;
     m_pendingBounds.reset();
-    if (m_window->frameGeometry() != bounds)
+    if (outerRect() != bounds)
         setBounds(bounds);
 }
 
@@ -417,7 +443,7 @@ void TElasticForm::InitializeGeometry()
         m_design.screenWidth = m_screen.width();
     if (m_design.screenHeight <= 0)
         m_design.screenHeight = m_screen.height();
-    const QRect frame = m_window->frameGeometry();
+    const QRect frame = outerRect();
     if (m_design.formWidth <= 0)
         m_design.formWidth = frame.width();
     if (m_design.formHeight <= 0)
@@ -449,6 +475,10 @@ void TElasticForm::InitializeGeometry()
             record.SavedVisible = record.control && ownVisibility(record.control);
     }
 
+    // The window as designed, for a window that opens maximized: where it
+    // goes when it is first restored.
+    const elastic::DesignForm normalDesign = m_design;
+    m_needsNormalBounds = m_window->isMaximized() && !(m_restoreMaximizedMark && m_placementLoaded);
     if (m_window->isMaximized()) {
         m_design.formLeft = elastic::percentOrPixels(m_track.maximizedPosX, m_design.screenWidth);
         m_design.formTop = elastic::percentOrPixels(m_track.maximizedPosY, m_design.screenHeight);
@@ -483,6 +513,7 @@ void TElasticForm::InitializeGeometry()
     }
     const bool hasBorder = !(m_window->windowFlags() & Qt::FramelessWindowHint);
     m_startBounds = elastic::startBounds(m_design, m_screen, m_ratios, hasBorder, position, mainWindow);
+    m_normalBounds = elastic::startBounds(normalDesign, m_screen, m_ratios, hasBorder, position, mainWindow);
     m_geometryInitialized = true;
 }
 
@@ -920,7 +951,7 @@ elastic::WindowPlacement TElasticForm::placementFromWindow() const
     const QMargins margins = frameMargins();
     const QRect normal = (state & (Qt::WindowMinimized | Qt::WindowMaximized))
                              ? m_window->normalGeometry().marginsAdded(margins)
-                             : m_window->frameGeometry();
+                             : outerRect();
     record.normPosLeft = normal.x();
     record.normPosTop = normal.y();
     record.normPosRight = normal.x() + normal.width();
@@ -996,7 +1027,7 @@ void TElasticForm::SavePlacement()
     if (withFractions) {
         const QRect outer = ((m_window->windowState() & Qt::WindowMinimized)
                                  ? m_window->normalGeometry().marginsAdded(frameMargins())
-                                 : m_window->frameGeometry())
+                                 : outerRect())
                                 .translated(-screenOrigin());
         placement.left = elastic::placementFraction(outer.x(), screen.width());
         placement.top = elastic::placementFraction(outer.y(), screen.height());
@@ -1080,7 +1111,7 @@ bool TElasticForm::eventFilter(QObject *watched, QEvent *event)
                 const auto *resize = static_cast<QResizeEvent *>(event);
                 const QSize frame = outerSize() - m_window->size();
                 m_dragStart = resize->oldSize().isValid() ? resize->oldSize() + frame : outerSize();
-                m_dragging = true;
+                dragBegins();
             }
             m_dragResized = true;
             m_dragTimer.start();
@@ -1095,7 +1126,7 @@ bool TElasticForm::eventFilter(QObject *watched, QEvent *event)
         if (byUser) {
             if (!m_dragging) {
                 m_dragStart = outerSize();
-                m_dragging = true;
+                dragBegins();
             }
             m_dragTimer.start();
         }
@@ -1216,10 +1247,20 @@ void TElasticForm::sizeChanged()
         assignFontToWindow();
     }
 
+    // A window that opened maximized has no restored bounds of its own: the
+    // platform would give it its unscaled design size. It takes the
+    // design's share of the screen instead, and keeps that as its start.
+    if (!maximized && m_needsNormalBounds) {
+        m_needsNormalBounds = false;
+        m_startBounds = m_normalBounds;
+        HideControls();
+        setBounds(m_normalBounds.translated(screenOrigin()));
+    }
+
     const bool borderless = m_window->windowFlags() & Qt::FramelessWindowHint;
     // Bounds the component sets itself are never put back.
     const QRect start = m_startBounds.translated(screenOrigin());
-    if (!maximized && m_settingBounds == 0 && (borderless || m_sizeLocked) && m_window->frameGeometry() != start)
+    if (!maximized && m_settingBounds == 0 && (borderless || m_sizeLocked) && outerRect() != start)
         setBounds(start);
 
     const QSize now = outerSize();
@@ -1258,6 +1299,7 @@ void TElasticForm::windowStateChanged(Qt::WindowStates oldState)
     if (nowMaximized && !wasMaximized) {
         storeActiveControlName();
         HideControls();
+        m_showRescaleOff = false;
     } else if (!nowMaximized && !nowMinimized && (wasMaximized || wasMinimized)) {
         if (normalStyle) {
             storeActiveControlName();
@@ -1305,6 +1347,14 @@ void TElasticForm::shown()
     }
 }
 
+void TElasticForm::dragBegins()
+{
+    m_dragging = true;
+    // Moving or sizing is a command of the window's own, as maximizing is:
+    // from now on a show rescales again.
+    m_showRescaleOff = false;
+}
+
 void TElasticForm::dragSettled()
 {
     if (!gateOpen()) {
@@ -1324,7 +1374,7 @@ void TElasticForm::dragSettled()
             // not handled on its own.
             const QSize kept = elastic::proportionalDragSize(m_dragStart, outer);
             if (kept != outer)
-                setBounds(QRect(m_window->frameGeometry().topLeft(), kept));
+                setBounds(QRect(outerRect().topLeft(), kept));
         }
         m_dragging = false;
         ResizeControls();
@@ -1353,10 +1403,11 @@ void TElasticForm::DisplayChanged()
     // design screen only until the first change.
     const double ratioX = double(now.width()) / old.width();
     const double ratioY = double(now.height()) / old.height();
+    m_normalBounds = elastic::displayChangeBounds(m_normalBounds, ratioX, ratioY);
     if (!(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
         QScreen *screen = m_window->screen();
         const QPoint origin = screen ? screen->availableGeometry().topLeft() : QPoint();
-        const QRect bounds = m_window->frameGeometry().translated(-origin);
+        const QRect bounds = outerRect().translated(-origin);
         setBounds(elastic::displayChangeBounds(bounds, ratioX, ratioY).translated(origin));
     }
     HideControls();

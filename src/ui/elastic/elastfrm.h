@@ -247,6 +247,10 @@ public:
     bool sizeLocked() const { return m_sizeLocked; }
     int positionCounter() const { return m_positionCounter; }
     bool isDragging() const { return m_dragging; }
+    // Set while a show does not rescale: from when the pointer is over the
+    // window, or it is closed or minimized, until it is maximized, moved or
+    // sized.
+    bool showRescaleOff() const { return m_showRescaleOff; }
     bool rescaledOnce() const { return m_rescaledOnce; }
     int rescaleCount() const { return m_rescaleCount; }
 
@@ -273,7 +277,12 @@ private:
     QWidget *clientWidget() const;
     QSize clientSize() const;
     QSize outerSize() const;
+    QRect outerRect() const;
+    QMargins measuredFrameMargins() const;
+    // The window's frame: as measured when that can be a frame, else the
+    // last one that could.
     QMargins frameMargins() const;
+    bool frameKnown() const;
     void setBounds(const QRect &outer);
     void applyPendingBounds();
 
@@ -284,6 +293,7 @@ private:
     void windowStateChanged(Qt::WindowStates oldState);
     void activated();
     void shown();
+    void dragBegins();
     void dragSettled();
     void stateSettled();
     void positionChanging();
@@ -344,6 +354,8 @@ private:
     QSize m_screen;
     int m_startFontSize = 0;
     QRect m_startBounds;
+    QRect m_normalBounds;
+    bool m_needsNormalBounds = false;
     QSize m_baseClient;
     int m_baseFontSize = 0;
     double m_fontFactor = 1.0;
@@ -365,6 +377,7 @@ private:
     bool m_showRescaleOff = false;
     int m_settingBounds = 0;
     std::optional<QRect> m_pendingBounds;
+    mutable QMargins m_knownFrame;
     QTimer m_dragTimer;
     QTimer m_stateTimer;
     QElapsedTimer m_sinceStateChange;

@@ -5,6 +5,9 @@
 
 TElasticForm *CreateElasticForm1(QWidget *form1)
 {
+    // Designed to open centred; it opens maximized, and this is where it
+    // goes when it is restored.
+    form1->setProperty(TElasticForm::PositionProperty, QStringLiteral("ScreenCenter"));
     auto *elastic = new TElasticForm(form1);
     elastic->setObjectName(QStringLiteral("ElasticForm1"));
     elastic->setDesignScreenWidth(1032);
