@@ -4,6 +4,7 @@
 #include "toolcommand.h"
 #include "toolsession.h"
 
+#include "config/systemconfig.h"
 #include "shared/atomicfile.h"
 #include "systemdata/datafiles.h"
 #include "systemdata/percenttable.h"
@@ -82,7 +83,7 @@ int runImport(const QStringList &arguments, ToolContext &context)
         "the strip, no data for an additional test). Percentages are clamped to 1-99 % unless\n"
         "--clamp says otherwise. Writes the four files into --out and prints the crvle.ini\n"
         "section to add. Every fault is listed as FILE:LINE:COLUMN: text; exit status 1."));
-    parser.addOption({QStringLiteral("system"), QStringLiteral("The new system's ID (one to three characters)."),
+    parser.addOption({QStringLiteral("system"), QStringLiteral("The new system's ID (one to three characters; written upper-cased, as the program reads it)."),
                       QStringLiteral("ID")});
     parser.addOption({QStringLiteral("strip"),
                       QStringLiteral("The first N test columns are the strip; the rest (at most 50 tests in "
@@ -126,6 +127,14 @@ int runImport(const QStringList &arguments, ToolContext &context)
         context.err << prefix << "--system ID and --strip N are needed\n";
         return ExitUsage;
     }
+    // The program reads crvle.ini's System values upper-cased and cut to
+    // three characters, and looks for the data files by that ID.
+    if (options.systemId.size() > 3 || !isSafeSystemId(options.systemId)) {
+        context.err << prefix << "--system: \"" << options.systemId
+                    << "\" is not a system ID (at most three characters, none that a file name cannot hold)\n";
+        return ExitUsage;
+    }
+    options.systemId = systemIdOf(options.systemId);
     const int maxNulls = parser.value(QStringLiteral("max-nulls")).toInt(&ok);
     if (!ok || maxNulls < 0) {
         context.err << prefix << "--max-nulls must be a count, not \"" << parser.value(QStringLiteral("max-nulls"))

@@ -99,6 +99,8 @@ void TestToolTable::usage_data()
                                << "--clamp must be";
     QTest::newRow("bad symbol") << QStringList{"import", "--system", "A", "--strip", "1", "--symbol", "d", kChart}
                                 << "--symbol must be";
+    QTest::newRow("system ID too long") << QStringList{"import", "--system", "ABCD", "--strip", "1", kChart}
+                                        << "\"ABCD\" is not a system ID";
     QTest::newRow("export format") << QStringList{"export-table", "--dir", CORVALE_DEMO_DATA, "--system", "Q3R", "--format", "xls"}
                                    << "unknown format";
 }
@@ -107,7 +109,8 @@ void TestToolTable::outFolderIsMadeWhenMissing()
 {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("systems/P7R"));
-    const ToolRun made = runTool({QStringLiteral("import"), QStringLiteral("--system"), QStringLiteral("P7R"),
+    // Typed in lower case, the ID is the one the program will look for.
+    const ToolRun made = runTool({QStringLiteral("import"), QStringLiteral("--system"), QStringLiteral("p7r"),
                                   QStringLiteral("--strip"), QStringLiteral("24"), QStringLiteral("--out"), out, kChart});
     QCOMPARE(made.exitCode, 0);
     QVERIFY(QFile::exists(out + QStringLiteral("/TestsP7R.cvw")));
