@@ -120,7 +120,8 @@ private slots:
             header << cell.toString();
         QCOMPARE(header.first(), QStringLiteral("Record"));
         QCOMPARE(header.mid(1, ResultsFieldCount), reviewGridHeadings().mid(1));
-        QCOMPARE(header.mid(ResultsFieldCount + 1), QStringList({QStringLiteral("ISO Date"), QStringLiteral("Date Flag")}));
+        QCOMPARE(header.mid(ResultsFieldCount + 1), QStringList({QStringLiteral("ISO Date"), QStringLiteral("Date Flag"),
+                                                                 QStringLiteral("Further Fields")}));
 
         const QStringList expectedIso{QStringLiteral("2026-12-12"), QStringLiteral("2026-02-01"), QString(),
                                       QStringLiteral("2025-04-03")};
@@ -217,6 +218,33 @@ private slots:
         QCOMPARE(field(2, QStringLiteral("OBX"), 2, 2).toString(), QStringLiteral("SN"));
         QCOMPARE(field(2, QStringLiteral("OBX"), 2, 5).toArray(), QJsonArray({QStringLiteral("<"), QStringLiteral("0.01")}));
         QCOMPARE(field(3, QStringLiteral("OBX"), 2, 5).toString(), QStringLiteral("99.50"));
+    }
+
+    // The grid shows a line's first 1000 characters and fourteen fields; an
+    // export carries the whole line.
+    void overlongRecordsExportWhole()
+    {
+        const QString longNote = QString(1500, QLatin1Char('n')) + QStringLiteral("END");
+        QByteArray line = "Q7R\t1\tEscherichia coli\t1/21\t99.99%\t1/2/2026\tAC9\tLong\tUrine\tWard\t";
+        line += longNote.toLatin1() + "\t\t\t\tfifteenth\tsixteenth";
+        const std::vector<ResultsRecord> records{ResultsRecord::fromLine(line)};
+        QVERIFY(records[0].isOverlong());
+
+        const QJsonArray rows = readBack(QStringLiteral("csv"), exportRecords(records, options(Format::Csv)).data)
+                                    .toObject().value(QStringLiteral("rows")).toArray();
+        const QJsonArray row = rows.at(1).toArray();
+        QCOMPARE(row.at(gridColumnOfField(NotesLine1Field)).toString(), longNote);
+        QCOMPARE(row.last().toString(), QStringLiteral("fifteenth\tsixteenth"));
+
+        const QByteArray hl7 = exportRecords(records, options(Format::Hl7)).data;
+        QVERIFY(hl7.contains(longNote.toLatin1()));
+        QVERIFY(hl7.contains("NTE|3|L|Further field of the record: sixteenth\r"));
+
+        const QJsonObject bundle = readBack(QStringLiteral("fhir"), exportRecords(records, options(Format::Fhir)).data).toObject();
+        const QJsonArray notes = bundle.value(QStringLiteral("entry")).toArray().at(1).toObject()
+                                     .value(QStringLiteral("resource")).toObject().value(QStringLiteral("note")).toArray();
+        QCOMPARE(notes.size(), 3);
+        QCOMPARE(notes.at(0).toObject().value(QStringLiteral("text")).toString(), longNote);
     }
 
     void hl7Escapes_data()

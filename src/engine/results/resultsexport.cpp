@@ -2,6 +2,9 @@
 
 #include "sortkeys.h"
 
+#include "shared/cp1252.h"
+#include "shared/linecodec.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,6 +24,25 @@ std::vector<int> fieldsInGridOrder()
         fields.push_back(fieldOfGridColumn(column));
     return fields;
 }
+
+// A record's fields as the whole line holds them: the review grid shows a
+// line's first 1000 characters only, an export carries all of it, and the
+// fields after the fourteenth too.
+struct Row
+{
+    QStringList fields;
+
+    explicit Row(const ResultsRecord &record)
+    {
+        const QString line = record.encoding() == linecodec::Encoding::Utf8 ? linecodec::fromUtf8(record.line())
+                                                                            : cp1252::decode(record.line());
+        fields = line.split(QLatin1Char('\t'));
+        while (fields.size() < ResultsFieldCount)
+            fields << QString();
+    }
+    QString field(int field) const { return fields.at(field); }
+    QStringList further() const { return fields.mid(ResultsFieldCount); }
+};
 
 // "99.99%", "99,99%" or "< 0.01%" as a comparator and a number with a
 // full stop for its decimal sign; nullopt when the text is not such a
@@ -72,14 +94,14 @@ Stamp makeStamp(const QDateTime &when)
 
 // --- CSV ---------------------------------------------------------------
 
-QByteArray csvDocument(const std::vector<const ResultsRecord *> &records, const std::vector<int> &numbers,
+QByteArray csvDocument(const std::vector<Row> &records, const std::vector<int> &numbers,
                        const std::vector<std::optional<QDate>> &dates)
 {
     const QStringList headings = reviewGridHeadings();
     QStringList header{QStringLiteral("Record")};
     for (int column = 1; column <= ResultsFieldCount; ++column)
         header << headings.at(column);
-    header << QStringLiteral("ISO Date") << QStringLiteral("Date Flag");
+    header << QStringLiteral("ISO Date") << QStringLiteral("Date Flag") << QStringLiteral("Further Fields");
 
     QString text;
     auto addRow = [&text](const QStringList &cells) {
@@ -93,9 +115,10 @@ QByteArray csvDocument(const std::vector<const ResultsRecord *> &records, const 
     for (size_t i = 0; i < records.size(); ++i) {
         QStringList row{QString::number(numbers[i])};
         for (int field : order)
-            row << records[i]->field(field);
+            row << records[i].field(field);
         row << (dates[i] ? dates[i]->toString(Qt::ISODate) : QString())
-            << (dates[i] ? QString() : QStringLiteral("date not readable"));
+            << (dates[i] ? QString() : QStringLiteral("date not readable"))
+            << records[i].further().join(QLatin1Char('\t'));
         addRow(row);
     }
     // A BOM, so that spreadsheets read the file as UTF-8.
@@ -109,7 +132,7 @@ QString hl7Date(const std::optional<QDate> &date)
     return date ? date->toString(QStringLiteral("yyyyMMdd")) : QString();
 }
 
-QString hl7Message(const ResultsRecord &record, int number, const std::optional<QDate> &date, const Stamp &stamp)
+QString hl7Message(const Row &record, int number, const std::optional<QDate> &date, const Stamp &stamp)
 {
     auto f = [&record](int field) { return hl7Escaped(record.field(field)); };
     const QString accession = f(SpecNumField);
@@ -136,6 +159,10 @@ QString hl7Message(const ResultsRecord &record, int number, const std::optional<
     for (int field = NotesLine1Field; field <= NotesLine4Field; ++field) {
         if (!record.field(field).trimmed().isEmpty())
             segments << QStringLiteral("NTE|%1|L|%2").arg(++nte).arg(f(field));
+    }
+    for (const QString &further : record.further()) {
+        if (!further.trimmed().isEmpty())
+            segments << QStringLiteral("NTE|%1|L|Further field of the record: %2").arg(++nte).arg(hl7Escaped(further));
     }
 
     int obx = 0;
@@ -166,12 +193,12 @@ QString hl7Message(const ResultsRecord &record, int number, const std::optional<
     return segments.join(QLatin1Char('\r')) + QLatin1Char('\r');
 }
 
-QByteArray hl7Document(const std::vector<const ResultsRecord *> &records, const std::vector<int> &numbers,
+QByteArray hl7Document(const std::vector<Row> &records, const std::vector<int> &numbers,
                        const std::vector<std::optional<QDate>> &dates, const Stamp &stamp)
 {
     QString text;
     for (size_t i = 0; i < records.size(); ++i)
-        text += hl7Message(*records[i], numbers[i], dates[i], stamp);
+        text += hl7Message(records[i], numbers[i], dates[i], stamp);
     return text.toUtf8();
 }
 
@@ -206,7 +233,7 @@ QJsonObject fhirEntry(const QString &uuid, const QJsonObject &resource)
 constexpr char kRecordedDateExtension[] = "urn:corvale:fhir:recorded-date";
 constexpr char kAccessionSystem[] = "urn:corvale:accession-number";
 
-QJsonArray fhirEntries(const ResultsRecord &record, int number, const std::optional<QDate> &date,
+QJsonArray fhirEntries(const Row &record, int number, const std::optional<QDate> &date,
                        const Stamp &stamp)
 {
     auto uuidFor = [&](const char *kind) {
@@ -286,6 +313,10 @@ QJsonArray fhirEntries(const ResultsRecord &record, int number, const std::optio
         if (!record.field(field).trimmed().isEmpty())
             notes.append(QJsonObject{{QStringLiteral("text"), record.field(field)}});
     }
+    for (const QString &further : record.further()) {
+        if (!further.trimmed().isEmpty())
+            notes.append(QJsonObject{{QStringLiteral("text"), QStringLiteral("Further field of the record: ") + further}});
+    }
     if (!notes.isEmpty())
         observation.insert(QStringLiteral("note"), notes);
 
@@ -319,7 +350,7 @@ QJsonArray fhirEntries(const ResultsRecord &record, int number, const std::optio
                       fhirEntry(specimenId, specimen)};
 }
 
-QByteArray fhirDocument(const std::vector<const ResultsRecord *> &records, const std::vector<int> &numbers,
+QByteArray fhirDocument(const std::vector<Row> &records, const std::vector<int> &numbers,
                         const std::vector<std::optional<QDate>> &dates, const Stamp &stamp)
 {
     QJsonObject bundle{{QStringLiteral("resourceType"), QStringLiteral("Bundle")},
@@ -335,7 +366,7 @@ QByteArray fhirDocument(const std::vector<const ResultsRecord *> &records, const
     json += ",\"entry\":[";
     bool first = true;
     for (size_t i = 0; i < records.size(); ++i) {
-        for (const QJsonValue &entry : fhirEntries(*records[i], numbers[i], dates[i], stamp)) {
+        for (const QJsonValue &entry : fhirEntries(records[i], numbers[i], dates[i], stamp)) {
             if (!first)
                 json += ',';
             first = false;
@@ -428,19 +459,20 @@ Outcome exportRecords(const std::vector<ResultsRecord> &records, const Options &
 {
     Outcome outcome;
     outcome.records = int(records.size());
-    std::vector<const ResultsRecord *> chosen;
+    std::vector<Row> chosen;
     std::vector<int> numbers;
     std::vector<std::optional<QDate>> dates;
     const QDate today = options.today.isValid() ? options.today : QDate::currentDate();
     for (size_t i = 0; i < records.size(); ++i) {
-        const std::optional<QDate> date = recordDate(records[i].field(DateField), today, options.localeDateSeparator);
+        Row row(records[i]);
+        const std::optional<QDate> date = recordDate(row.field(DateField), today, options.localeDateSeparator);
         if (date && ((options.from && *date < *options.from) || (options.to && *date > *options.to))) {
             ++outcome.outsideRange;
             continue;
         }
         if (!date)
             ++outcome.unreadableDates;
-        chosen.push_back(&records[i]);
+        chosen.push_back(std::move(row));
         numbers.push_back(int(i) + 1);
         dates.push_back(date);
     }
