@@ -7,6 +7,8 @@
 // a copy of the installed launcher in a prefix of their own whose "program"
 // is a stub that records the folder it was started in and its arguments.
 
+#include "toolrunner.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,27 +46,6 @@ QString desktopValue(const QByteArray &entry, const QString &key)
             return line.mid(key.size() + 1).trimmed();
     }
     return QString();
-}
-
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
-        const QString &workingDirectory = QString())
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    if (!workingDirectory.isEmpty())
-        process.setWorkingDirectory(workingDirectory);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000))
-        process.kill();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
 QProcessEnvironment baseEnvironment()
@@ -127,7 +108,7 @@ void TestInstall::initTestCase()
 {
     QVERIFY(m_root.isValid());
     m_prefix = m_root.filePath(QStringLiteral("usr"));
-    const Run install = run(QStringLiteral(CORVALE_CMAKE),
+    const ToolRun install = runProgram(QStringLiteral(CORVALE_CMAKE),
                             {QStringLiteral("--install"), QStringLiteral(CORVALE_BUILD_DIR), QStringLiteral("--prefix"),
                              m_prefix},
                             QProcessEnvironment::systemEnvironment());
@@ -210,7 +191,7 @@ void TestInstall::manualPageDescribesEveryCommandAndOption()
 {
     const QString tool = m_prefix + QStringLiteral("/bin/corvale-tool");
     const QProcessEnvironment environment = baseEnvironment();
-    const Run overview = run(tool, {QStringLiteral("--help")}, environment);
+    const ToolRun overview = runProgram(tool, {QStringLiteral("--help")}, environment);
     QCOMPARE(overview.exitCode, 0);
     QStringList commands;
     static const QRegularExpression commandLine(QStringLiteral("^  ([a-z-]+)  "), QRegularExpression::MultilineOption);
@@ -231,7 +212,7 @@ void TestInstall::manualPageDescribesEveryCommandAndOption()
         QVERIFY2(sections.contains(section), qPrintable(QStringLiteral("no section for ") + command));
         QVERIFY2(page.contains(QStringLiteral(".B corvale\\-tool ") + QString(command).replace(QLatin1Char('-'), QStringLiteral("\\-"))),
                  qPrintable(QStringLiteral("no synopsis line for ") + command));
-        const Run help = run(tool, {command, QStringLiteral("--help")}, environment);
+        const ToolRun help = runProgram(tool, {command, QStringLiteral("--help")}, environment);
         QCOMPARE(help.exitCode, 0);
         QVERIFY2(help.out.startsWith(QStringLiteral("Usage: corvale-tool ") + command + QLatin1Char(' ')),
                  qPrintable(help.out.section(QLatin1Char('\n'), 0, 0)));
@@ -337,7 +318,7 @@ void TestInstall::launcherChoosesTheWorkingFolder()
     }
 
     // Started from elsewhere, with arguments that need quoting.
-    const Run result = run(launcher, {QStringLiteral("-style"), QStringLiteral("two words")}, environment,
+    const ToolRun result = runProgram(launcher, {QStringLiteral("-style"), QStringLiteral("two words")}, environment,
                            root.filePath(QStringLiteral("home dir")));
     QCOMPARE(result.exitCode, 7); // the program's own exit status
     QCOMPARE(result.err, QString());
@@ -373,7 +354,7 @@ void TestInstall::launcherNeverReplacesTheUsersFiles()
     QProcessEnvironment environment = baseEnvironment();
     environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
     environment.insert(QStringLiteral("STUB_LOG"), dir.filePath(QStringLiteral("stub.log")));
-    const Run result = run(launcher, {}, environment);
+    const ToolRun result = runProgram(launcher, {}, environment);
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(readAll(folder + QStringLiteral("/crvle.cvr")), QByteArray("record\r\n"));
     QCOMPARE(readAll(folder + QStringLiteral("/Specimen.cvw")), QByteArray("Urine\r\n"));
@@ -402,7 +383,7 @@ void TestInstall::launcherLeavesAConfiguredFolderAlone()
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("xdg")));
     environment.insert(QStringLiteral("STUB_LOG"), dir.filePath(QStringLiteral("stub.log")));
     for (int start = 1; start <= 2; ++start) {
-        QCOMPARE(run(launcher, {}, environment).exitCode, 0);
+        QCOMPARE(runProgram(launcher, {}, environment).exitCode, 0);
         QCOMPARE(readAll(folder + QStringLiteral("/crvle.ini")), ini);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"crvle.ini"}));
     }
@@ -435,7 +416,7 @@ void TestInstall::launcherRefuses()
         environment.insert(QStringLiteral("CORVALE_DATA_DIR"), dir.filePath(siteFolder));
     environment.insert(QStringLiteral("STUB_LOG"), dir.filePath(QStringLiteral("stub.log")));
 
-    const Run result = run(launcher, {}, environment);
+    const ToolRun result = runProgram(launcher, {}, environment);
     QCOMPARE(result.exitCode, 1);
     // The launcher's own line comes last (after mkdir's reason, say).
     const QString last = result.err.trimmed().section(QLatin1Char('\n'), -1);
@@ -461,7 +442,7 @@ void TestInstall::launcherShowsItsMessageInAWindow()
     environment.insert(QStringLiteral("SHOWN"), dir.filePath(QStringLiteral("shown")));
     environment.insert(QStringLiteral("CORVALE_DATA_DIR"), dir.filePath(QStringLiteral("unmounted share")));
 
-    const Run result = run(launcher, {}, environment);
+    const ToolRun result = runProgram(launcher, {}, environment);
     QCOMPARE(result.exitCode, 1);
     const QString shown = QString::fromUtf8(readAll(dir.filePath(QStringLiteral("shown"))));
     QVERIFY2(shown.startsWith(QStringLiteral("--error\n")), qPrintable(shown));
@@ -488,7 +469,7 @@ void TestInstall::installedProgramStartsAndSeedsItsFolder()
     QVERIFY(program.waitForFinished(10000) || (program.kill(), program.waitForFinished()));
 
     const QString folder = home.filePath(QStringLiteral(".local/share/corvale"));
-    const Run check = run(m_prefix + QStringLiteral("/bin/corvale-tool"),
+    const ToolRun check = runProgram(m_prefix + QStringLiteral("/bin/corvale-tool"),
                           {QStringLiteral("check"), QStringLiteral("--dir"), folder}, baseEnvironment());
     QCOMPARE(check.out, QString());
     QCOMPARE(check.exitCode, 0);

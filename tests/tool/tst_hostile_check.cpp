@@ -3,27 +3,17 @@
 
 #include "hostiledatasets.h"
 
+#include "toolrunner.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-struct Run
+ToolRun check(const QString &dir)
 {
-    int exitCode = -1;
-    QStringList lines;
-    QString err;
-};
-
-Run check(const QString &dir)
-{
-    QProcess process;
-    process.start(QStringLiteral(CORVALE_TOOL), {QStringLiteral("check"), QStringLiteral("--dir"), dir});
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-            QString::fromUtf8(process.readAllStandardError())};
+    return runTool({QStringLiteral("check"), QStringLiteral("--dir"), dir});
 }
 
 // A data directory inside a folder of its own, so that anything opened next
@@ -60,8 +50,8 @@ void TestHostileCheck::soundBaseIsClean()
     Fixture fixture;
     if (QTest::currentTestFailed())
         return;
-    const Run run = check(fixture.dir);
-    QCOMPARE(run.lines, QStringList());
+    const ToolRun run = check(fixture.dir);
+    QCOMPARE(run.lines(), QStringList());
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
 }
@@ -97,8 +87,8 @@ void TestHostileCheck::soundVariantsAreClean()
     mutate(hostile::DataDir(fixture.dir));
     if (QTest::currentTestFailed())
         return;
-    const Run run = check(fixture.dir);
-    QCOMPARE(run.lines, QStringList());
+    const ToolRun run = check(fixture.dir);
+    QCOMPARE(run.lines(), QStringList());
     QCOMPARE(run.exitCode, 0);
 }
 
@@ -121,9 +111,9 @@ void TestHostileCheck::everyFaultIsNamed()
 
     hostile::OpenWatch watch;
     QVERIFY(watch.watch(fixture.root.path()));
-    const Run run = check(fixture.dir);
+    const ToolRun run = check(fixture.dir);
 
-    QCOMPARE(run.lines, broken.lines);
+    QCOMPARE(run.lines(), broken.lines);
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(watch.opened(), QStringList());

@@ -4,6 +4,8 @@
 
 #include "systemdata/datafiles.h"
 
+#include "toolrunner.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,22 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runTool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(CORVALE_TOOL), arguments);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 void copyFolder(const QString &from, const QString &to)
 {
@@ -53,7 +39,7 @@ private slots:
 
 void TestToolData::demoDataIsClean()
 {
-    const Run run = runTool({QStringLiteral("check"), QStringLiteral("--dir"), QStringLiteral(CORVALE_DEMO_DATA)});
+    const ToolRun run = runTool({QStringLiteral("check"), QStringLiteral("--dir"), QStringLiteral(CORVALE_DEMO_DATA)});
     QCOMPARE(run.out, QString());
     QCOMPARE(run.exitCode, 0);
 }
@@ -73,7 +59,7 @@ void TestToolData::brokenCopyNamesEveryProblem()
     ini.write("\n[MenuItem7]\nLevel=5\nMenuText=Too deep\n");
     ini.close();
 
-    const Run run = runTool({QStringLiteral("check"), QStringLiteral("--dir"), dir.path()});
+    const ToolRun run = runTool({QStringLiteral("check"), QStringLiteral("--dir"), dir.path()});
     QCOMPARE(run.exitCode, 1);
     const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
@@ -87,7 +73,7 @@ void TestToolData::folderWithoutDataFilesNamesEveryFile()
     QTemporaryDir dir;
     QVERIFY(QFile::copy(QDir(QStringLiteral(CORVALE_DEMO_DATA)).filePath(QStringLiteral("crvle.ini")),
                         QDir(dir.path()).filePath(QStringLiteral("crvle.ini"))));
-    const Run run = runTool({QStringLiteral("check"), QStringLiteral("--dir"), dir.path()});
+    const ToolRun run = runTool({QStringLiteral("check"), QStringLiteral("--dir"), dir.path()});
     QCOMPARE(run.exitCode, 1);
     QStringList expected;
     for (const char *id : {"Q3R", "Q7R", "X45"}) {
@@ -103,7 +89,7 @@ void TestToolData::compileWritesFourFilesPerSystem()
     const QString source = QDir(dir.path()).filePath(QStringLiteral("T1.txt"));
     QVERIFY(fixtures::writeText(source, "[system]\nid = T1\n[tests]\nGLU Glucose\n[organisms]\n"
                                         "name | comment | human | GLU |\nOne | 0 | yes | 90 |\n"));
-    const Run run = runTool({QStringLiteral("compile"), QStringLiteral("--out"), dir.path(), source});
+    const ToolRun run = runTool({QStringLiteral("compile"), QStringLiteral("--out"), dir.path(), source});
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
     for (const char *name : {"TestsT1.cvw", "OrgsT1.cvw", "NotesT1.cvw", "ProbsT1.cvw"})
@@ -117,7 +103,7 @@ void TestToolData::compileReportsSourceFaults()
     const QString source = QDir(dir.path()).filePath(QStringLiteral("T2.txt"));
     QVERIFY(fixtures::writeText(source, "[system]\nid = T2\n[tests]\nGLU Glucose\n[organisms]\n"
                                         "name | comment | human | GLU |\nOne | 0 | yes | 190 |\n"));
-    const Run run = runTool({QStringLiteral("compile"), QStringLiteral("--out"), dir.path(), source});
+    const ToolRun run = runTool({QStringLiteral("compile"), QStringLiteral("--out"), dir.path(), source});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.startsWith(source + QStringLiteral(":7: Bad percentage \"190\"")), qPrintable(run.err));
     QVERIFY(!QFile::exists(QDir(dir.path()).filePath(QStringLiteral("TestsT2.cvw"))));

@@ -2,6 +2,8 @@
 
 #include "fixtures.h"
 
+#include "toolrunner.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,31 +13,17 @@
 
 namespace {
 
-struct Run
+// corvale-tool in the C locale unless told otherwise, as the expected texts are.
+ToolRun runLocalized(const QStringList &arguments, const QString &locale = QStringLiteral("C.UTF-8"))
 {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runTool(const QStringList &arguments, const QString &locale = QStringLiteral("C.UTF-8"))
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), locale);
-    environment.insert(QStringLiteral("LANG"), locale);
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(CORVALE_TOOL), arguments);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return runToolInLocale(arguments, locale);
 }
 
-QStringList identify(const QStringList &extra, Run *run = nullptr)
+QStringList identify(const QStringList &extra, ToolRun *run = nullptr)
 {
     QStringList arguments{QStringLiteral("identify"), QStringLiteral("--dir"), QStringLiteral(CORVALE_DEMO_DATA),
                           QStringLiteral("--system"), QStringLiteral("Q7R")};
-    const Run result = runTool(arguments + extra);
+    const ToolRun result = runLocalized(arguments + extra);
     if (run)
         *run = result;
     return result.out.split(QLatin1Char('\n'));
@@ -65,7 +53,7 @@ private slots:
 
 void TestToolIdentify::printsTheTableContract()
 {
-    Run run;
+    ToolRun run;
     const QStringList lines = identify({QStringLiteral("--results"), kEcoli}, &run);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QString());
@@ -88,10 +76,10 @@ void TestToolIdentify::printsTheTableContract()
 
 void TestToolIdentify::codeGivesTheSameTableAsResults()
 {
-    Run fromResults;
+    ToolRun fromResults;
     identify({QStringLiteral("--results"), kEcoli}, &fromResults);
     // ++- --- -+- ++- +++ -++ --- +++ gives 6 0 2 6 7 3 0 7.
-    Run fromCode;
+    ToolRun fromCode;
     identify({QStringLiteral("--code"), QStringLiteral("60267307")}, &fromCode);
     QCOMPARE(fromCode.exitCode, 0);
     QCOMPARE(fromCode.out, fromResults.out);
@@ -111,12 +99,12 @@ void TestToolIdentify::toggleSwitchesAnOrganism()
 
 void TestToolIdentify::numbersFollowTheLocale()
 {
-    Run c;
+    ToolRun c;
     identify({QStringLiteral("--results"), kEcoli}, &c);
-    Run german;
+    ToolRun german;
     const QStringList args{QStringLiteral("identify"), QStringLiteral("--dir"), QStringLiteral(CORVALE_DEMO_DATA),
                            QStringLiteral("--system"), QStringLiteral("Q7R"), QStringLiteral("--results"), kEcoli};
-    german = runTool(args, QStringLiteral("de_DE.UTF-8"));
+    german = runLocalized(args, QStringLiteral("de_DE.UTF-8"));
     QCOMPARE(german.exitCode, 0);
     const QString cOdds = c.out.split(QLatin1Char('\n'))[2].split(QLatin1Char('\t'))[2];
     const QString deOdds = german.out.split(QLatin1Char('\n'))[2].split(QLatin1Char('\t'))[2];
@@ -144,9 +132,9 @@ void TestToolIdentify::systemIdAsTheProgramReadsIt_data()
 void TestToolIdentify::systemIdAsTheProgramReadsIt()
 {
     QFETCH(QString, id);
-    Run exact;
+    ToolRun exact;
     identify({QStringLiteral("--code"), QStringLiteral("60267307")}, &exact);
-    Run given;
+    ToolRun given;
     identify({QStringLiteral("--system"), id, QStringLiteral("--code"), QStringLiteral("60267307")}, &given);
     QCOMPARE(given.err, QString());
     QCOMPARE(given.exitCode, 0);
@@ -177,7 +165,7 @@ void TestToolIdentify::refusals()
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, message);
-    Run run;
+    ToolRun run;
     identify(arguments, &run);
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
@@ -190,7 +178,7 @@ void TestToolIdentify::badDataFile()
     for (const QString &name : demo.entryList(QDir::Files))
         QVERIFY(QFile::copy(demo.filePath(name), QDir(dir.path()).filePath(name)));
     QVERIFY(QFile(QDir(dir.path()).filePath(QStringLiteral("ProbsQ7R.cvw"))).resize(100));
-    const Run run = runTool({QStringLiteral("identify"), QStringLiteral("--dir"), dir.path(), QStringLiteral("--system"),
+    const ToolRun run = runLocalized({QStringLiteral("identify"), QStringLiteral("--dir"), dir.path(), QStringLiteral("--system"),
                              QStringLiteral("Q7R"), QStringLiteral("--code"), QStringLiteral("00000000")});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(QStringLiteral("Read beyond end of file. ProbsQ7R.cvw")), qPrintable(run.err));

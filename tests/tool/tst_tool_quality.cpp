@@ -3,6 +3,8 @@
 
 #include "fixtures.h"
 
+#include "toolrunner.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,25 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QStringList lines;
-    QString err;
-};
-
-Run runTool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(CORVALE_TOOL), arguments);
-    process.waitForFinished(60000);
-    Run run;
-    run.exitCode = process.exitCode();
-    run.lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 QStringList section(const QStringList &lines, const QString &heading)
 {
@@ -62,10 +45,10 @@ private slots:
 
 void TestToolQuality::robustnessListsEveryReadTestChangingOnesFirst()
 {
-    const Run run = runTool({QStringLiteral("identify"), QStringLiteral("--dir"), kDemo, QStringLiteral("--system"),
+    const ToolRun run = runTool({QStringLiteral("identify"), QStringLiteral("--dir"), kDemo, QStringLiteral("--system"),
                              QStringLiteral("Q7R"), QStringLiteral("--results"), kEcoli, QStringLiteral("--robustness")});
     QCOMPARE(run.exitCode, 0);
-    const QStringList lines = section(run.lines, QStringLiteral("--robustness"));
+    const QStringList lines = section(run.lines(), QStringLiteral("--robustness"));
     QCOMPARE(lines.size(), 24); // every test is read + or -
     // Groups in this order; a misreading that leaves no organism is not a
     // change of the top one.
@@ -103,11 +86,11 @@ void TestToolQuality::robustnessListsEveryReadTestChangingOnesFirst()
 
 void TestToolQuality::outcomesOfTheShownAdditionalTests()
 {
-    const Run run = runTool({QStringLiteral("identify"), QStringLiteral("--dir"), kDemo, QStringLiteral("--system"),
+    const ToolRun run = runTool({QStringLiteral("identify"), QStringLiteral("--dir"), kDemo, QStringLiteral("--system"),
                              QStringLiteral("Q7R"), QStringLiteral("--results"), kEcoli, QStringLiteral("--outcomes")});
     QCOMPARE(run.exitCode, 0);
-    const QStringList table = run.lines.mid(9, 6); // rows 9 to 14
-    const QStringList lines = section(run.lines, QStringLiteral("--outcomes"));
+    const QStringList table = run.lines().mid(9, 6); // rows 9 to 14
+    const QStringList lines = section(run.lines(), QStringLiteral("--outcomes"));
     int shown = 0;
     for (const QString &row : table) {
         const QString name = row.section(QLatin1Char('\t'), 0, 0);
@@ -125,20 +108,20 @@ void TestToolQuality::outcomesOfTheShownAdditionalTests()
 
 void TestToolQuality::evaluateTheDemoData()
 {
-    const Run run = runTool({QStringLiteral("evaluate"), QStringLiteral("--dir"), kDemo, QStringLiteral("--system"),
+    const ToolRun run = runTool({QStringLiteral("evaluate"), QStringLiteral("--dir"), kDemo, QStringLiteral("--system"),
                              QStringLiteral("Q7R")});
-    QVERIFY(run.lines.contains(QStringLiteral("--not identified as themselves")));
-    QVERIFY(run.lines.contains(QStringLiteral("--inseparable pairs")));
-    const QStringList organisms = section(run.lines, QStringLiteral("--organisms"));
+    QVERIFY(run.lines().contains(QStringLiteral("--not identified as themselves")));
+    QVERIFY(run.lines().contains(QStringLiteral("--inseparable pairs")));
+    const QStringList organisms = section(run.lines(), QStringLiteral("--organisms"));
     QCOMPARE(organisms.size(), 43);
     for (const QString &line : organisms)
         QCOMPARE(line.split(QLatin1Char('\t'))[1].size(), 24); // the typical strip
     QVERIFY(QRegularExpression(QStringLiteral("^\\d+ of 43 organisms identify as themselves at 90 % share or more\\.$"))
-                .match(run.lines.last())
+                .match(run.lines().last())
                 .hasMatch());
     // Problems listed means exit 1, none means 0.
-    const bool problems = !section(run.lines, QStringLiteral("--not identified as themselves")).isEmpty()
-                          || !section(run.lines, QStringLiteral("--inseparable pairs")).isEmpty();
+    const bool problems = !section(run.lines(), QStringLiteral("--not identified as themselves")).isEmpty()
+                          || !section(run.lines(), QStringLiteral("--inseparable pairs")).isEmpty();
     QCOMPARE(run.exitCode, problems ? 1 : 0);
 }
 
@@ -154,14 +137,14 @@ void TestToolQuality::evaluateFindsAnInseparablePair()
                                 fixtures::systemSection(1, 1, QStringLiteral("EV2"), QStringLiteral("EV2"), 2, 0,
                                                         QStringLiteral("Two tests"))
                                     .toUtf8()));
-    const Run run = runTool({QStringLiteral("evaluate"), QStringLiteral("--dir"), dir.path(), QStringLiteral("--system"),
+    const ToolRun run = runTool({QStringLiteral("evaluate"), QStringLiteral("--dir"), dir.path(), QStringLiteral("--system"),
                              QStringLiteral("EV2")});
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(section(run.lines, QStringLiteral("--inseparable pairs")), QStringList{QStringLiteral("Beta\tBeta twin")});
+    QCOMPARE(section(run.lines(), QStringLiteral("--inseparable pairs")), QStringList{QStringLiteral("Beta\tBeta twin")});
     // Beta twin's typical strip (-+) is Beta's, and Beta explains it better.
-    QCOMPARE(section(run.lines, QStringLiteral("--not identified as themselves")),
+    QCOMPARE(section(run.lines(), QStringLiteral("--not identified as themselves")),
              QStringList{QStringLiteral("Beta twin\t-+\tBeta\t").append(
-                 section(run.lines, QStringLiteral("--organisms")).last().section(QLatin1Char('\t'), 3))});
+                 section(run.lines(), QStringLiteral("--organisms")).last().section(QLatin1Char('\t'), 3))});
 }
 
 void TestToolQuality::recheckReadsOnlyAndListsChanges()
@@ -183,9 +166,9 @@ void TestToolQuality::recheckReadsOnlyAndListsChanges()
     QVERIFY(fixtures::writeText(results, file));
     const QDateTime modified = QFileInfo(results).lastModified();
 
-    const Run run = runTool({QStringLiteral("recheck"), QStringLiteral("--dir"), dir.path(), results});
+    const ToolRun run = runTool({QStringLiteral("recheck"), QStringLiteral("--dir"), dir.path(), results});
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.lines,
+    QCOMPARE(run.lines(),
              (QStringList{"3\t3/2/2025\tA3\tEscherichia coli\t1/9\t99.99%\tprobability changed\t1/21\t99.99%\t"
                           "Escherichia coli\t99.99%",
                           "4\t4/2/2025\tA4\tKlebsiella oxytoca\t1/9\t51.00%\tno longer ranks\t\t\t"
@@ -197,9 +180,9 @@ void TestToolQuality::recheckReadsOnlyAndListsChanges()
 
     // Only the matching records: nothing listed, exit 0.
     QVERIFY(fixtures::writeText(results, file.left(file.indexOf("\r\nQ7R\t60267307\tEscherichia coli\t1/9") + 2)));
-    const Run clean = runTool({QStringLiteral("recheck"), QStringLiteral("--dir"), dir.path(), results});
+    const ToolRun clean = runTool({QStringLiteral("recheck"), QStringLiteral("--dir"), dir.path(), results});
     QCOMPARE(clean.exitCode, 0);
-    QVERIFY(clean.lines.isEmpty());
+    QVERIFY(clean.lines().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestToolQuality)

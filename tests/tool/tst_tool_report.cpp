@@ -2,6 +2,8 @@
 // writes: where poppler's pdftotext finds the words, on any paper size and
 // orientation, the copies, and the refusals.
 
+#include "toolrunner.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -16,26 +18,14 @@
 
 namespace {
 
-struct Run
+// The report in the C locale, as the figures below expect.
+ToolRun runReportTool(const QString &program, const QStringList &arguments)
 {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runProgram(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000))
-        return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    return runProgram(program, arguments, environment);
 }
 
 // A typical Escherichia coli on the 24-test strip.
@@ -79,7 +69,7 @@ QString pdftotext()
 // corner of the sheet.
 QList<Page> readWords(const QString &pdf)
 {
-    const Run run = runProgram(pdftotext(), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const ToolRun run = runReportTool(pdftotext(), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     QList<Page> pages;
     if (run.exitCode != 0)
         return pages;
@@ -239,7 +229,7 @@ QList<Page> TestToolReport::report(const QStringList &arguments, int *exitCode)
 {
     const QString out = m_dir.filePath(QStringLiteral("report%1.pdf").arg(++m_files));
     const QString system = arguments.value(0);
-    const Run run = runProgram(QStringLiteral(CORVALE_TOOL), reportArguments(system, arguments.mid(1), out));
+    const ToolRun run = runReportTool(QStringLiteral(CORVALE_TOOL), reportArguments(system, arguments.mid(1), out));
     if (exitCode)
         *exitCode = run.exitCode;
     if (run.exitCode != 0) {
@@ -422,7 +412,7 @@ void TestToolReport::framesAndRulesOnTheRenderedPage()
     const QString pdf = m_dir.filePath(QStringLiteral("report%1.pdf").arg(m_files));
     const QString base = m_dir.filePath(QStringLiteral("rendered"));
     constexpr double dpi = 150;
-    QCOMPARE(runProgram(pdftoppm, {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
+    QCOMPARE(runReportTool(pdftoppm, {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
                                    QStringLiteral("-singlefile"), pdf, base})
                  .exitCode,
              0);
@@ -502,16 +492,16 @@ void TestToolReport::preferredColumnIsCentredInItsBand()
 void TestToolReport::copies()
 {
     const QString out = m_dir.filePath(QStringLiteral("copies.pdf"));
-    const Run run = runProgram(QStringLiteral(CORVALE_TOOL),
+    const ToolRun run = runReportTool(QStringLiteral(CORVALE_TOOL),
                                reportArguments(QStringLiteral("Q7R"),
                                                QStringList{QStringLiteral("--results"), kEcoli,
                                                            QStringLiteral("--copies"), QStringLiteral("3")}
                                                    + kDetails,
                                                out));
     QCOMPARE(run.exitCode, 0);
-    const Run info = runProgram(QStandardPaths::findExecutable(QStringLiteral("pdfinfo")), {out});
+    const ToolRun info = runReportTool(QStandardPaths::findExecutable(QStringLiteral("pdfinfo")), {out});
     QVERIFY2(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))), qPrintable(info.out));
-    const Run text = runProgram(pdftotext(), {QStringLiteral("-layout"), out, QStringLiteral("-")});
+    const ToolRun text = runReportTool(pdftotext(), {QStringLiteral("-layout"), out, QStringLiteral("-")});
     QStringList pages = text.out.split(QLatin1Char('\f'));
     QCOMPARE(pages.takeLast(), QString()); // after the last page's form feed
     QCOMPARE(pages.size(), 3);
@@ -618,7 +608,7 @@ void TestToolReport::refusals()
     all += arguments;
     if (withOut)
         all += QStringList{QStringLiteral("--out"), out};
-    const Run run = runProgram(QStringLiteral(CORVALE_TOOL), all);
+    const ToolRun run = runReportTool(QStringLiteral(CORVALE_TOOL), all);
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(!QFile::exists(out));
@@ -632,7 +622,7 @@ void TestToolReport::badDataFile()
         QVERIFY(QFile::copy(demo.filePath(name), QDir(data.path()).filePath(name)));
     QVERIFY(QFile(QDir(data.path()).filePath(QStringLiteral("ProbsQ7R.cvw"))).resize(100));
     const QString out = m_dir.filePath(QStringLiteral("baddata.pdf"));
-    const Run run = runProgram(QStringLiteral(CORVALE_TOOL),
+    const ToolRun run = runReportTool(QStringLiteral(CORVALE_TOOL),
                                {QStringLiteral("report"), QStringLiteral("--dir"), data.path(), QStringLiteral("--system"),
                                 QStringLiteral("Q7R"), QStringLiteral("--code"), QStringLiteral("00000000"),
                                 QStringLiteral("--out"), out});
@@ -645,7 +635,7 @@ void TestToolReport::badDataFile()
 void TestToolReport::unwritableOutput()
 {
     const QString out = m_dir.filePath(QStringLiteral("no such folder/report.pdf"));
-    const Run run = runProgram(QStringLiteral(CORVALE_TOOL),
+    const ToolRun run = runReportTool(QStringLiteral(CORVALE_TOOL),
                                reportArguments(QStringLiteral("Q7R"), {QStringLiteral("--results"), kEcoli}, out));
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(QStringLiteral("corvale-tool report: ")) && run.err.contains(out), qPrintable(run.err));

@@ -6,6 +6,8 @@
 #include "fixtures.h"
 #include "scripteddialogs.h"
 
+#include "toolrunner.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -42,29 +44,9 @@ void writeFixture(const QString &dir)
     QVERIFY(fixtures::writeText(QDir(dir).filePath(QStringLiteral("crvle.ini")), ini.toUtf8()));
 }
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runProgram(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000))
-        return {};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
 QString pdfInfo(const QString &pdf, const QString &field)
 {
-    const Run info = runProgram(QStandardPaths::findExecutable(QStringLiteral("pdfinfo")), {pdf});
+    const ToolRun info = runProgram(QStandardPaths::findExecutable(QStringLiteral("pdfinfo")), {pdf});
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("^%1:\\s+(.*)$").arg(field), QRegularExpression::MultilineOption)
             .match(info.out);
@@ -349,7 +331,7 @@ void TestReport::windowAndToolPrintTheSamePage()
     action("Print1")->trigger();
     QVERIFY2(m_dialogs->shown.isEmpty(), qPrintable(m_dialogs->shown.value(0).text));
 
-    const Run tool = runProgram(
+    const ToolRun tool = runProgram(
         QStringLiteral(CORVALE_TOOL),
         {QStringLiteral("report"), QStringLiteral("--dir"), QStringLiteral(CORVALE_DEMO_DATA), QStringLiteral("--system"),
          QStringLiteral("Q7R"), QStringLiteral("--results"), kEcoli, QStringLiteral("--acc"), QStringLiteral("A123"),
