@@ -56,43 +56,11 @@ double likelihoodOf(const std::vector<Kind> &kinds, const SystemData &data, int 
     return likelihood;
 }
 
-// Every organism's likelihood. The factor of a test is written as a + b p
-// (a = 0, b = 1 for "+"; a = 1, b = -1 for "-"; a = 1, b = 0 otherwise),
-// which gives exactly p, 1 - p and 1. Four organisms are multiplied side by
-// side, each still test by test in strip order, so every product is the
-// same as one organism at a time; the chains just run in parallel.
+// Every organism's likelihood.
 std::vector<double> allLikelihoods(const std::vector<Kind> &kinds, const SystemData &data)
 {
-    const int organisms = data.organismCount();
-    const size_t tests = kinds.size();
-    const size_t stride = size_t(data.testCount());
-    std::vector<double> a(tests);
-    std::vector<double> b(tests);
-    for (size_t t = 0; t < tests; ++t) {
-        a[t] = kinds[t] == Kind::Positive ? 0.0 : 1.0;
-        b[t] = kinds[t] == Kind::Positive ? 1.0 : kinds[t] == Kind::Negative ? -1.0 : 0.0;
-    }
-    std::vector<double> likelihoods(static_cast<size_t>(organisms));
-    const float *base = data.probabilities.data();
-    int o = 0;
-    for (; o + 4 <= organisms; o += 4) {
-        const float *p0 = base + size_t(o) * stride;
-        const float *p1 = p0 + stride;
-        const float *p2 = p1 + stride;
-        const float *p3 = p2 + stride;
-        double l0 = 1.0, l1 = 1.0, l2 = 1.0, l3 = 1.0;
-        for (size_t t = 0; t < tests; ++t) {
-            l0 *= a[t] + b[t] * double(p0[t]);
-            l1 *= a[t] + b[t] * double(p1[t]);
-            l2 *= a[t] + b[t] * double(p2[t]);
-            l3 *= a[t] + b[t] * double(p3[t]);
-        }
-        likelihoods[size_t(o)] = l0;
-        likelihoods[size_t(o) + 1] = l1;
-        likelihoods[size_t(o) + 2] = l2;
-        likelihoods[size_t(o) + 3] = l3;
-    }
-    for (; o < organisms; ++o)
+    std::vector<double> likelihoods(size_t(data.organismCount()));
+    for (int o = 0; o < data.organismCount(); ++o)
         likelihoods[size_t(o)] = likelihoodOf(kinds, data, o);
     return likelihoods;
 }
