@@ -1,30 +1,14 @@
 #include "toolcommand.h"
 #include "toolsession.h"
 
-#include "shared/atomicfile.h"
 #include "shared/textdecode.h"
 #include "systemdata/datasetcheck.h"
 #include "systemdata/datasetsource.h"
-#include "systemdata/datafiles.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-namespace {
-
-bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
-{
-    const FileError failure = writeFileAtomically(path, bytes);
-    if (failure.isError()) {
-        *error = failure.message().replace(QStringLiteral("\n\n"), QStringLiteral(" "));
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 int runCompile(const QStringList &arguments, ToolContext &context)
 {
@@ -74,12 +58,7 @@ int runCompile(const QStringList &arguments, ToolContext &context)
         }
         const QString id = parsed.source.systemId;
         QString error;
-        const bool written =
-            writeFile(outDir.filePath(datafiles::testsFileName(id)), files.tests, &error)
-            && writeFile(outDir.filePath(datafiles::organismsFileName(id)), files.organisms, &error)
-            && writeFile(outDir.filePath(datafiles::commentsFileName(id)), files.comments, &error)
-            && writeFile(outDir.filePath(datafiles::probabilitiesFileName(id)), files.probabilities, &error);
-        if (!written) {
+        if (!writeDataFiles(outDir.path(), id, files, &error)) {
             context.err << error << "\n";
             exit = ExitProblems;
         }

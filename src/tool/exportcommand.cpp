@@ -6,8 +6,6 @@
 
 #include "details/dateformat.h"
 #include "results/resultsexport.h"
-#include "results/resultsfile.h"
-#include "shared/atomicfile.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -88,24 +86,16 @@ int runExport(const QStringList &arguments, ToolContext &context)
         return ExitUsage;
     }
 
-    const QString resultsPath = parser.positionalArguments().constFirst();
-    const resultsfile::Load load = resultsfile::load(resultsPath);
-    if (!load.exists) {
-        context.err << prefix << resultsPath << ": File not found.\n";
+    const std::optional<std::vector<ResultsRecord>> records =
+        loadResultsFile(parser.positionalArguments().constFirst(), prefix, context);
+    if (!records)
         return ExitProblems;
-    }
-    if (load.error.isError()) {
-        context.err << prefix << load.error.message().replace(QStringLiteral("\n\n"), QStringLiteral(" ")) << "\n";
-        return ExitProblems;
-    }
-    for (const QString &notice : load.notices)
-        context.err << prefix << resultsPath << ": " << notice << "\n";
 
-    const resultsexport::Outcome outcome = resultsexport::exportRecords(load.records, options);
+    const resultsexport::Outcome outcome = resultsexport::exportRecords(*records, options);
     if (parser.isSet(QStringLiteral("out"))) {
-        const FileError failure = writeFileAtomically(parser.value(QStringLiteral("out")), outcome.data);
-        if (failure.isError()) {
-            context.err << prefix << failure.message().replace(QStringLiteral("\n\n"), QStringLiteral(" ")) << "\n";
+        QString error;
+        if (!writeToolFile(parser.value(QStringLiteral("out")), outcome.data, &error)) {
+            context.err << prefix << error << "\n";
             return ExitProblems;
         }
     } else {

@@ -4,7 +4,6 @@
 
 #include "identification/evaluation.h"
 #include "results/recheck.h"
-#include "results/resultsfile.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -110,20 +109,12 @@ int runRecheck(const QStringList &arguments, ToolContext &context)
         context.err << prefix << iniPath << ": File not found.\n";
         return ExitProblems;
     }
-    const QString resultsPath = parser.positionalArguments().constFirst();
-    const resultsfile::Load load = resultsfile::load(resultsPath);
-    if (!load.exists) {
-        context.err << prefix << resultsPath << ": File not found.\n";
+    const std::optional<std::vector<ResultsRecord>> records =
+        loadResultsFile(parser.positionalArguments().constFirst(), prefix, context);
+    if (!records)
         return ExitProblems;
-    }
-    if (load.error.isError()) {
-        context.err << prefix << load.error.message().replace(QStringLiteral("\n\n"), QStringLiteral(" ")) << "\n";
-        return ExitProblems;
-    }
-    for (const QString &notice : load.notices)
-        context.err << prefix << resultsPath << ": " << notice << "\n";
 
-    const recheck::Report report = recheck::recheckRecords(directory, readSystemConfig(profile), load.records);
+    const recheck::Report report = recheck::recheckRecords(directory, readSystemConfig(profile), *records);
     for (const QString &problem : report.problems)
         context.err << prefix << problem << "\n";
     for (const recheck::Finding &f : report.findings) {

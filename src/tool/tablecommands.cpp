@@ -5,8 +5,6 @@
 #include "toolsession.h"
 
 #include "config/systemconfig.h"
-#include "shared/atomicfile.h"
-#include "systemdata/datafiles.h"
 #include "systemdata/percenttable.h"
 #include "systemdata/systemdata.h"
 
@@ -18,16 +16,6 @@
 #include <cmath>
 
 namespace {
-
-bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
-{
-    const FileError failure = writeFileAtomically(path, bytes);
-    if (failure.isError()) {
-        *error = failure.message().replace(QStringLiteral("\n\n"), QStringLiteral(" "));
-        return false;
-    }
-    return true;
-}
 
 // "LO,HI" in percent.
 bool parseClamp(const QString &text, double *low, double *high)
@@ -191,12 +179,7 @@ int runImport(const QStringList &arguments, ToolContext &context)
         return ExitProblems;
     }
     QString error;
-    const bool written = writeFile(outDir.filePath(datafiles::testsFileName(id)), files.tests, &error)
-                         && writeFile(outDir.filePath(datafiles::organismsFileName(id)), files.organisms, &error)
-                         && writeFile(outDir.filePath(datafiles::commentsFileName(id)), files.comments, &error)
-                         && writeFile(outDir.filePath(datafiles::probabilitiesFileName(id)), files.probabilities,
-                                      &error);
-    if (!written) {
+    if (!writeDataFiles(outDir.path(), id, files, &error)) {
         context.err << error << "\n";
         return ExitProblems;
     }
@@ -288,7 +271,7 @@ int runExportTable(const QStringList &arguments, ToolContext &context)
         return ExitOk;
     }
     QString error;
-    if (!writeFile(parser.value(QStringLiteral("out")), bytes, &error)) {
+    if (!writeToolFile(parser.value(QStringLiteral("out")), bytes, &error)) {
         context.err << prefix << error << "\n";
         return ExitProblems;
     }

@@ -1,5 +1,9 @@
 #include "toolsession.h"
 
+#include "results/resultsfile.h"
+#include "shared/atomicfile.h"
+#include "systemdata/datafiles.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -90,8 +94,7 @@ int ToolSession::open(const QCommandLineParser &parser, ToolContext &context, co
     const SystemRow &system = *m_config.system(tag);
     SystemDataLoad load = loadSystemData(m_directory, system);
     if (!load.ok()) {
-        context.err << prefix << load.error().message().replace(QStringLiteral("\n\n"), QStringLiteral(" "))
-                    << "\n";
+        context.err << prefix << oneLine(load.error()) << "\n";
         return ExitProblems;
     }
     for (const DataProblem &warning : load.warnings())
@@ -158,4 +161,45 @@ void printTable(const IdSession &session, QTextStream &out)
     out << "--\n";
     for (const QString &line : session.notes())
         out << line << "\n";
+}
+
+QString oneLine(const FileError &error)
+{
+    return error.message().replace(QStringLiteral("\n\n"), QStringLiteral(" "));
+}
+
+bool writeToolFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const FileError failure = writeFileAtomically(path, bytes);
+    if (failure.isError()) {
+        *error = oneLine(failure);
+        return false;
+    }
+    return true;
+}
+
+bool writeDataFiles(const QString &directory, const QString &systemId, const CompiledFiles &files, QString *error)
+{
+    const QDir dir(directory);
+    return writeToolFile(dir.filePath(datafiles::testsFileName(systemId)), files.tests, error)
+           && writeToolFile(dir.filePath(datafiles::organismsFileName(systemId)), files.organisms, error)
+           && writeToolFile(dir.filePath(datafiles::commentsFileName(systemId)), files.comments, error)
+           && writeToolFile(dir.filePath(datafiles::probabilitiesFileName(systemId)), files.probabilities, error);
+}
+
+std::optional<std::vector<ResultsRecord>> loadResultsFile(const QString &path, const QString &prefix,
+                                                          ToolContext &context)
+{
+    resultsfile::Load load = resultsfile::load(path);
+    if (!load.exists) {
+        context.err << prefix << path << ": File not found.\n";
+        return std::nullopt;
+    }
+    if (load.error.isError()) {
+        context.err << prefix << oneLine(load.error) << "\n";
+        return std::nullopt;
+    }
+    for (const QString &notice : load.notices)
+        context.err << prefix << path << ": " << notice << "\n";
+    return std::move(load.records);
 }

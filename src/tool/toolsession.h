@@ -3,6 +3,12 @@
 #include "toolcommand.h"
 
 #include "identification/idsession.h"
+#include "results/resultsrecord.h"
+#include "shared/fileerror.h"
+#include "systemdata/datasetsource.h"
+
+#include <optional>
+#include <vector>
 
 class QCommandLineParser;
 
@@ -37,3 +43,19 @@ private:
 
 // The identification table as 16 TAB-separated lines, "--", the comments.
 void printTable(const IdSession &session, QTextStream &out);
+
+// A file error as one line of standard error.
+QString oneLine(const FileError &error);
+
+// Writes a whole file through a temporary file; false with `error` set
+// when it cannot be written.
+bool writeToolFile(const QString &path, const QByteArray &bytes, QString *error);
+
+// A system's four data files into `directory`; stops at the first that
+// cannot be written.
+bool writeDataFiles(const QString &directory, const QString &systemId, const CompiledFiles &files, QString *error);
+
+// The records of a results file; its notices go to standard error. Nothing
+// when the file is missing or cannot be read (the reason printed).
+std::optional<std::vector<ResultsRecord>> loadResultsFile(const QString &path, const QString &prefix,
+                                                          ToolContext &context);

@@ -6,6 +6,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace {
+
+// The System menu's captions, in menu order.
+QStringList menuCaptions(const SystemConfig &config)
+{
+    QStringList captions;
+    for (const MenuEntry &entry : config.menu)
+        captions << entry.caption;
+    return captions;
+}
+
+} // namespace
+
 class TestProfileFile : public QObject
 {
     Q_OBJECT
@@ -241,10 +254,7 @@ void TestProfileFile::refusedEntries()
     QFETCH(QString, problemSection);
 
     const SystemConfig config = readSystemConfig(ProfileFile::fromText(text));
-    QStringList actual;
-    for (const MenuEntry &entry : config.menu)
-        actual << entry.caption;
-    QCOMPARE(actual, captions);
+    QCOMPARE(menuCaptions(config), captions);
     QCOMPARE(int(config.problems.size()), 1);
     QCOMPARE(config.problems.front().section, problemSection);
     QVERIFY(config.problems.front().leftOut);
@@ -287,10 +297,7 @@ void TestProfileFile::remarksLeaveNoEntryOut()
     QFETCH(int, maxNulls);
 
     const SystemConfig config = readSystemConfig(ProfileFile::fromText(text));
-    QStringList actual;
-    for (const MenuEntry &entry : config.menu)
-        actual << entry.caption;
-    QCOMPARE(actual, captions);
+    QCOMPARE(menuCaptions(config), captions);
     QCOMPARE(int(config.problems.size()), 1);
     QVERIFY(!config.problems.front().leftOut);
     QVERIFY(config.leftOutEntries().empty());
@@ -307,10 +314,7 @@ void TestProfileFile::entriesInsideALeftOutEntryAreLeftOut()
         "[MenuItem3]\nLevel=1\nMenuText=B\nSystem=a/b\n"
         "[MenuItem4]\nLevel=2\nMenuText=B1\nSystem=BB1\n"
         "[MenuItem5]\nLevel=1\nMenuText=C\n")));
-    QStringList captions;
-    for (const MenuEntry &entry : config.menu)
-        captions << entry.caption;
-    QCOMPARE(captions, QStringList({"A", "A1", "C"}));
+    QCOMPARE(menuCaptions(config), QStringList({"A", "A1", "C"}));
     QCOMPARE(int(config.systems.size()), 1);
     QCOMPARE(int(config.problems.size()), 2);
     QCOMPARE(config.problems[1].section, QStringLiteral("MenuItem4"));

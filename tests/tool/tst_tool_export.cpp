@@ -1,5 +1,6 @@
 // corvale-tool export, run as a laboratory's interface manager runs it.
 
+#include "fixtures.h"
 #include "toolrunner.h"
 
 #include <QDir>
@@ -12,12 +13,6 @@ namespace {
 // Two records, one in Windows-1252 and one whose date cannot be read.
 const QByteArray kResults = "Q7R\t60267307\tEscherichia coli\t1/21\t99.99%\t12/12/2025\tAC1\tRen\xe9\tUrine\tWard 5\t\t\t\t\r\n"
                             "Q7R\t0\t\t\t\tsoon\tAC2\tZo\xeb\tBlood\t\t\t\t\t\r\n";
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
-}
 
 } // namespace
 
@@ -72,10 +67,10 @@ private slots:
                                      QStringLiteral("--out"), out});
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.isEmpty());
-        const QByteArray written = readAll(out);
+        const QByteArray written = fixtures::readBytes(out);
         // Only the time stamp may differ between the two runs.
         QCOMPARE(written.size(), standardOutput.size());
-        QCOMPARE(readAll(m_results), kResults);
+        QCOMPARE(fixtures::readBytes(m_results), kResults);
     }
 
     void range()

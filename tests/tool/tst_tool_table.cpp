@@ -1,5 +1,6 @@
 // corvale-tool import and export-table, run as a data manager runs them.
 
+#include "fixtures.h"
 #include "toolrunner.h"
 
 #include "systemdata/datafiles.h"
@@ -12,12 +13,6 @@
 namespace {
 
 const QString kChart = QStringLiteral(CORVALE_TEST_DATA "/percent-chart.csv");
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
-}
 
 } // namespace
 
@@ -166,9 +161,9 @@ void TestToolTable::exportedDataSetsComeBackTheSame()
     QVERIFY2(compiled.exitCode == 0, qPrintable(compiled.err));
     for (const QString &name : {datafiles::testsFileName(system), datafiles::organismsFileName(system),
                                 datafiles::commentsFileName(system), datafiles::probabilitiesFileName(system)}) {
-        const QByteArray original = readAll(QDir(demo).filePath(name));
-        QVERIFY2(readAll(out.filePath(QStringLiteral("table/") + name)) == original, qPrintable(name));
-        QVERIFY2(readAll(out.filePath(QStringLiteral("source/") + name)) == original, qPrintable(name));
+        const QByteArray original = fixtures::readBytes(QDir(demo).filePath(name));
+        QVERIFY2(fixtures::readBytes(out.filePath(QStringLiteral("table/") + name)) == original, qPrintable(name));
+        QVERIFY2(fixtures::readBytes(out.filePath(QStringLiteral("source/") + name)) == original, qPrintable(name));
     }
 }
 

@@ -10,6 +10,8 @@
 #include "shared/designfonts.h"
 #include "shared/rounding.h"
 
+#include "offscreenscreens.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
@@ -1013,19 +1015,9 @@ void TestElasticForm::screenChange()
 int main(int argc, char *argv[])
 {
     // Two screens: the design screen and one twice its size beside it.
-    QTemporaryDir config;
-    const QString file = config.filePath(QStringLiteral("screens.json"));
-    QFile json(file);
-    if (!json.open(QIODevice::WriteOnly))
-        return 1;
-    json.write(R"({"screens":[
+    return runOnOffscreenScreens<TestElasticForm>(argc, argv, R"({"screens":[
         {"name":"design","x":0,"y":0,"width":1032,"height":776,"logicalDpi":96},
         {"name":"double","x":1032,"y":0,"width":2064,"height":1552,"logicalDpi":96}]})");
-    json.close();
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(file));
-    QApplication app(argc, argv);
-    TestElasticForm test;
-    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_elasticform.moc"

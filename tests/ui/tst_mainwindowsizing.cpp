@@ -7,6 +7,8 @@
 #include "elastic/elastfrm.h"
 #include "scripteddialogs.h"
 
+#include "offscreenscreens.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -165,20 +167,10 @@ int main(int argc, char *argv[])
 {
     // The design screen (a 1024 by 768 screen's maximized area), a 5:4 one
     // and a 16:9 one beside it.
-    QTemporaryDir config;
-    const QString file = config.filePath(QStringLiteral("screens.json"));
-    QFile json(file);
-    if (!json.open(QIODevice::WriteOnly))
-        return 1;
-    json.write(R"({"screens":[
+    return runOnOffscreenScreens<TestMainWindowSizing>(argc, argv, R"({"screens":[
         {"name":"design","x":0,"y":0,"width":1032,"height":776,"logicalDpi":96},
         {"name":"fivefour","x":1032,"y":0,"width":1280,"height":1024,"logicalDpi":96},
         {"name":"wide","x":2312,"y":0,"width":1920,"height":1080,"logicalDpi":96}]})");
-    json.close();
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(file));
-    QApplication app(argc, argv);
-    TestMainWindowSizing test;
-    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_mainwindowsizing.moc"

@@ -379,42 +379,50 @@ QByteArray fhirDocument(const std::vector<Row> &records, const std::vector<int> 
 
 } // namespace
 
+namespace {
+
+struct FormatNames
+{
+    Format format;
+    const char *name;
+    const char *suffix;
+};
+
+constexpr FormatNames kFormats[] = {
+    {Format::Csv, "csv", "csv"},
+    {Format::Hl7, "hl7", "hl7"},
+    {Format::Fhir, "fhir", "json"},
+};
+
+const FormatNames &namesOf(Format format)
+{
+    for (const FormatNames &names : kFormats) {
+        if (names.format == format)
+            return names;
+    }
+    return kFormats[0];
+}
+
+} // namespace
+
 std::optional<Format> formatFromName(const QString &name)
 {
     const QString lower = name.trimmed().toLower();
-    if (lower == QLatin1String("csv"))
-        return Format::Csv;
-    if (lower == QLatin1String("hl7"))
-        return Format::Hl7;
-    if (lower == QLatin1String("fhir"))
-        return Format::Fhir;
+    for (const FormatNames &names : kFormats) {
+        if (lower == QLatin1String(names.name))
+            return names.format;
+    }
     return std::nullopt;
 }
 
 QString formatName(Format format)
 {
-    switch (format) {
-    case Format::Csv:
-        return QStringLiteral("csv");
-    case Format::Hl7:
-        return QStringLiteral("hl7");
-    case Format::Fhir:
-        return QStringLiteral("fhir");
-    }
-    return QString();
+    return QString::fromLatin1(namesOf(format).name);
 }
 
 QString formatSuffix(Format format)
 {
-    switch (format) {
-    case Format::Csv:
-        return QStringLiteral("csv");
-    case Format::Hl7:
-        return QStringLiteral("hl7");
-    case Format::Fhir:
-        return QStringLiteral("json");
-    }
-    return QString();
+    return QString::fromLatin1(namesOf(format).suffix);
 }
 
 std::optional<QDate> recordDate(const QString &text, const QDate &today, QChar localeDateSeparator)

@@ -153,6 +153,39 @@ Imported importTable(const CsvTable &table, const Options &options)
     Imported imported;
     DataSetSource &source = imported.source;
     auto problem = [&](int line, int column, const QString &text) { imported.problems.push_back({line, column, text}); };
+    // A name the data files cannot hold as it is: under --abbreviate it is
+    // made to fit and the change listed, else it is listed as too long.
+    auto makeStorable = [&](QString &name, const char *kind, int line, int column) {
+        if (storable(name))
+            return;
+        if (options.abbreviate) {
+            imported.abbreviated << QStringLiteral("%1 -> %2").arg(name, westernForm(name));
+            name = westernForm(name);
+        } else {
+            imported.tooLong << QStringLiteral("%1:%2: %3 \"%4\" (characters outside Western European text)")
+                                    .arg(line)
+                                    .arg(column)
+                                    .arg(QLatin1String(kind), name);
+        }
+    };
+    auto makeShortEnough = [&](QString &name, bool organism, int limit, const QStringList &taken, int line,
+                               int column) {
+        if (name.size() <= limit)
+            return;
+        const char *kind = organism ? "organism" : "test";
+        if (options.abbreviate) {
+            const QString shortName = abbreviateName(name, limit, organism, taken);
+            imported.abbreviated << QStringLiteral("%1 -> %2").arg(name, shortName);
+            name = shortName;
+        } else {
+            imported.tooLong << QStringLiteral("%1:%2: %3 \"%4\" (%5 characters; %6 fit)")
+                                    .arg(line)
+                                    .arg(column)
+                                    .arg(QLatin1String(kind), name)
+                                    .arg(name.size())
+                                    .arg(limit);
+        }
+    };
     for (const CsvProblem &p : table.problems)
         problem(p.line, p.column, p.text);
 
@@ -238,31 +271,8 @@ Imported importTable(const CsvTable &table, const Options &options)
     for (int t = 0; t < testCount; ++t) {
         const CsvCell &cell = header[size_t(testColumns[size_t(t)])];
         QString name = cell.text.simplified();
-        if (!storable(name)) {
-            if (options.abbreviate) {
-                imported.abbreviated << QStringLiteral("%1 -> %2").arg(name, westernForm(name));
-                name = westernForm(name);
-            } else {
-                imported.tooLong << QStringLiteral("%1:%2: test \"%3\" (characters outside Western European text)")
-                                        .arg(cell.line)
-                                        .arg(cell.column)
-                                        .arg(name);
-            }
-        }
-        if (name.size() > TestNameChars) {
-            if (options.abbreviate) {
-                const QString shortName = abbreviateName(name, TestNameChars, false, testNames);
-                imported.abbreviated << QStringLiteral("%1 -> %2").arg(name, shortName);
-                name = shortName;
-            } else {
-                imported.tooLong << QStringLiteral("%1:%2: test \"%3\" (%4 characters; %5 fit)")
-                                        .arg(cell.line)
-                                        .arg(cell.column)
-                                        .arg(name)
-                                        .arg(name.size())
-                                        .arg(TestNameChars);
-            }
-        }
+        makeStorable(name, "test", cell.line, cell.column);
+        makeShortEnough(name, false, TestNameChars, testNames, cell.line, cell.column);
         testNames << name;
         DataSetSource::Test test{codes[size_t(t)], name};
         (t < options.strip ? source.tests : source.additional).push_back(test);
@@ -295,17 +305,7 @@ Imported importTable(const CsvTable &table, const Options &options)
         QString shortName = cellAt(shortNameColumn).simplified();
         // The name the data files will hold must be Western European text.
         QString &stored = shortName.isEmpty() ? name : shortName;
-        if (!storable(stored)) {
-            if (options.abbreviate) {
-                imported.abbreviated << QStringLiteral("%1 -> %2").arg(stored, westernForm(stored));
-                stored = westernForm(stored);
-            } else {
-                imported.tooLong << QStringLiteral("%1:%2: organism \"%3\" (characters outside Western European text)")
-                                        .arg(first.line)
-                                        .arg(shortName.isEmpty() ? 1 : columnOf(shortNameColumn))
-                                        .arg(stored);
-            }
-        }
+        makeStorable(stored, "organism", first.line, shortName.isEmpty() ? 1 : columnOf(shortNameColumn));
         if (!shortName.isEmpty()) {
             if (shortName.size() > OrganismNameShown)
                 problem(first.line, columnOf(shortNameColumn),
@@ -314,19 +314,8 @@ Imported importTable(const CsvTable &table, const Options &options)
                             .arg(shortName.size())
                             .arg(OrganismNameShown));
             name = shortName;
-        } else if (name.size() > OrganismNameShown) {
-            if (options.abbreviate) {
-                const QString abbreviation = abbreviateName(name, OrganismNameShown, true, organismNames);
-                imported.abbreviated << QStringLiteral("%1 -> %2").arg(name, abbreviation);
-                name = abbreviation;
-            } else {
-                imported.tooLong << QStringLiteral("%1:%2: organism \"%3\" (%4 characters; %5 fit)")
-                                        .arg(first.line)
-                                        .arg(first.column)
-                                        .arg(name)
-                                        .arg(name.size())
-                                        .arg(OrganismNameShown);
-            }
+        } else {
+            makeShortEnough(name, true, OrganismNameShown, organismNames, first.line, first.column);
         }
         if (containsIgnoringCase(organismNames, name))
             problem(first.line, 1, QStringLiteral("the organism \"%1\" is in the table twice").arg(name));
