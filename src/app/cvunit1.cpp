@@ -674,15 +674,15 @@ void TForm1::buildSystemMenu()
 {
     std::vector<QMenu *> submenus(m_config.menu.size(), nullptr);
     // The current system carries the mark; none before one is chosen.
-    auto *systemGroup = new QActionGroup(this);
-    systemGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    auto addSystemAction = [this, systemGroup](QMenu *menu, const MenuEntry &entry) {
+    m_systemGroup = new QActionGroup(this);
+    m_systemGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    auto addSystemAction = [this](QMenu *menu, const MenuEntry &entry) {
         auto *action = new QAction(entry.caption, this);
         action->setObjectName(entry.section);
         const int tag = entry.systemTag;
         action->setData(tag);
         action->setCheckable(true);
-        action->setActionGroup(systemGroup);
+        action->setActionGroup(m_systemGroup);
         connect(action, &QAction::triggered, this, [this, tag] { SystemMenu(tag); });
         menu->addAction(action);
     };
@@ -744,10 +744,10 @@ void TForm1::chooseStartupSystem()
 
 void TForm1::markCurrentSystem()
 {
-    for (QAction *action : findChildren<QAction *>()) {
-        if (action->isCheckable() && action->data().toInt() > 0)
-            action->setChecked(action->data().toInt() == m_currentSystem);
-    }
+    if (!m_systemGroup)
+        return;
+    for (QAction *action : m_systemGroup->actions())
+        action->setChecked(action->data().toInt() == m_currentSystem);
 }
 
 void TForm1::SystemMenu(int tag)

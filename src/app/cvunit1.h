@@ -13,6 +13,7 @@
 #include <memory>
 
 class QAction;
+class QActionGroup;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -240,6 +241,8 @@ private:
 
     // Menus.
     QMenu *m_systemMenu = nullptr;
+    // The System menu's items that choose a system.
+    QActionGroup *m_systemGroup = nullptr;
     QMenu *m_testPopupMenu = nullptr;
     QMenu *m_idPopupMenu = nullptr;
     QAction *m_preferredOrg = nullptr;
