@@ -7,7 +7,7 @@
 
 #include "benchutil.h"
 
-#include "results/resultsexport.h"
+#include "engine/results/resultsexport.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

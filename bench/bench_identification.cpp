@@ -8,14 +8,14 @@
 
 #include "benchutil.h"
 
-#include "cvunit1.h"
+#include "app/cvunit1.h"
 #include "fixtures.h"
 #include "scripteddialogs.h"
 
-#include "entry/testentry.h"
-#include "entry/testsgridview.h"
-#include "identification/calcidtable.h"
-#include "systemdata/systemdata.h"
+#include "engine/entry/testentry.h"
+#include "ui/entry/testsgridview.h"
+#include "engine/identification/calcidtable.h"
+#include "engine/systemdata/systemdata.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,11 +8,11 @@
 
 #include "fixtures.h"
 
-#include "config/profilefile.h"
-#include "identification/evaluation.h"
-#include "results/recheck.h"
-#include "results/resultsfile.h"
-#include "systemdata/systemdata.h"
+#include "engine/config/profilefile.h"
+#include "engine/identification/evaluation.h"
+#include "engine/results/recheck.h"
+#include "engine/results/resultsfile.h"
+#include "engine/systemdata/systemdata.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 //
 //   bench_random_session [ACTIONS] [SEED]
 
-#include "cvunit1.h"
+#include "app/cvunit1.h"
 #include "randomsession.h"
 #include "scripteddialogs.h"
 

@@ -14,13 +14,13 @@
 
 #include "benchutil.h"
 
-#include "cvunit1.h"
+#include "app/cvunit1.h"
 #include "fixtures.h"
 #include "scripteddialogs.h"
 
-#include "results/cvsort.h"
-#include "results/resultsfile.h"
-#include "results/reviewgridview.h"
+#include "ui/results/cvsort.h"
+#include "engine/results/resultsfile.h"
+#include "ui/results/reviewgridview.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -8,9 +8,9 @@
 
 #include "fuzzcommon.h"
 
-#include "identification/idsession.h"
-#include "systemdata/datafiles.h"
-#include "systemdata/systemdata.h"
+#include "engine/identification/idsession.h"
+#include "engine/systemdata/datafiles.h"
+#include "engine/systemdata/systemdata.h"
 
 #include <QDir>
 #include <QFile>

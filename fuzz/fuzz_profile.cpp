@@ -3,9 +3,9 @@
 
 #include "fuzzcommon.h"
 
-#include "config/profilefile.h"
-#include "config/systemconfig.h"
-#include "shared/textdecode.h"
+#include "engine/config/profilefile.h"
+#include "engine/config/systemconfig.h"
+#include "engine/shared/textdecode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

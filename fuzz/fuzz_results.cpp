@@ -4,7 +4,7 @@
 
 #include "fuzzcommon.h"
 
-#include "results/resultsfile.h"
+#include "engine/results/resultsfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -3,7 +3,7 @@
 
 #include "fuzzcommon.h"
 
-#include "details/wordlist.h"
+#include "engine/details/wordlist.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

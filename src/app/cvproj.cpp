@@ -1,9 +1,9 @@
 // The program's entry: help binding, splash, main window, event loop.
 
-#include "appidentity.h"
-#include "cvsplash.h"
-#include "cvunit1.h"
-#include "htmlhelp.h"
+#include "app/appidentity.h"
+#include "app/cvsplash.h"
+#include "app/cvunit1.h"
+#include "app/htmlhelp.h"
 
 #include <QApplication>
 

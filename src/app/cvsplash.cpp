@@ -1,7 +1,7 @@
-#include "cvsplash.h"
+#include "app/cvsplash.h"
 
-#include "glyphs.h"
-#include "versiontext.h"
+#include "app/glyphs.h"
+#include "app/versiontext.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "config/systemconfig.h"
-#include "identification/idsession.h"
-#include "report/reportlayout.h"
-#include "results/resultsdocument.h"
-#include "shared/userdialogs.h"
+#include "engine/config/systemconfig.h"
+#include "engine/identification/idsession.h"
+#include "engine/report/reportlayout.h"
+#include "engine/results/resultsdocument.h"
+#include "ui/shared/userdialogs.h"
 
 #include <QFont>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "htmlhelp.h"
+#include "app/htmlhelp.h"
 
-#include "helpwindow.h"
+#include "app/helpwindow.h"
 
 #include <QCoreApplication>
 #include <QDir>

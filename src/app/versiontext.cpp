@@ -1,4 +1,4 @@
-#include "versiontext.h"
+#include "app/versiontext.h"
 
 #include "buildversion.h"
 

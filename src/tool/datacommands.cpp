@@ -1,9 +1,9 @@
-#include "toolcommand.h"
-#include "toolsession.h"
+#include "tool/toolcommand.h"
+#include "tool/toolsession.h"
 
-#include "shared/textdecode.h"
-#include "systemdata/datasetcheck.h"
-#include "systemdata/datasetsource.h"
+#include "engine/shared/textdecode.h"
+#include "engine/systemdata/datasetcheck.h"
+#include "engine/systemdata/datasetsource.h"
 
 #include <QCommandLineParser>
 #include <QDir>

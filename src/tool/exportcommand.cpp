@@ -1,11 +1,11 @@
 // corvale-tool export: a results file for a spreadsheet or a laboratory
 // information system.
 
-#include "toolcommand.h"
-#include "toolsession.h"
+#include "tool/toolcommand.h"
+#include "tool/toolsession.h"
 
-#include "details/dateformat.h"
-#include "results/resultsexport.h"
+#include "engine/details/dateformat.h"
+#include "engine/results/resultsexport.h"
 
 #include <QCommandLineParser>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "toolcommand.h"
+#include "tool/toolcommand.h"
 
-#include "toolsession.h"
+#include "tool/toolsession.h"
 
-#include "identification/whatif.h"
+#include "engine/identification/whatif.h"
 
 #include <QCommandLineParser>
 

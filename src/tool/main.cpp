@@ -1,7 +1,7 @@
 // corvale-tool: the command-line companion of the program, for data
 // managers and quality control. Every subcommand uses the program's engine.
 
-#include "toolcommand.h"
+#include "tool/toolcommand.h"
 
 #include <QCoreApplication>
 #include <QApplication>

@@ -1,9 +1,9 @@
-#include "toolcommand.h"
+#include "tool/toolcommand.h"
 
-#include "toolsession.h"
+#include "tool/toolsession.h"
 
-#include "identification/evaluation.h"
-#include "results/recheck.h"
+#include "engine/identification/evaluation.h"
+#include "engine/results/recheck.h"
 
 #include <QCommandLineParser>
 #include <QDir>

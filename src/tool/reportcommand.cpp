@@ -1,12 +1,12 @@
-#include "toolcommand.h"
+#include "tool/toolcommand.h"
 
-#include "toolsession.h"
+#include "tool/toolsession.h"
 
-#include "details/dateformat.h"
-#include "details/detailslimits.h"
-#include "details/notesfield.h"
-#include "report/reportinput.h"
-#include "report/reportpainter.h"
+#include "engine/details/dateformat.h"
+#include "engine/details/detailslimits.h"
+#include "ui/details/notesfield.h"
+#include "engine/report/reportinput.h"
+#include "ui/report/reportpainter.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 // corvale-tool import and export-table: a system's data set from and to a
 // percent table as laboratories keep them in spreadsheets.
 
-#include "toolcommand.h"
-#include "toolsession.h"
+#include "tool/toolcommand.h"
+#include "tool/toolsession.h"
 
-#include "config/systemconfig.h"
-#include "systemdata/percenttable.h"
-#include "systemdata/systemdata.h"
+#include "engine/config/systemconfig.h"
+#include "engine/systemdata/percenttable.h"
+#include "engine/systemdata/systemdata.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "toolsession.h"
+#include "tool/toolsession.h"
 
-#include "results/resultsfile.h"
-#include "shared/atomicfile.h"
-#include "systemdata/datafiles.h"
+#include "engine/results/resultsfile.h"
+#include "engine/shared/atomicfile.h"
+#include "engine/systemdata/datafiles.h"
 
 #include <QCommandLineParser>
 #include <QDir>

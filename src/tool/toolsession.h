@@ -1,11 +1,11 @@
 #pragma once
 
-#include "toolcommand.h"
+#include "tool/toolcommand.h"
 
-#include "identification/idsession.h"
-#include "results/resultsrecord.h"
-#include "shared/fileerror.h"
-#include "systemdata/datasetsource.h"
+#include "engine/identification/idsession.h"
+#include "engine/results/resultsrecord.h"
+#include "engine/shared/fileerror.h"
+#include "engine/systemdata/datasetsource.h"
 
 #include <optional>
 #include <vector>

@@ -4,10 +4,10 @@
 // a few tests, a few organisms with probabilities in thousandths as the
 // data files store them.
 
-#include "config/systemconfig.h"
-#include "entry/testentry.h"
-#include "identification/idtable.h"
-#include "systemdata/systemdata.h"
+#include "engine/config/systemconfig.h"
+#include "engine/entry/testentry.h"
+#include "engine/identification/idtable.h"
+#include "engine/systemdata/systemdata.h"
 
 #include <QString>
 #include <QStringList>

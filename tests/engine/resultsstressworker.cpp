@@ -4,7 +4,7 @@
 //
 //   results_stress_worker FILE NAME COUNT SEED
 
-#include "results/resultsdocument.h"
+#include "engine/results/resultsdocument.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

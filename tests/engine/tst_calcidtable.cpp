@@ -4,7 +4,7 @@
 
 #include "identificationfixture.h"
 
-#include "identification/calcidtable.h"
+#include "engine/identification/calcidtable.h"
 
 #include <QtTest>
 

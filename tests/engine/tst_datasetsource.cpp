@@ -2,8 +2,8 @@
 
 #include "fixtures.h"
 
-#include "systemdata/datasetsource.h"
-#include "systemdata/systemdata.h"
+#include "engine/systemdata/datasetsource.h"
+#include "engine/systemdata/systemdata.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -3,8 +3,8 @@
 // columns, size limits, proportions, and the order and alignment of
 // controls.
 
-#include "elastic/elasticgeometry.h"
-#include "shared/rounding.h"
+#include "engine/elastic/elasticgeometry.h"
+#include "engine/shared/rounding.h"
 
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 // section that does not fit the window's controls, missing entries, and the
 // screen fractions that carry a window to a screen of another size.
 
-#include "elastic/elasticplacement.h"
+#include "engine/elastic/elasticplacement.h"
 
 #include <QSettings>
 #include <QStandardPaths>

@@ -4,7 +4,7 @@
 
 #include "identificationfixture.h"
 
-#include "identification/idsession.h"
+#include "engine/identification/idsession.h"
 
 #include <QtTest>
 

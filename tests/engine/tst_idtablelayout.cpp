@@ -1,8 +1,8 @@
 // Presentation rules of the identification grid: fitting the organism
 // columns and where a cell's text goes.
 
-#include "identification/idtable.h"
-#include "identification/idtablelayout.h"
+#include "engine/identification/idtable.h"
+#include "engine/identification/idtablelayout.h"
 
 #include <QtTest>
 

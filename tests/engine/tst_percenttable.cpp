@@ -4,9 +4,9 @@
 
 #include "fixtures.h"
 
-#include "identification/evaluation.h"
-#include "systemdata/percenttable.h"
-#include "systemdata/systemdata.h"
+#include "engine/identification/evaluation.h"
+#include "engine/systemdata/percenttable.h"
+#include "engine/systemdata/systemdata.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The configuration reader: profile-string semantics and the System menu.
 
-#include "config/profilefile.h"
-#include "config/systemconfig.h"
+#include "engine/config/profilefile.h"
+#include "engine/config/systemconfig.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

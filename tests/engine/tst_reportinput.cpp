@@ -5,8 +5,8 @@
 
 #include "identificationfixture.h"
 
-#include "identification/idsession.h"
-#include "report/reportinput.h"
+#include "engine/identification/idsession.h"
+#include "engine/report/reportinput.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

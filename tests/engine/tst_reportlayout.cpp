@@ -2,7 +2,7 @@
 // printable area, the fonts, the rounding of fractional positions, the
 // limits on the memos, and copies.
 
-#include "report/reportlayout.h"
+#include "engine/report/reportlayout.h"
 
 #include <QSize>
 #include <QtTest>

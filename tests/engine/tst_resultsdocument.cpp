@@ -3,7 +3,7 @@
 // changes back after a crash, safety copies, and the announcements of
 // every change.
 
-#include "results/resultsdocument.h"
+#include "engine/results/resultsdocument.h"
 
 #include <QCryptographicHash>
 #include <QDir>

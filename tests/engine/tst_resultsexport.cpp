@@ -2,7 +2,7 @@
 // real parsers: Python's csv module, python-hl7, and jsonschema with the
 // official FHIR R4 schema.
 
-#include "results/resultsexport.h"
+#include "engine/results/resultsexport.h"
 
 #include <QFile>
 #include <QJsonArray>

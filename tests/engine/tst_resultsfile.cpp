@@ -1,7 +1,7 @@
 // The results file: reading and writing records.
 
-#include "results/resultsfile.h"
-#include "shared/atomicfile.h"
+#include "engine/results/resultsfile.h"
+#include "engine/shared/atomicfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // counted as a multiset, kept in the order they have here, nothing that
 // either side added or changed lost.
 
-#include "results/resultsmerge.h"
+#include "engine/results/resultsmerge.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Four programs append to one results file at once and save at random
 // moments: the file ends up with every record exactly once.
 
-#include "results/resultsfile.h"
+#include "engine/results/resultsfile.h"
 
 #include <QDir>
 #include <QElapsedTimer>

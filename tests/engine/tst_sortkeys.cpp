@@ -1,6 +1,6 @@
 // Sort keys of review grid cells, and the order of the records by them.
 
-#include "results/sortkeys.h"
+#include "engine/results/sortkeys.h"
 
 #include <QCollator>
 #include <QRandomGenerator>

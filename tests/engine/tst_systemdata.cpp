@@ -2,8 +2,8 @@
 
 #include "fixtures.h"
 
-#include "systemdata/datafiles.h"
-#include "systemdata/systemdata.h"
+#include "engine/systemdata/datafiles.h"
+#include "engine/systemdata/systemdata.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 
 #include "identificationfixture.h"
 
-#include "entry/testentry.h"
+#include "engine/entry/testentry.h"
 
 #include <QtTest>
 

@@ -3,12 +3,12 @@
 
 #include "fixtures.h"
 
-#include "config/profilefile.h"
-#include "identification/evaluation.h"
-#include "identification/idsession.h"
-#include "identification/whatif.h"
-#include "results/recheck.h"
-#include "systemdata/systemdata.h"
+#include "engine/config/profilefile.h"
+#include "engine/identification/evaluation.h"
+#include "engine/identification/idsession.h"
+#include "engine/identification/whatif.h"
+#include "engine/results/recheck.h"
+#include "engine/systemdata/systemdata.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The pick lists of the details page and their word-list files: lines,
 // text in any script, sorted order, and saving that never loses the file.
 
-#include "details/wordlist.h"
+#include "engine/details/wordlist.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // every corvale-tool command must be found in the help, so that a command
 // added without its help page is noticed.
 
-#include "cvunit1.h"
-#include "identification/idtable.h"
+#include "app/cvunit1.h"
+#include "engine/identification/idtable.h"
 #include "scripteddialogs.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "fixtures.h"
 
-#include "systemdata/datafiles.h"
+#include "engine/systemdata/datafiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "systemdata/datasetsource.h"
+#include "engine/systemdata/datasetsource.h"
 
 #include <QByteArray>
 #include <QString>

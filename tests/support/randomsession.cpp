@@ -1,16 +1,16 @@
 #include "randomsession.h"
 
-#include "cvunit1.h"
+#include "app/cvunit1.h"
 #include "scripteddialogs.h"
 
-#include "details/detailspage.h"
-#include "entry/octalcodeedit.h"
-#include "entry/testsgridview.h"
-#include "identification/calcidtable.h"
-#include "identification/idtablegridview.h"
-#include "results/cvsort.h"
-#include "results/resultsfile.h"
-#include "results/reviewgridview.h"
+#include "ui/details/detailspage.h"
+#include "ui/entry/octalcodeedit.h"
+#include "ui/entry/testsgridview.h"
+#include "engine/identification/calcidtable.h"
+#include "ui/identification/idtablegridview.h"
+#include "ui/results/cvsort.h"
+#include "engine/results/resultsfile.h"
+#include "ui/results/reviewgridview.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -10,7 +10,7 @@
 //   close                  closes the window as the user would
 // Output lines: "ready", "ok", "box<TAB>TITLE<TAB>TEXT", "closed".
 
-#include "cvunit1.h"
+#include "app/cvunit1.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,7 +7,7 @@
 
 #include "fixtures.h"
 
-#include "systemdata/datafiles.h"
+#include "engine/systemdata/datafiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "fixtures.h"
 
-#include "systemdata/datafiles.h"
+#include "engine/systemdata/datafiles.h"
 
 #include "toolrunner.h"
 

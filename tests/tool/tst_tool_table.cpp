@@ -3,7 +3,7 @@
 #include "fixtures.h"
 #include "toolrunner.h"
 
-#include "systemdata/datafiles.h"
+#include "engine/systemdata/datafiles.h"
 
 #include <QDir>
 #include <QFile>

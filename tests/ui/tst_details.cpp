@@ -4,8 +4,8 @@
 
 #include "scripteddialogs.h"
 
-#include "details/detailspage.h"
-#include "details/wordlist.h"
+#include "ui/details/detailspage.h"
+#include "engine/details/wordlist.h"
 
 #include <QAction>
 #include <QClipboard>

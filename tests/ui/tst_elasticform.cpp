@@ -6,9 +6,9 @@
 // hidden-and-shown controls, the window font, the saved placement and a
 // change of screen.
 
-#include "elastic/elastfrm.h"
-#include "shared/designfonts.h"
-#include "shared/rounding.h"
+#include "ui/elastic/elastfrm.h"
+#include "ui/shared/designfonts.h"
+#include "engine/shared/rounding.h"
 
 #include "offscreenscreens.h"
 

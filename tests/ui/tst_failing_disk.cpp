@@ -5,12 +5,12 @@
 // the records stay in the window, still marked as changed. A read-only
 // folder stops none of them: a file that is there is written in place.
 
-#include "cvunit1.h"
+#include "app/cvunit1.h"
 #include "fixtures.h"
 #include "scripteddialogs.h"
 
-#include "details/detailspage.h"
-#include "shared/atomicfile.h"
+#include "ui/details/detailspage.h"
+#include "engine/shared/atomicfile.h"
 
 #include <QComboBox>
 #include <QScopeGuard>

@@ -3,7 +3,7 @@
 // out of the working folder never reach the file system.
 
 #include "../tool/hostiledatasets.h"
-#include "cvunit1.h"
+#include "app/cvunit1.h"
 #include "scripteddialogs.h"
 
 #include <QAction>

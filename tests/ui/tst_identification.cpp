@@ -1,13 +1,13 @@
 // Entering results and working with the identification table in the real
 // window, driven by keys, clicks and menu commands.
 
-#include "cvunit1.h"
+#include "app/cvunit1.h"
 #include "fixtures.h"
 #include "scripteddialogs.h"
 
-#include "entry/octalcodeedit.h"
-#include "entry/testsgridview.h"
-#include "identification/idtablegridview.h"
+#include "ui/entry/octalcodeedit.h"
+#include "ui/entry/testsgridview.h"
+#include "ui/identification/idtablegridview.h"
 
 #include <QAction>
 #include <QClipboard>

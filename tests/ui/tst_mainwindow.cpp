@@ -1,15 +1,15 @@
 // The main window: creation steps, System menu, choosing systems, View and
 // Help commands.
 
-#include "appidentity.h"
-#include "cvunit1.h"
+#include "app/appidentity.h"
+#include "app/cvunit1.h"
 #include "fixtures.h"
-#include "helpwindow.h"
-#include "htmlhelp.h"
-#include "identification/idtablegridview.h"
+#include "app/helpwindow.h"
+#include "app/htmlhelp.h"
+#include "ui/identification/idtablegridview.h"
 #include "scripteddialogs.h"
 
-#include "systemdata/datafiles.h"
+#include "engine/systemdata/datafiles.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -3,8 +3,8 @@
 // grid, its columns fit their texts after every rescaling, and restoring the
 // window that opened maximized gives the design's share of the screen.
 
-#include "cvunit1.h"
-#include "elastic/elastfrm.h"
+#include "app/cvunit1.h"
+#include "ui/elastic/elastfrm.h"
 #include "scripteddialogs.h"
 
 #include "offscreenscreens.h"

@@ -1,7 +1,7 @@
 // A long random session on the real window with the demonstration data:
 // after every action the window must still be consistent.
 
-#include "cvunit1.h"
+#include "app/cvunit1.h"
 #include "randomsession.h"
 #include "scripteddialogs.h"
 

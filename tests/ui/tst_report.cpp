@@ -2,7 +2,7 @@
 // the copies, a cancelled dialog, a job that cannot start, what the report
 // reads from the window, and the same page as corvale-tool report.
 
-#include "cvunit1.h"
+#include "app/cvunit1.h"
 #include "fixtures.h"
 #include "scripteddialogs.h"
 

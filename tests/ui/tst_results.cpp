@@ -1,14 +1,14 @@
 // The results file in the window: loading at start-up, the file commands
 // with the save-changes question, the record commands and Recall.
 
-#include "cvunit1.h"
+#include "app/cvunit1.h"
 #include "fixtures.h"
 #include "scripteddialogs.h"
 
-#include "details/detailspage.h"
-#include "results/cvsort.h"
-#include "results/exportform.h"
-#include "results/reviewgridview.h"
+#include "ui/details/detailspage.h"
+#include "ui/results/cvsort.h"
+#include "ui/results/exportform.h"
+#include "ui/results/reviewgridview.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // The review grid's model follows every change of the results document
 // with the begin/end announcements views rely on.
 
-#include "results/resultsdocument.h"
-#include "results/reviewgridmodel.h"
+#include "engine/results/resultsdocument.h"
+#include "ui/results/reviewgridmodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The Sort dialog: its controls, what OK hands to the sorter, Cancel and
 // Escape, and the choice kept from one opening to the next.
 
-#include "results/cvsort.h"
+#include "ui/results/cvsort.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 // The splash window in its two modes, and the version text.
 
-#include "cvsplash.h"
-#include "versiontext.h"
+#include "app/cvsplash.h"
+#include "app/versiontext.h"
 
 #include <QLabel>
 #include <QPushButton>

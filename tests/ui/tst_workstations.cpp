@@ -3,7 +3,7 @@
 // is answered with Enter, one is killed in the middle of its work. No
 // record and no pick-list entry is lost.
 
-#include "results/resultsfile.h"
+#include "engine/results/resultsfile.h"
 
 #include <QDir>
 #include <QFile>

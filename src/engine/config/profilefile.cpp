@@ -1,6 +1,6 @@
-#include "profilefile.h"
+#include "engine/config/profilefile.h"
 
-#include "shared/textdecode.h"
+#include "engine/shared/textdecode.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "systemconfig.h"
+#include "engine/config/systemconfig.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "profilefile.h"
+#include "engine/config/profilefile.h"
 
 #include <QString>
 #include <QStringList>

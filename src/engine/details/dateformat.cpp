@@ -1,4 +1,4 @@
-#include "dateformat.h"
+#include "engine/details/dateformat.h"
 
 namespace dateformat {
 

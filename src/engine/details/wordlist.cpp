@@ -1,6 +1,6 @@
-#include "wordlist.h"
+#include "engine/details/wordlist.h"
 
-#include "shared/atomicfile.h"
+#include "engine/shared/atomicfile.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/fileerror.h"
-#include "shared/linecodec.h"
+#include "engine/shared/fileerror.h"
+#include "engine/shared/linecodec.h"
 
 #include <QByteArray>
 #include <QCollator>

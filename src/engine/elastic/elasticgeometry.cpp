@@ -1,6 +1,6 @@
-#include "elasticgeometry.h"
+#include "engine/elastic/elasticgeometry.h"
 
-#include "shared/rounding.h"
+#include "engine/shared/rounding.h"
 
 #include <algorithm>
 #include <cstdlib>

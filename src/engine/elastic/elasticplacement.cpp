@@ -1,6 +1,6 @@
-#include "elasticplacement.h"
+#include "engine/elastic/elasticplacement.h"
 
-#include "shared/rounding.h"
+#include "engine/shared/rounding.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "testentry.h"
+#include "engine/entry/testentry.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "config/systemconfig.h"
-#include "systemdata/systemdata.h"
+#include "engine/config/systemconfig.h"
+#include "engine/systemdata/systemdata.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "calcidtable.h"
+#include "engine/identification/calcidtable.h"
 
-#include "entry/testentry.h"
-#include "systemdata/systemdata.h"
+#include "engine/entry/testentry.h"
+#include "engine/systemdata/systemdata.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "idtable.h"
+#include "engine/identification/idtable.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "evaluation.h"
+#include "engine/identification/evaluation.h"
 
-#include "calcidtable.h"
-#include "systemdata/systemdata.h"
+#include "engine/identification/calcidtable.h"
+#include "engine/systemdata/systemdata.h"
 
 namespace evaluation {
 

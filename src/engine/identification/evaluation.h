@@ -1,6 +1,6 @@
 #pragma once
 
-#include "whatif.h"
+#include "engine/identification/whatif.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "idsession.h"
+#include "engine/identification/idsession.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "calcidtable.h"
-#include "config/systemconfig.h"
-#include "entry/testentry.h"
-#include "idtable.h"
-#include "systemdata/systemdata.h"
+#include "engine/identification/calcidtable.h"
+#include "engine/config/systemconfig.h"
+#include "engine/entry/testentry.h"
+#include "engine/identification/idtable.h"
+#include "engine/systemdata/systemdata.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "idtable.h"
+#include "engine/identification/idtable.h"
 
 IdTable::IdTable() = default;
 

@@ -1,4 +1,4 @@
-#include "idtablelayout.h"
+#include "engine/identification/idtablelayout.h"
 
 namespace idtablelayout {
 

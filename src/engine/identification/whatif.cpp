@@ -1,8 +1,8 @@
-#include "whatif.h"
+#include "engine/identification/whatif.h"
 
-#include "entry/testentry.h"
-#include "idsession.h"
-#include "systemdata/systemdata.h"
+#include "engine/entry/testentry.h"
+#include "engine/identification/idsession.h"
+#include "engine/systemdata/systemdata.h"
 
 namespace whatif {
 

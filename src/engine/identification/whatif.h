@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calcidtable.h"
+#include "engine/identification/calcidtable.h"
 
 #include <QLocale>
 #include <QString>

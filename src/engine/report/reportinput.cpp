@@ -1,9 +1,9 @@
-#include "reportinput.h"
+#include "engine/report/reportinput.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include "identification/idsession.h"
+#include "engine/identification/idsession.h"
 
 namespace report {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reportlayout.h"
+#include "engine/report/reportlayout.h"
 
 class IdSession;
 

@@ -1,6 +1,6 @@
-#include "reportlayout.h"
+#include "engine/report/reportlayout.h"
 
-#include "shared/rounding.h"
+#include "engine/shared/rounding.h"
 
 namespace report {
 

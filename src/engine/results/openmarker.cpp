@@ -1,4 +1,4 @@
-#include "openmarker.h"
+#include "engine/results/openmarker.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "recheck.h"
+#include "engine/results/recheck.h"
 
-#include "entry/testentry.h"
-#include "identification/whatif.h"
-#include "systemdata/systemdata.h"
+#include "engine/entry/testentry.h"
+#include "engine/identification/whatif.h"
+#include "engine/systemdata/systemdata.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "config/systemconfig.h"
-#include "resultsrecord.h"
+#include "engine/config/systemconfig.h"
+#include "engine/results/resultsrecord.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "recoveryjournal.h"
+#include "engine/results/recoveryjournal.h"
 
-#include "shared/statefolder.h"
+#include "engine/shared/statefolder.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "resultsfile.h"
-#include "resultsrecord.h"
+#include "engine/results/resultsfile.h"
+#include "engine/results/resultsrecord.h"
 
 #include <QByteArray>
 #include <QDateTime>

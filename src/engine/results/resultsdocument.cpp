@@ -1,9 +1,9 @@
-#include "resultsdocument.h"
+#include "engine/results/resultsdocument.h"
 
-#include "sortkeys.h"
+#include "engine/results/sortkeys.h"
 
-#include "shared/atomicfile.h"
-#include "shared/statefolder.h"
+#include "engine/shared/atomicfile.h"
+#include "engine/shared/statefolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>

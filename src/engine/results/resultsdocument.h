@@ -1,9 +1,9 @@
 #pragma once
 
-#include "openmarker.h"
-#include "recoveryjournal.h"
-#include "resultsfile.h"
-#include "resultsmerge.h"
+#include "engine/results/openmarker.h"
+#include "engine/results/recoveryjournal.h"
+#include "engine/results/resultsfile.h"
+#include "engine/results/resultsmerge.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,9 +1,9 @@
-#include "resultsexport.h"
+#include "engine/results/resultsexport.h"
 
-#include "sortkeys.h"
+#include "engine/results/sortkeys.h"
 
-#include "shared/cp1252.h"
-#include "shared/linecodec.h"
+#include "engine/shared/cp1252.h"
+#include "engine/shared/linecodec.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
-#include "resultsfile.h"
+#include "engine/results/resultsfile.h"
 
-#include "shared/atomicfile.h"
+#include "engine/shared/atomicfile.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "resultsrecord.h"
-#include "shared/fileerror.h"
+#include "engine/results/resultsrecord.h"
+#include "engine/shared/fileerror.h"
 
 #include <QByteArray>
 #include <QDateTime>

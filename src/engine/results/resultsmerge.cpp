@@ -1,4 +1,4 @@
-#include "resultsmerge.h"
+#include "engine/results/resultsmerge.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "resultsrecord.h"
+#include "engine/results/resultsrecord.h"
 
 #include <QByteArray>
 

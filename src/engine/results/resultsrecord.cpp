@@ -1,7 +1,7 @@
-#include "resultsrecord.h"
+#include "engine/results/resultsrecord.h"
 
-#include "details/detailslimits.h"
-#include "shared/cp1252.h"
+#include "engine/details/detailslimits.h"
+#include "engine/shared/cp1252.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/linecodec.h"
+#include "engine/shared/linecodec.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "sortkeys.h"
+#include "engine/results/sortkeys.h"
 
 #include <QCollator>
 

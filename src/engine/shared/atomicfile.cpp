@@ -1,6 +1,6 @@
-#include "atomicfile.h"
+#include "engine/shared/atomicfile.h"
 
-#include "statefolder.h"
+#include "engine/shared/statefolder.h"
 
 #include <QDateTime>
 #include <QDir>

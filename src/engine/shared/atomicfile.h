@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fileerror.h"
+#include "engine/shared/fileerror.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "csvtable.h"
+#include "engine/shared/csvtable.h"
 
-#include "textdecode.h"
+#include "engine/shared/textdecode.h"
 
 namespace {
 

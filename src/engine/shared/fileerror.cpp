@@ -1,4 +1,4 @@
-#include "fileerror.h"
+#include "engine/shared/fileerror.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "linecodec.h"
+#include "engine/shared/linecodec.h"
 
-#include "cp1252.h"
+#include "engine/shared/cp1252.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

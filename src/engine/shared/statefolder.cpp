@@ -1,4 +1,4 @@
-#include "statefolder.h"
+#include "engine/shared/statefolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "textdecode.h"
+#include "engine/shared/textdecode.h"
 
-#include "cp1252.h"
+#include "engine/shared/cp1252.h"
 
 #include <QStringDecoder>
 

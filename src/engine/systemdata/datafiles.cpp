@@ -1,6 +1,6 @@
-#include "datafiles.h"
+#include "engine/systemdata/datafiles.h"
 
-#include "shared/cp1252.h"
+#include "engine/shared/cp1252.h"
 
 namespace datafiles {
 

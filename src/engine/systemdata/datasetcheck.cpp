@@ -1,7 +1,7 @@
-#include "datasetcheck.h"
+#include "engine/systemdata/datasetcheck.h"
 
-#include "config/systemconfig.h"
-#include "systemdata.h"
+#include "engine/config/systemconfig.h"
+#include "engine/systemdata/systemdata.h"
 
 #include <QDir>
 

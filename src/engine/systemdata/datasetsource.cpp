@@ -1,7 +1,7 @@
-#include "datasetsource.h"
+#include "engine/systemdata/datasetsource.h"
 
-#include "datafiles.h"
-#include "shared/cp1252.h"
+#include "engine/systemdata/datafiles.h"
+#include "engine/shared/cp1252.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
-#include "percenttable.h"
+#include "engine/systemdata/percenttable.h"
 
-#include "datafiles.h"
-#include "shared/cp1252.h"
+#include "engine/systemdata/datafiles.h"
+#include "engine/shared/cp1252.h"
 
 #include <QRegularExpression>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "datasetsource.h"
+#include "engine/systemdata/datasetsource.h"
 
-#include "shared/csvtable.h"
+#include "engine/shared/csvtable.h"
 
 #include <QHash>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "systemdata.h"
+#include "engine/systemdata/systemdata.h"
 
-#include "datafiles.h"
+#include "engine/systemdata/datafiles.h"
 
 #include <QDir>
 #include <QFile>

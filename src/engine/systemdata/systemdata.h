@@ -1,7 +1,7 @@
 #pragma once
 
-#include "config/systemconfig.h"
-#include "shared/fileerror.h"
+#include "engine/config/systemconfig.h"
+#include "engine/shared/fileerror.h"
 
 #include <QString>
 #include <QStringList>

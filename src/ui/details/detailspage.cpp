@@ -1,10 +1,10 @@
-#include "detailspage.h"
+#include "ui/details/detailspage.h"
 
-#include "notesfield.h"
+#include "ui/details/notesfield.h"
 
-#include "details/detailslimits.h"
-#include "results/resultsrecord.h"
-#include "shared/userdialogs.h"
+#include "engine/details/detailslimits.h"
+#include "engine/results/resultsrecord.h"
+#include "ui/shared/userdialogs.h"
 
 #include <QAction>
 #include <QComboBox>

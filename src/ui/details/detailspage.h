@@ -1,6 +1,6 @@
 #pragma once
 
-#include "details/wordlist.h"
+#include "engine/details/wordlist.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "notesfield.h"
+#include "ui/details/notesfield.h"
 
-#include "shared/designfonts.h"
+#include "ui/shared/designfonts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextDocumentLayout>

@@ -1,6 +1,6 @@
-#include "elastfrm.h"
+#include "ui/elastic/elastfrm.h"
 
-#include "shared/rounding.h"
+#include "engine/shared/rounding.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

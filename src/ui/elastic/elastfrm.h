@@ -1,7 +1,7 @@
 #pragma once
 
-#include "elastic/elasticgeometry.h"
-#include "elastic/elasticplacement.h"
+#include "engine/elastic/elasticgeometry.h"
+#include "engine/elastic/elasticplacement.h"
 
 #include <QElapsedTimer>
 #include <QEvent>

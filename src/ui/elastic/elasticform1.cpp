@@ -1,7 +1,7 @@
-#include "elasticform1.h"
+#include "ui/elastic/elasticform1.h"
 
-#include "elastfrm.h"
-#include "shared/designfonts.h"
+#include "ui/elastic/elastfrm.h"
+#include "ui/shared/designfonts.h"
 
 TElasticForm *CreateElasticForm1(QWidget *form1)
 {

@@ -1,4 +1,4 @@
-#include "octalcodeedit.h"
+#include "ui/entry/octalcodeedit.h"
 
 #include <QApplication>
 #include <QClipboard>

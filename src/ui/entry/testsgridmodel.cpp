@@ -1,6 +1,6 @@
-#include "testsgridmodel.h"
+#include "ui/entry/testsgridmodel.h"
 
-#include "entry/testentry.h"
+#include "engine/entry/testentry.h"
 
 TestsGridModel::TestsGridModel(const TestEntry *entry, QObject *parent)
     : QAbstractTableModel(parent), m_entry(entry)

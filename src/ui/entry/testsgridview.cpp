@@ -1,6 +1,6 @@
-#include "testsgridview.h"
+#include "ui/entry/testsgridview.h"
 
-#include "shared/statictextcache.h"
+#include "ui/shared/statictextcache.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
-#include "idtablegridview.h"
+#include "ui/identification/idtablegridview.h"
 
-#include "shared/statictextcache.h"
+#include "ui/shared/statictextcache.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>

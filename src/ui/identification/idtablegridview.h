@@ -1,6 +1,6 @@
 #pragma once
 
-#include "identification/idtablelayout.h"
+#include "engine/identification/idtablelayout.h"
 
 #include <QTableView>
 

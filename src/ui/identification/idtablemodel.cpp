@@ -1,6 +1,6 @@
-#include "idtablemodel.h"
+#include "ui/identification/idtablemodel.h"
 
-#include "identification/idtable.h"
+#include "engine/identification/idtable.h"
 
 IdTableModel::IdTableModel(const IdTable *table, QObject *parent)
     : QAbstractTableModel(parent), m_table(table)

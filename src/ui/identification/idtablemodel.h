@@ -1,6 +1,6 @@
 #pragma once
 
-#include "identification/idtable.h"
+#include "engine/identification/idtable.h"
 
 #include <QAbstractTableModel>
 

@@ -1,4 +1,4 @@
-#include "reportpainter.h"
+#include "ui/report/reportpainter.h"
 
 #include <QFontMetrics>
 #include <QPainter>

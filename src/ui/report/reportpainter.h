@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/reportlayout.h"
+#include "engine/report/reportlayout.h"
 
 #include <QFont>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "cvsort.h"
+#include "ui/results/cvsort.h"
 
-#include "results/sortkeys.h"
-#include "shared/busycursor.h"
-#include "shared/designfonts.h"
+#include "engine/results/sortkeys.h"
+#include "ui/shared/busycursor.h"
+#include "ui/shared/designfonts.h"
 
 #include <QComboBox>
 #include <QGroupBox>

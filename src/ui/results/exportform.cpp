@@ -1,6 +1,6 @@
-#include "exportform.h"
+#include "ui/results/exportform.h"
 
-#include "details/dateformat.h"
+#include "engine/details/dateformat.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

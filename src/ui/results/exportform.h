@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/userdialogs.h"
+#include "ui/shared/userdialogs.h"
 
 #include <QDialog>
 

@@ -1,12 +1,12 @@
-#include "resultscommands.h"
+#include "ui/results/resultscommands.h"
 
-#include "cvsort.h"
-#include "reviewgridview.h"
+#include "ui/results/cvsort.h"
+#include "ui/results/reviewgridview.h"
 
-#include "details/dateformat.h"
-#include "results/resultsexport.h"
-#include "shared/atomicfile.h"
-#include "shared/busycursor.h"
+#include "engine/details/dateformat.h"
+#include "engine/results/resultsexport.h"
+#include "engine/shared/atomicfile.h"
+#include "ui/shared/busycursor.h"
 
 #include <QDir>
 #include <QFileInfo>

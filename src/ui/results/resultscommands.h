@@ -1,7 +1,7 @@
 #pragma once
 
-#include "results/resultsdocument.h"
-#include "shared/userdialogs.h"
+#include "engine/results/resultsdocument.h"
+#include "ui/shared/userdialogs.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "reviewgridmodel.h"
+#include "ui/results/reviewgridmodel.h"
 
-#include "results/resultsdocument.h"
+#include "engine/results/resultsdocument.h"
 
 ReviewGridModel::ReviewGridModel(const ResultsDocument *document, QObject *parent)
     : QAbstractTableModel(parent), m_document(document)

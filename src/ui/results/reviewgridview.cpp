@@ -1,4 +1,4 @@
-#include "reviewgridview.h"
+#include "ui/results/reviewgridview.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
-#include "userdialogs.h"
+#include "ui/shared/userdialogs.h"
 
-#include "results/exportform.h"
+#include "ui/results/exportform.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "results/resultsexport.h"
+#include "engine/results/resultsexport.h"
 
 #include <QDate>
 #include <QString>
