@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev          # Qt 6 Core, Gui, Widgets, PrintSupport, Test
     fonts-liberation      # Arial, Times New Roman and Courier New metrics
     poppler-utils         # pdftotext, used by the report tests
+    binutils              # readelf: the libraries corvale-tool links
     librsvg2-bin          # rsvg-convert: the icon's PNG sizes
     python3 python3-hl7   # an HL7 v2 parser that reads the exported messages back
     python3-jsonschema    # validates the exported FHIR bundle

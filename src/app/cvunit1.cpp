@@ -15,7 +15,7 @@
 #include "ui/elastic/elasticform1.h"
 #include "ui/elastic/elastfrm.h"
 #include "engine/report/reportinput.h"
-#include "ui/report/reportpainter.h"
+#include "ui/report/reportprinter.h"
 #include "ui/results/cvsort.h"
 #include "ui/results/resultscommands.h"
 #include "ui/results/reviewgridmodel.h"

@@ -4,7 +4,7 @@
 #include "tool/toolcommand.h"
 
 #include <QCoreApplication>
-#include <QApplication>
+#include <QGuiApplication>
 
 #include <cstring>
 #include <memory>
@@ -46,14 +46,14 @@ void printUsage(QTextStream &stream)
 
 int main(int argc, char *argv[])
 {
-    // The report needs fonts, a paint device and the window's notes field
-    // (to wrap the notes), so it runs with a widget application on the
-    // offscreen platform; the rest needs no GUI.
+    // The report needs fonts and a paint device (to wrap the notes and draw
+    // the page), so it runs with a GUI application on the offscreen
+    // platform; the rest needs no GUI.
     std::unique_ptr<QCoreApplication> app;
     if (argc > 1 && std::strcmp(argv[1], "report") == 0) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
+        app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }

@@ -4,15 +4,13 @@
 
 #include "engine/details/dateformat.h"
 #include "engine/details/detailslimits.h"
-#include "ui/details/notesfield.h"
 #include "engine/report/reportinput.h"
-#include "ui/report/reportpainter.h"
+#include "ui/report/notesfieldwrap.h"
+#include "ui/report/reportpdf.h"
 
 #include <QCommandLineParser>
-#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPrinter>
 
 int runReport(const QStringList &arguments, ToolContext &context)
 {
@@ -151,16 +149,11 @@ int runReport(const QStringList &arguments, ToolContext &context)
         report::reportInput(session, QStringLiteral("Corvale 2009"), session.system().title, details);
 
     const QString out = parser.value(QStringLiteral("out"));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(out);
-    printer.setPageSize(QPageSize(page == QLatin1String("letter") ? QPageSize::Letter : QPageSize::A4));
-    printer.setPageOrientation(parser.isSet(QStringLiteral("landscape")) ? QPageLayout::Landscape
-                                                                         : QPageLayout::Portrait);
-    printer.setCopyCount(copies);
-    QString error;
-    if (!report::printReport(printer, input, &error) || !QFileInfo(out).isFile()) {
-        context.err << prefix << (error.isEmpty() ? QStringLiteral("%1 was not written").arg(out) : error) << "\n";
+    const FileError failure = report::writeReportPdf(
+        out, input, QPageSize(page == QLatin1String("letter") ? QPageSize::Letter : QPageSize::A4),
+        parser.isSet(QStringLiteral("landscape")) ? QPageLayout::Landscape : QPageLayout::Portrait, copies);
+    if (failure.isError()) {
+        context.err << prefix << oneLine(failure) << "\n";
         return ExitProblems;
     }
     return ExitOk;

@@ -1,10 +1,13 @@
 // Printing the report from the window: File > Print and its tool button,
 // the copies, a cancelled dialog, a job that cannot start, what the report
-// reads from the window, and the same page as corvale-tool report.
+// reads from the window, the same page as corvale-tool report, and the
+// notes wrapped without the window into the lines its field shows.
 
 #include "app/cvunit1.h"
 #include "fixtures.h"
 #include "scripteddialogs.h"
+#include "ui/details/notesfield.h"
+#include "ui/report/notesfieldwrap.h"
 
 #include "toolrunner.h"
 
@@ -20,6 +23,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -89,6 +93,8 @@ private slots:
     void unwritableFileShowsAnError();
     void reportReadsTheWindow();
     void windowAndToolPrintTheSamePage();
+    void notesWrapAsTheWindowsField_data();
+    void notesWrapAsTheWindowsField();
 
 private:
     void makeForm(const QString &dir);
@@ -345,6 +351,72 @@ void TestReport::windowAndToolPrintTheSamePage()
     QVERIFY(fromWindow.contains(QStringLiteral("Escherichia coli")));
     QVERIFY(fromWindow.contains(QStringLiteral("Smith John")));
     QCOMPARE(fromWindow, layoutText(outFile("tool.pdf")));
+}
+
+void TestReport::notesWrapAsTheWindowsField_data()
+{
+    QTest::addColumn<QString>("notes"); // "\n" is Enter
+
+    const QChar shiftEnter = QChar::LineSeparator;
+    QTest::newRow("one short line") << "first note";
+    QTest::newRow("many short words") << QStringLiteral("a bc def gh i jk lmn o pq rs ").repeated(8);
+    QTest::newRow("long words") << QStringLiteral("Enterobacteriaceae Pseudomonas aeruginosa Stenotrophomonas "
+                                                  "maltophilia Acinetobacter baumannii Burkholderia cepacia "
+                                                  "Chryseobacterium meningosepticum Elizabethkingia");
+    // Liberation Sans at 96 dpi: a line that fills the width to within a
+    // pixel, and one whose next word misses it by less than a pixel.
+    QTest::newRow("a line as wide as the field") << QStringLiteral("culture agar ").repeated(20);
+    QTest::newRow("a word a pixel too wide") << QStringLiteral("culture check ").repeated(20);
+    QTest::newRow("a word longer than the line") << QStringLiteral("x").repeated(150) + QStringLiteral(" end");
+    QTest::newRow("hyphens and slashes") << QStringLiteral("ampicillin/sulbactam-resistant, "
+                                                           "piperacillin/tazobactam-intermediate; ").repeated(4);
+    QTest::newRow("spaces at the breaks") << QStringLiteral("word     ").repeated(30);
+    QTest::newRow("spaces past the width") << QStringLiteral("abc") + QString(200, QLatin1Char(' '))
+                                                   + QStringLiteral("def");
+    QTest::newRow("leading spaces") << QString(12, QLatin1Char(' ')) + QStringLiteral("indented ").repeated(12);
+    QTest::newRow("tabs") << QStringLiteral("col\tcolumn\t\tc\t").repeated(10);
+    QTest::newRow("CJK") << QStringLiteral("\u5927\u80A0\u6746\u83CC\u3002").repeated(30);
+    QTest::newRow("CJK among Latin") << QStringLiteral("E. coli \u5927\u80A0\u6746\u83CC isolated ").repeated(8);
+    QTest::newRow("accents") << QStringLiteral("\u00C9chantillon d\u00E9j\u00E0 pr\u00E9lev\u00E9 ").repeated(10);
+    QTest::newRow("Shift+Enter") << QStringLiteral("one") + shiftEnter + QStringLiteral("two") + shiftEnter
+                                        + QStringLiteral("three words long ").repeated(8);
+    QTest::newRow("Shift+Enter at the end") << QStringLiteral("last") + shiftEnter;
+    QTest::newRow("empty lines") << "\n\nthird\n\n";
+    QTest::newRow("carriage returns") << "one\r\ntwo\rthree";
+    QTest::newRow("nothing") << "";
+    QTest::newRow("four lines, one long")
+        << QStringLiteral("short\n") + QStringLiteral("word ").repeated(40) + QStringLiteral("\n\nlast");
+    QString longest;
+    while (longest.size() < 800)
+        longest += QStringLiteral("Gram-negative rod, oxidase negative, lactose fermenter; repeat sensitivity. ");
+    longest.truncate(800);
+    QTest::newRow("800 characters") << longest;
+}
+
+// The tool wraps the notes without a window; the lines must be those the
+// window's own notes field shows, or the report of one and the other would
+// break the notes differently.
+void TestReport::notesWrapAsTheWindowsField()
+{
+    QFETCH(QString, notes);
+
+    writeFixture(m_dir->path());
+    makeForm(m_dir->path());
+    auto *memo = control<QPlainTextEdit>("UserNotesMemo");
+    QVERIFY(memo);
+    QCOMPARE(memo->size(), QSize(notesfield::DesignWidth, notesfield::DesignHeight));
+    {
+        // The field at its design size without scroll bars, whatever the
+        // length: the page's limits would refuse notes longer than its four
+        // lines.
+        const QSignalBlocker blocker(memo);
+        memo->setPlainText(notes);
+    }
+    const QStringList shown = notesfield::displayedLines(memo, 1000);
+    const QStringList paragraphs = notes.split(QLatin1Char('\n'));
+    QCOMPARE(notesfield::wrap(paragraphs, 1000), shown);
+    // The limit cuts the same lines.
+    QCOMPARE(notesfield::wrap(paragraphs, notesfield::MaxLines), shown.mid(0, notesfield::MaxLines));
 }
 
 QTEST_MAIN(TestReport)

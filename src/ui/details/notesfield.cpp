@@ -1,7 +1,5 @@
 #include "ui/details/notesfield.h"
 
-#include "ui/shared/designfonts.h"
-
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
@@ -64,24 +62,6 @@ QStringList displayedLines(QPlainTextEdit *memo, int limit)
         }
     }
     return lines;
-}
-
-
-QStringList wrap(const QStringList &paragraphs, int limit)
-{
-    QPlainTextEdit memo;
-    memo.setAttribute(Qt::WA_DontShowOnScreen);
-    memo.setFont(pointFont(QStringLiteral("Arial"), 10));
-    memo.setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    memo.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo.resize(DesignWidth, DesignHeight);
-    // Shown off screen, the field gets its resizes and lays the text out
-    // at its own width, as on the details page.
-    memo.show();
-    memo.setPlainText(paragraphs.join(QLatin1Char('\n')));
-
-    return displayedLines(&memo, limit);
 }
 
 } // namespace notesfield

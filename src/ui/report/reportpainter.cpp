@@ -1,8 +1,8 @@
 #include "ui/report/reportpainter.h"
 
 #include <QFontMetrics>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrinter>
 
 namespace report {
 
@@ -59,34 +59,6 @@ void paintReport(QPainter &painter, QPagedPaintDevice *device, const std::vector
             break;
         }
     }
-}
-
-bool printReport(QPrinter &printer, const Input &input, QString *error)
-{
-    // The copies are drawn here, one page each, so that every printer and
-    // the PDF file alike get them in one job.
-    const int copies = printer.copyCount();
-    printer.setCopyCount(1);
-    printer.setDocName(input.title);
-    const QRect area = printer.pageRect(QPrinter::DevicePixel).toRect();
-    const std::vector<Op> ops = layoutReport(input, area.width(), area.height(), copies, deviceMeasure(&printer));
-
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        *error = printer.outputFileName().isEmpty()
-                     ? QStringLiteral("The printer %1 could not start the job.").arg(printer.printerName())
-                     : QStringLiteral("The file %1 could not be written.").arg(printer.outputFileName());
-        printer.setCopyCount(copies);
-        return false;
-    }
-    paintReport(painter, &printer, ops);
-    painter.end();
-    printer.setCopyCount(copies);
-    if (printer.printerState() == QPrinter::Error) {
-        *error = QStringLiteral("The printer reported an error; the report may not have been printed.");
-        return false;
-    }
-    return true;
 }
 
 } // namespace report

@@ -6,8 +6,8 @@
 #include <QString>
 
 class QPagedPaintDevice;
+class QPaintDevice;
 class QPainter;
-class QPrinter;
 
 namespace report {
 
@@ -16,9 +16,5 @@ QFont qtFont(const FontSpec &font);
 Measure deviceMeasure(QPaintDevice *device);
 // Draws the operations; a new page goes to `device`.
 void paintReport(QPainter &painter, QPagedPaintDevice *device, const std::vector<Op> &ops);
-
-// Prints `input` on `printer` in its chosen number of copies, one job, one
-// page per copy. Answers false with `error` when the printer cannot start.
-bool printReport(QPrinter &printer, const Input &input, QString *error);
 
 } // namespace report
