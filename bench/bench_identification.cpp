@@ -72,9 +72,9 @@ int main(int argc, char *argv[])
 
     TestEntry entry;
     entry.reset(row, data.tests);
-    entry.OctCodeReset();
+    entry.resetCode();
     for (int t = 0; t < kStrip; t += 2)
-        entry.TestsGridKeyPress(QLatin1Char('+'), true), entry.TestsGridKeyPress(QLatin1Char('-'), true);
+        entry.typeResult(TestResult::Positive), entry.typeResult(TestResult::Negative);
 
     IdTable table;
     table.setUpCaptions();
@@ -87,7 +87,7 @@ int main(int argc, char *argv[])
     // The floor: the 150 likelihood products from plain arrays.
     std::vector<signed char> kinds(kStrip);
     for (int t = 0; t < kStrip; ++t)
-        kinds[size_t(t)] = entry.result(t) == QLatin1String("+") ? 1 : entry.result(t) == QLatin1String("-") ? -1 : 0;
+        kinds[size_t(t)] = entry.result(t) == TestResult::Positive ? 1 : entry.result(t) == TestResult::Negative ? -1 : 0;
     std::vector<double> likelihoods(kOrganisms);
     const float *probabilities = data.probabilities.data();
     const int stride = data.testCount();

@@ -78,24 +78,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     IdSession session(QLocale::c());
     session.setSystem(row, std::move(load.data));
-    FUZZ_CHECK(session.entry().fieldText() == session.entry().computedCode());
-    // Every key on every test, both table actions on every column.
-    const char keys[] = {'+', '?', '-', '+'};
+    FUZZ_CHECK(session.entry().codeText() == session.entry().computedCode());
+    // Every result on every test, both table choices on every column.
+    const TestResult results[] = {TestResult::Positive, TestResult::Indeterminate, TestResult::Negative,
+                                  TestResult::Positive};
     for (int i = 0; i < session.entry().rowCount() * 2; ++i) {
-        session.TestsGridKeyPress(QLatin1Char(keys[i % 4]), true);
-        FUZZ_CHECK(session.entry().fieldText() == session.entry().computedCode());
+        session.typeResult(results[i % 4]);
+        FUZZ_CHECK(session.entry().codeText() == session.entry().computedCode());
         FUZZ_CHECK(session.entry().indeterminateCount() <= row.maxNulls);
         FUZZ_CHECK(session.rankedCount() <= IdTable::OrganismColumns);
     }
     for (int column = 1; column <= IdTable::OrganismColumns; ++column) {
-        session.setCurrentCell(column, IdTable::AdditionalTestsRow);
-        session.IdTableGridDblClick();
-        session.setCurrentCell(column, IdTable::PreferredRow);
-        session.IdTableGridDblClick();
+        session.toggleIncluded(column);
+        session.choosePreferred(column);
     }
-    int marked = 0;
-    for (int column = 1; column <= session.rankedCount(); ++column)
-        marked += session.table().cell(column, IdTable::PreferredRow).contains(QStringLiteral("YES")) ? 1 : 0;
-    FUZZ_CHECK(marked <= 1);
+    FUZZ_CHECK(session.table().preferredColumn() <= session.rankedCount());
     return 0;
 }

@@ -510,9 +510,9 @@ void TForm1::setUpTestsGrid()
         m_testPopupMenu->popup(globalPos);
     });
 
-    m_octCodeEdit->setKeyFilter([this](QChar key, int caret) { return m_session.OctCodeEditKeyPress(key, caret); });
+    m_octCodeEdit->setKeyFilter([this](QChar key, int caret) { return m_session.beginCodeEdit(key, caret); });
     connect(m_octCodeEdit, &OctalCodeEdit::edited, this, [this](const QString &text) {
-        m_session.octCodeEdited(text);
+        m_session.editCode(text);
         refreshIdentification();
     });
 }
@@ -817,7 +817,7 @@ void TForm1::refreshIdentification()
     const TestEntry &entry = m_session.entry();
     m_testsModel->resultsChanged();
     m_testsGrid->showCurrentRow(entry.currentRow());
-    m_octCodeEdit->showText(entry.fieldText());
+    m_octCodeEdit->showText(entry.codeText());
 
     if (m_session.calculationCount() != m_shownCalculation) {
         m_shownCalculation = m_session.calculationCount();
@@ -869,7 +869,45 @@ void TForm1::AdjustIdTableCols()
 
 void TForm1::TestsGridKeyPress(QChar key, bool fromGrid)
 {
-    const TestEntry::KeyOutcome outcome = m_session.TestsGridKeyPress(key, fromGrid);
+    // Typed in the grid, the next test becomes current; from the menu the
+    // test stays.
+    TestEntry::Outcome outcome;
+    if (fromGrid)
+        outcome = m_session.typeResultKey(key);
+    else if (const std::optional<TestResult> result = TestEntry::resultForKey(key))
+        outcome = m_session.setResult(m_session.entry().currentRow(), *result);
+    showEntryOutcome(outcome);
+}
+
+void TForm1::TestsGridDblClick()
+{
+    m_session.toggleResult(m_session.entry().currentRow());
+    refreshIdentification();
+}
+
+void TForm1::TestsGridMouseUp(int row)
+{
+    m_session.setCurrentTestRow(row);
+    m_testsGrid->showCurrentRow(m_session.entry().currentRow());
+}
+
+void TForm1::PositiveResultClick()
+{
+    showEntryOutcome(m_session.setResult(m_session.entry().currentRow(), TestResult::Positive));
+}
+
+void TForm1::NegativeResultClick()
+{
+    showEntryOutcome(m_session.setResult(m_session.entry().currentRow(), TestResult::Negative));
+}
+
+void TForm1::IndeterminateResultClick()
+{
+    showEntryOutcome(m_session.setResult(m_session.entry().currentRow(), TestResult::Indeterminate));
+}
+
+void TForm1::showEntryOutcome(const TestEntry::Outcome &outcome)
+{
     if (outcome.refused) {
         UserDialogs::instance().beep();
         UserDialogs::instance().warning(this, QStringLiteral("Warning"), outcome.warning);
@@ -877,42 +915,16 @@ void TForm1::TestsGridKeyPress(QChar key, bool fromGrid)
     refreshIdentification();
 }
 
-void TForm1::TestsGridDblClick()
-{
-    m_session.TestsGridDblClick();
-    refreshIdentification();
-}
-
-void TForm1::TestsGridMouseUp(int row)
-{
-    m_session.TestsGridMouseUp(row);
-    m_testsGrid->showCurrentRow(m_session.entry().currentRow());
-}
-
-void TForm1::PositiveResultClick()
-{
-    TestsGridKeyPress(QLatin1Char('+'), false);
-}
-
-void TForm1::NegativeResultClick()
-{
-    TestsGridKeyPress(QLatin1Char('-'), false);
-}
-
-void TForm1::IndeterminateResultClick()
-{
-    TestsGridKeyPress(QLatin1Char('?'), false);
-}
-
 void TForm1::IdTableGridDblClick()
 {
-    m_session.IdTableGridDblClick();
+    const IdSession::Cell cell = m_session.currentCell();
+    m_session.changeChoiceAt(cell.column, cell.row);
     refreshIdentification();
 }
 
 bool TForm1::IdTableGridMouseUp(int column, int row)
 {
-    const bool offered = m_session.IdTableGridMouseUp(column, row);
+    const bool offered = m_session.selectOrganismCell(column, row);
     if (offered) {
         const IdSession::Cell cell = m_session.currentCell();
         m_idTableGrid->showCurrentCell(cell.column, cell.row);
@@ -922,21 +934,21 @@ bool TForm1::IdTableGridMouseUp(int column, int row)
 
 void TForm1::IdPopupMenuPopup()
 {
-    const IdSession::OrganismMenu menu = m_session.IdPopupMenuPopup();
-    m_preferredOrg->setText(menu.preferredCaption);
-    m_preferredOrg->setEnabled(menu.preferredEnabled);
-    m_extraTestsOrg->setText(menu.extraTestsCaption);
+    const IdSession::OrganismActions actions = m_session.organismActions();
+    m_preferredOrg->setText(actions.preferredCaption);
+    m_preferredOrg->setEnabled(actions.canPrefer);
+    m_extraTestsOrg->setText(actions.inclusionCaption);
 }
 
 void TForm1::PreferredOrgClick()
 {
-    m_session.PreferredOrgClick();
+    m_session.choosePreferred(m_session.currentCell().column);
     refreshIdentification();
 }
 
 void TForm1::ExtraTestsOrgClick()
 {
-    m_session.ExtraTestsOrgClick();
+    m_session.toggleIncluded(m_session.currentCell().column);
     refreshIdentification();
 }
 

@@ -175,6 +175,8 @@ private:
     void OctCodeReset();
     // Shows the entry's and the table's state after a handler ran.
     void refreshIdentification();
+    // After a result was entered: a refused one is warned of.
+    void showEntryOutcome(const TestEntry::Outcome &outcome);
     void AdjustIdTableCols();
     void setUpReviewGrid();
     // Sort needs a record; Insert, Replace, Delete and Recall a

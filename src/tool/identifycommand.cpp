@@ -79,7 +79,7 @@ int runIdentify(const QStringList &arguments, ToolContext &context)
     if (parser.isSet(QStringLiteral("robustness"))) {
         context.out << "--robustness\n";
         for (const whatif::Misreading &m : whatif::robustness(session.entry(), session.data())) {
-            context.out << QStringList{QString::number(m.test + 1), m.code, m.result, m.opposite,
+            context.out << QStringList{QString::number(m.test + 1), m.code, resultText(m.result), resultText(m.opposite),
                                        name(m.asOpposite), m.asOpposite.share, name(m.asIndeterminate),
                                        m.asIndeterminate.share,
                                        effectText(m.effect)}

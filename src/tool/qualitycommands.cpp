@@ -40,7 +40,7 @@ int runEvaluate(const QStringList &arguments, ToolContext &context)
     const evaluation::Report report = evaluation::evaluateDataSet(data);
     auto nameOf = [&](int organism) { return data.organisms[size_t(organism)].name; };
     auto line = [&](const evaluation::OrganismResult &r) {
-        return QStringList{nameOf(r.organism), r.typicalStrip,
+        return QStringList{nameOf(r.organism), resultsText(r.typicalStrip),
                            r.top.organism < 0 ? QStringLiteral("(none)") : r.top.name, r.top.share}
             .join(QLatin1Char('\t'));
     };

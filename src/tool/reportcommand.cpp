@@ -128,10 +128,8 @@ int runReport(const QStringList &arguments, ToolContext &context)
     if (const int exit = tool.applyProfile(parser, context, command); exit != ExitOk)
         return exit;
     IdSession &session = tool.session();
-    if (prefer > 0) {
-        session.setCurrentCell(prefer, IdTable::PreferredRow);
-        session.IdTableGridDblClick();
-    }
+    if (prefer > 0)
+        session.choosePreferred(prefer);
 
     const Captions &captions = tool.config().captions;
     report::Details details;

@@ -129,13 +129,13 @@ int ToolSession::applyProfile(const QCommandLineParser &parser, ToolContext &con
         for (int i = 0; i < code.size(); ++i) {
             const QChar ch = code.at(i);
             const bool digit = ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
-            if (!digit || !m_session.OctCodeEditKeyPress(ch, i)) {
+            if (!digit || !m_session.beginCodeEdit(ch, i)) {
                 context.err << prefix << "digit " << (i + 1) << " (\"" << ch << "\") cannot be typed at that "
                             << "place of the octal code.\n";
                 return ExitProblems;
             }
         }
-        m_session.octCodeEdited(code);
+        m_session.editCode(code);
     }
     for (const QString &value : parser.values(QStringLiteral("toggle"))) {
         bool ok = false;
@@ -144,8 +144,7 @@ int ToolSession::applyProfile(const QCommandLineParser &parser, ToolContext &con
             context.err << prefix << "--toggle takes an organism column from 1 to 5, not \"" << value << "\"\n";
             return ExitUsage;
         }
-        m_session.setCurrentCell(column, IdTable::AdditionalTestsRow);
-        m_session.IdTableGridDblClick();
+        m_session.toggleIncluded(column);
     }
     return ExitOk;
 }

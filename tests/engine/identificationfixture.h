@@ -43,25 +43,23 @@ inline TestEntry freshEntry(int numTests, int maxNulls, const QStringList &codes
 {
     TestEntry entry;
     entry.reset(systemRow(QStringLiteral("TST"), numTests, maxNulls), stripTests(numTests, codes));
-    entry.OctCodeReset();
+    entry.resetCode();
     return entry;
 }
 
 inline QString resultsOf(const TestEntry &entry)
 {
-    QString text;
-    for (int row = 0; row < entry.rowCount(); ++row)
-        text += entry.result(row);
-    return text;
+    return resultsText(entry.results());
 }
 
-// Types the results into the grid from the first row, as the user would;
-// the rows after them keep theirs.
+// Types the results from the first test, as the user would; the tests
+// after them keep theirs.
 inline bool enterResults(TestEntry *entry, const QString &results)
 {
     entry->setCurrentRow(0);
-    for (const QChar key : results) {
-        if (entry->TestsGridKeyPress(key, true).refused)
+    for (const QChar sign : results) {
+        const std::optional<TestResult> result = resultFromSign(sign);
+        if (!result || entry->typeResult(*result).refused)
             return false;
     }
     return resultsOf(*entry).startsWith(results);

@@ -459,9 +459,13 @@ void TestCalcIdTable::glucoseNoteWithNothingRanked()
     Calculation calc(QStringLiteral("-"),
                      systemData(stripTests(1, {QStringLiteral("GLU")}), 0, {{"A", {1000}, 1}}, {"A comment."}),
                      {QStringLiteral("GLU")});
+    calc.table.setPreferredColumn(2); // left over from an earlier profile
     calc.run(true, QStringLiteral("Q3R"));
     QVERIFY(calc.result.ranked.empty());
     QCOMPARE(calc.row(IdTable::NameRow), QStringList(5, QString()));
+    // No organism, so none is preferred.
+    QCOMPARE(calc.table.preferredColumn(), 0);
+    QCOMPARE(calc.row(IdTable::PreferredRow), QStringList(5, QString()));
     QCOMPARE(calc.result.notes,
              QStringList({" ##.  This profile is Glucose negative, perform an Oxidase test."}));
     QCOMPARE(captionRows(calc.table, 9, 14), noSuitableTestsNotice());
@@ -541,7 +545,7 @@ void TestCalcIdTable::additionalTestChoice()
     calc.run();
     if (!excluded.isEmpty()) {
         for (const int column : excluded)
-            calc.table.setCell(column, IdTable::AdditionalTestsRow, QStringLiteral("No"));
+            calc.table.setInclusion(column, IdTable::Inclusion::Excluded);
         calc.run(false);
     }
     QCOMPARE(captionRows(calc.table, IdTable::FirstExtraTestRow, IdTable::LastExtraTestRow), padded(shown, 6));
@@ -560,14 +564,14 @@ void TestCalcIdTable::additionalTestCells()
     QCOMPARE(calc.row(10), QStringList({"100.0%", "0.0%", "25.0%", "", ""}));
 
     // Excluded: its cells stay empty while the others show theirs.
-    calc.table.setCell(3, IdTable::AdditionalTestsRow, QStringLiteral("No"));
+    calc.table.setInclusion(3, IdTable::Inclusion::Excluded);
     calc.run(false);
     QCOMPARE(calc.row(9), QStringList({"90.0%", "10.0%", "", "", ""}));
     QCOMPARE(calc.row(10), QStringList({"100.0%", "0.0%", "", "", ""}));
 
     // Without the second organism nothing separates: every cell is emptied.
-    calc.table.setCell(3, IdTable::AdditionalTestsRow, QStringLiteral("Yes"));
-    calc.table.setCell(2, IdTable::AdditionalTestsRow, QStringLiteral("No"));
+    calc.table.setInclusion(3, IdTable::Inclusion::Included);
+    calc.table.setInclusion(2, IdTable::Inclusion::Excluded);
     calc.run(false);
     QCOMPARE(captionRows(calc.table, 9, 14), noSuitableTestsNotice());
     QCOMPARE(calc.row(9), QStringList(5, QString()));
@@ -579,16 +583,15 @@ void TestCalcIdTable::newProfileResetsChoices()
     Calculation calc(QStringLiteral("+"), rankedWithExtras(4, {"900 100 900 100"}));
     // Left over from an earlier system.
     for (int column = 1; column < IdTable::ColumnCount; ++column)
-        calc.table.setCell(column, IdTable::AdditionalTestsRow, QStringLiteral("No"));
-    calc.table.setCell(5, IdTable::PreferredRow, QStringLiteral("YES"));
+        calc.table.setInclusion(column, IdTable::Inclusion::Excluded);
+    calc.table.setPreferredColumn(5);
     calc.run(true);
     QCOMPARE(calc.row(IdTable::AdditionalTestsRow), QStringList(5, QStringLiteral("Yes")));
     QCOMPARE(calc.row(IdTable::PreferredRow), QStringList({"YES", "", "", "", ""}));
 
     // The user's choices survive a calculation for the same profile.
-    calc.table.setCell(1, IdTable::PreferredRow, QString());
-    calc.table.setCell(3, IdTable::PreferredRow, QStringLiteral("YES"));
-    calc.table.setCell(2, IdTable::AdditionalTestsRow, QStringLiteral("No"));
+    calc.table.setPreferredColumn(3);
+    calc.table.setInclusion(2, IdTable::Inclusion::Excluded);
     calc.run(false);
     QCOMPARE(calc.row(IdTable::PreferredRow), QStringList({"", "", "YES", "", ""}));
     QCOMPARE(calc.row(IdTable::AdditionalTestsRow), QStringList({"Yes", "No", "Yes", "Yes", "Yes"}));
@@ -610,7 +613,7 @@ void TestCalcIdTable::columnsBeyondRankedAreEmptied()
                                                       {QStringLiteral("A comment.")}));
     calc.run();
     QCOMPARE(calc.row(IdTable::NameRow), QStringList({"C", "D", "B", "E", "A"}));
-    calc.table.setCell(4, IdTable::AdditionalTestsRow, QStringLiteral("No"));
+    calc.table.setInclusion(4, IdTable::Inclusion::Excluded);
     calc.run(false);
 
     // Only A and B remain possible.

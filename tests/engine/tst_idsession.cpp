@@ -1,6 +1,6 @@
 // The identification of a chosen system as the window drives it: entry
-// changes recalculating, the identification table's double click, right
-// click and organism menu.
+// changes recalculating, the choices of the identification table and what
+// can be done with an organism.
 
 #include "identificationfixture.h"
 
@@ -59,9 +59,11 @@ private slots:
     void preferredChoice();
     void otherCellsDoNothing_data();
     void otherCellsDoNothing();
-    void rightClick_data();
-    void rightClick();
-    void organismMenu();
+    void selectingOrganismCell_data();
+    void selectingOrganismCell();
+    void organismActions();
+    void markPreferred_data();
+    void markPreferred();
     void excludingAllButOneShowsNotice();
     void applyResults_data();
     void applyResults();
@@ -76,15 +78,15 @@ void TestIdSession::choosingSystemComputesFirstIdentification()
     QCOMPARE(organismRow(session.table(), IdTable::NameRow), QStringList({"Alpha", "Beta", "  Gamma", "Delta", ""}));
     QVERIFY(sameCell(session.currentCell(), 1, IdTable::PreferredRow));
     QCOMPARE(session.preferredColumn(), 1);
-    QCOMPARE(session.entry().fieldText(), QStringLiteral("0"));
+    QCOMPARE(session.entry().codeText(), QStringLiteral("0"));
 
     // Choosing the system again starts from an all-negative strip.
-    session.TestsGridKeyPress(QLatin1Char('+'), true);
-    session.TestsGridKeyPress(QLatin1Char('?'), true);
+    session.typeResultKey(QLatin1Char('+'));
+    session.typeResultKey(QLatin1Char('?'));
     chooseSystem(&session);
     QCOMPARE(resultsOf(session.entry()), QStringLiteral("---"));
     QCOMPARE(session.entry().indeterminateCount(), 0);
-    QCOMPARE(session.entry().fieldText(), QStringLiteral("0"));
+    QCOMPARE(session.entry().codeText(), QStringLiteral("0"));
     QCOMPARE(session.calculationCount(), 4);
 }
 
@@ -96,25 +98,31 @@ void TestIdSession::entryChangesRecalculate()
 
     // A new profile makes its best organism the current cell.
     session.setCurrentCell(3, IdTable::AdditionalTestsRow);
-    session.TestsGridKeyPress(QLatin1Char('+'), true);
+    session.typeResultKey(QLatin1Char('+'));
     QCOMPARE(session.calculationCount(), ++count);
     QVERIFY(sameCell(session.currentCell(), 1, IdTable::PreferredRow));
     QCOMPARE(organismRow(session.table(), IdTable::NameRow).at(0), QStringLiteral("  Gamma"));
 
-    session.TestsGridKeyPress(QLatin1Char('-'), true); // already "-"
+    session.typeResultKey(QLatin1Char('-')); // already "-"
     QCOMPARE(session.calculationCount(), count);
-    session.TestsGridKeyPress(QLatin1Char('?'), true);
+    session.typeResultKey(QLatin1Char('?'));
     QCOMPARE(session.calculationCount(), ++count);
     session.setCurrentTestRow(0);
-    QVERIFY(session.TestsGridKeyPress(QLatin1Char('?'), true).refused);
+    QVERIFY(session.typeResultKey(QLatin1Char('?')).refused);
     QCOMPARE(session.calculationCount(), count);
+    QVERIFY(session.setResult(0, TestResult::Indeterminate).refused);
+    QCOMPARE(session.calculationCount(), count);
+    QVERIFY(session.setResult(0, TestResult::Negative).recalculate);
+    QCOMPARE(session.calculationCount(), ++count);
+    QVERIFY(session.setResult(0, TestResult::Positive).recalculate);
+    QCOMPARE(session.calculationCount(), ++count);
+    QCOMPARE(resultsOf(session.entry()), QStringLiteral("+-?"));
 
-    session.setCurrentTestRow(2);
-    session.TestsGridDblClick(); // "?" to "-": same digit, computed again
+    session.toggleResult(2); // "?" to "-": same digit, computed again
     QCOMPARE(session.calculationCount(), ++count);
 
-    QVERIFY(session.OctCodeEditKeyPress(QLatin1Char('1'), 0));
-    session.octCodeEdited(QStringLiteral("1"));
+    QVERIFY(session.beginCodeEdit(QLatin1Char('1'), 0));
+    session.editCode(QStringLiteral("1"));
     QCOMPARE(session.calculationCount(), ++count);
     QCOMPARE(resultsOf(session.entry()), QStringLiteral("--+"));
 
@@ -127,32 +135,31 @@ void TestIdSession::entryChangesRecalculate()
 
 void TestIdSession::additionalTestsToggle_data()
 {
-    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("before");
     QTest::addColumn<QString>("after");
 
-    QTest::newRow("Yes to No") << "Yes" << "No";
-    QTest::newRow("No to Yes") << "No" << "Yes";
-    QTest::newRow("empty to Yes") << "" << "Yes";
-    QTest::newRow("lower-case yes is not Yes") << "yes" << "Yes";
+    QTest::newRow("Yes to No") << int(IdTable::Inclusion::Included) << "No";
+    QTest::newRow("No to Yes") << int(IdTable::Inclusion::Excluded) << "Yes";
+    QTest::newRow("unmarked to Yes") << int(IdTable::Inclusion::Unmarked) << "Yes";
 }
 
 void TestIdSession::additionalTestsToggle()
 {
-    QFETCH(QString, before);
+    QFETCH(int, before);
     QFETCH(QString, after);
 
     IdSession session(english);
     chooseSystem(&session);
-    session.setCurrentCell(3, IdTable::PreferredRow);
-    session.IdTableGridDblClick();
-    session.table().setCell(2, IdTable::AdditionalTestsRow, before);
+    session.changeChoiceAt(3, IdTable::PreferredRow);
+    session.table().setInclusion(2, IdTable::Inclusion(before));
     const QStringList names = organismRow(session.table(), IdTable::NameRow);
     const QStringList percents = organismRow(session.table(), IdTable::PercentRow);
     const int count = session.calculationCount();
 
-    session.setCurrentCell(2, IdTable::AdditionalTestsRow);
-    session.IdTableGridDblClick();
+    session.setCurrentCell(4, IdTable::PercentRow);
+    session.changeChoiceAt(2, IdTable::AdditionalTestsRow);
     QCOMPARE(session.table().cell(2, IdTable::AdditionalTestsRow), after);
+    QCOMPARE(session.table().isIncluded(2), after == QLatin1String("Yes"));
     QCOMPARE(session.calculationCount(), count + 1);
     QVERIFY(!session.lastWasNewProfile());
     // The ranking and the user's other choices stay.
@@ -186,14 +193,14 @@ void TestIdSession::preferredChoice()
     IdSession session(english);
     chooseSystem(&session);
     IdTable expected = session.table();
-    for (int c = 1; c < IdTable::ColumnCount; ++c)
-        expected.setCell(c, IdTable::PreferredRow, preferredRow.at(c - 1));
+    expected.setPreferredColumn(preferred);
     const int count = session.calculationCount();
 
-    session.setCurrentCell(column, IdTable::PreferredRow);
-    session.IdTableGridDblClick();
+    session.changeChoiceAt(column, IdTable::PreferredRow);
+    QCOMPARE(organismRow(session.table(), IdTable::PreferredRow), preferredRow);
     QCOMPARE(allCells(session.table()), allCells(expected));
     QCOMPARE(session.preferredColumn(), preferred);
+    QVERIFY(sameCell(session.currentCell(), column, IdTable::PreferredRow));
     QCOMPARE(session.calculationCount(), count);
 }
 
@@ -219,13 +226,12 @@ void TestIdSession::otherCellsDoNothing()
     chooseSystem(&session);
     const QStringList before = allCells(session.table());
     const int count = session.calculationCount();
-    session.setCurrentCell(column, row);
-    session.IdTableGridDblClick();
+    session.changeChoiceAt(column, row);
     QCOMPARE(allCells(session.table()), before);
     QCOMPARE(session.calculationCount(), count);
 }
 
-void TestIdSession::rightClick_data()
+void TestIdSession::selectingOrganismCell_data()
 {
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("row");
@@ -233,7 +239,7 @@ void TestIdSession::rightClick_data()
     QTest::addColumn<int>("currentColumn");
     QTest::addColumn<int>("currentRow");
 
-    // The current cell is column 2, row 5 before the click.
+    // The current cell is column 2, row 5 before.
     QTest::newRow("name row takes row 1") << 3 << 0 << true << 3 << 1;
     QTest::newRow("additional tests row") << 4 << 8 << true << 4 << 8;
     QTest::newRow("caption column") << 0 << 4 << false << 2 << 5;
@@ -241,7 +247,7 @@ void TestIdSession::rightClick_data()
     QTest::newRow("column with no organism") << 5 << 3 << false << 2 << 5;
 }
 
-void TestIdSession::rightClick()
+void TestIdSession::selectingOrganismCell()
 {
     QFETCH(int, column);
     QFETCH(int, row);
@@ -252,44 +258,76 @@ void TestIdSession::rightClick()
     IdSession session(english);
     chooseSystem(&session);
     session.setCurrentCell(2, 5);
-    QCOMPARE(session.IdTableGridMouseUp(column, row), offered);
+    QCOMPARE(session.selectOrganismCell(column, row), offered);
     QVERIFY(sameCell(session.currentCell(), currentColumn, currentRow));
 }
 
-void TestIdSession::organismMenu()
+void TestIdSession::organismActions()
 {
     IdSession session(english);
     chooseSystem(&session);
 
-    QVERIFY(session.IdTableGridMouseUp(3, IdTable::NameRow));
-    IdSession::OrganismMenu menu = session.IdPopupMenuPopup();
-    QCOMPARE(menu.preferredCaption, QStringLiteral("Select Gamma as Preferred ID Choice"));
-    QVERIFY(menu.preferredEnabled);
-    QCOMPARE(menu.extraTestsCaption, QStringLiteral("Exclude Gamma from Additional Tests Calculation"));
+    QVERIFY(session.selectOrganismCell(3, IdTable::NameRow));
+    IdSession::OrganismActions actions = session.organismActions();
+    QCOMPARE(actions.preferredCaption, QStringLiteral("Select Gamma as Preferred ID Choice"));
+    QVERIFY(actions.canPrefer);
+    QCOMPARE(actions.inclusionCaption, QStringLiteral("Exclude Gamma from Additional Tests Calculation"));
 
     const int count = session.calculationCount();
-    session.ExtraTestsOrgClick();
+    session.toggleIncluded(session.currentCell().column);
     QVERIFY(sameCell(session.currentCell(), 3, IdTable::AdditionalTestsRow));
     QCOMPARE(session.table().cell(3, IdTable::AdditionalTestsRow), QStringLiteral("No"));
     QCOMPARE(session.calculationCount(), count + 1);
-    menu = session.IdPopupMenuPopup();
-    QCOMPARE(menu.extraTestsCaption, QStringLiteral("Include Gamma in Additional Tests Calculation"));
+    actions = session.organismActions();
+    QCOMPARE(actions.inclusionCaption, QStringLiteral("Include Gamma in Additional Tests Calculation"));
 
     // From row 8, choosing the organism must not switch its inclusion again.
-    session.PreferredOrgClick();
+    session.choosePreferred(session.currentCell().column);
     QVERIFY(sameCell(session.currentCell(), 3, IdTable::PreferredRow));
     QCOMPARE(session.preferredColumn(), 3);
     QCOMPARE(session.table().cell(3, IdTable::AdditionalTestsRow), QStringLiteral("No"));
     QCOMPARE(session.calculationCount(), count + 1);
-    menu = session.IdPopupMenuPopup();
-    QCOMPARE(menu.preferredCaption, QStringLiteral("Select Gamma as Preferred ID Choice"));
-    QVERIFY(!menu.preferredEnabled);
+    actions = session.organismActions();
+    QCOMPARE(actions.preferredCaption, QStringLiteral("Select Gamma as Preferred ID Choice"));
+    QVERIFY(!actions.canPrefer);
 
-    QVERIFY(session.IdTableGridMouseUp(1, 6));
-    menu = session.IdPopupMenuPopup();
-    QCOMPARE(menu.preferredCaption, QStringLiteral("Select Alpha as Preferred ID Choice"));
-    QVERIFY(menu.preferredEnabled);
-    QCOMPARE(menu.extraTestsCaption, QStringLiteral("Exclude Alpha from Additional Tests Calculation"));
+    QVERIFY(session.selectOrganismCell(1, 6));
+    actions = session.organismActions();
+    QCOMPARE(actions.preferredCaption, QStringLiteral("Select Alpha as Preferred ID Choice"));
+    QVERIFY(actions.canPrefer);
+    QCOMPARE(actions.inclusionCaption, QStringLiteral("Exclude Alpha from Additional Tests Calculation"));
+}
+
+void TestIdSession::markPreferred_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("marked");
+    QTest::addColumn<int>("currentColumn");
+
+    // Beta (column 2) is preferred and current before.
+    QTest::newRow("ranked organism") << "Delta" << 4 << 4;
+    QTest::newRow("name shown with leading blanks") << "Gamma" << 3 << 3;
+    // A recalled organism that is not ranked now is no one's choice.
+    QTest::newRow("organism not ranked") << "Epsilon" << 0 << 2;
+    QTest::newRow("empty name: not the empty column") << "" << 0 << 2;
+}
+
+void TestIdSession::markPreferred()
+{
+    QFETCH(QString, name);
+    QFETCH(int, marked);
+    QFETCH(int, currentColumn);
+
+    IdSession session(english);
+    chooseSystem(&session);
+    session.choosePreferred(2);
+    QCOMPARE(session.markPreferred(name), marked);
+    QCOMPARE(session.preferredColumn(), marked);
+    QStringList preferredRow(5, QString());
+    if (marked > 0)
+        preferredRow[marked - 1] = QStringLiteral("YES");
+    QCOMPARE(organismRow(session.table(), IdTable::PreferredRow), preferredRow);
+    QCOMPARE(session.currentCell().column, currentColumn);
 }
 
 void TestIdSession::excludingAllButOneShowsNotice()
@@ -298,8 +336,7 @@ void TestIdSession::excludingAllButOneShowsNotice()
     chooseSystem(&session);
     QCOMPARE(session.table().cell(0, IdTable::FirstExtraTestRow), QStringLiteral("Extra 1"));
     for (const int column : {2, 3, 4}) {
-        QVERIFY(session.IdTableGridMouseUp(column, IdTable::NameRow));
-        session.ExtraTestsOrgClick();
+        session.toggleIncluded(column);
     }
     QCOMPARE(idfixture::captionRows(session.table(), IdTable::FirstExtraTestRow, IdTable::LastExtraTestRow),
              noSuitableTestsNotice());
@@ -333,7 +370,7 @@ void TestIdSession::applyResults()
     QVERIFY2(message.contains(error), qPrintable(message));
     if (applied) {
         QCOMPARE(resultsOf(session.entry()), results);
-        QCOMPARE(session.entry().fieldText(), QStringLiteral("5"));
+        QCOMPARE(session.entry().codeText(), QStringLiteral("5"));
         QCOMPARE(session.table().cell(1, IdTable::NameRow), QStringLiteral("Delta"));
     }
 }

@@ -91,10 +91,19 @@ void TestIdTableLayout::measuredRows()
     QFETCH(bool, measured);
 
     // A 300-pixel text in column 2, every other organism cell empty: it
-    // makes the columns wider than the grid when it counts.
+    // makes the columns wider than the grid when it counts. The choice
+    // rows show the choice's text, measured as 300 pixels here.
     IdTable table;
-    table.setCell(2, row, QString(300, QLatin1Char('w')));
-    const ColumnWidths widths = idtablelayout::AdjustIdTableCols(table, 414, 98, characters);
+    if (row == IdTable::PreferredRow)
+        table.setPreferredColumn(2);
+    else if (row == IdTable::AdditionalTestsRow)
+        table.setInclusion(2, IdTable::Inclusion::Included);
+    else
+        table.setCell(2, row, QString(300, QLatin1Char('w')));
+    const QString wide = table.cell(2, row);
+    QVERIFY(!wide.isEmpty());
+    auto measure = [&](const QString &text) { return text == wide ? 300 : characters(text); };
+    const ColumnWidths widths = idtablelayout::AdjustIdTableCols(table, 414, 98, measure);
     const QList<int> expected = measured ? QList<int>{98, 12, 312, 12, 12, 12} : QList<int>{98, 63, 62, 62, 62, 62};
     QCOMPARE(toList(widths), expected);
 }

@@ -72,7 +72,7 @@ void TestReportInput::carriesTheIdentification()
     const report::Input input = report::reportInput(session, QStringLiteral("Window"), QStringLiteral("System"),
                                                     sampleDetails());
     QCOMPARE(input.numTests, 4);
-    QCOMPARE(input.octalCode, session.entry().fieldText());
+    QCOMPARE(input.octalCode, session.entry().codeText());
     QCOMPARE(input.octalCode, QStringLiteral("40"));
     QCOMPARE(int(input.tests.size()), 4);
     QCOMPARE(input.tests[0], (std::array<QString, 3>{"+", "ONE", "Test 1"}));

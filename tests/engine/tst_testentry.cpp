@@ -1,4 +1,4 @@
-// Test results grid and octal code field: keys, double click, the
+// Test-result entry and the octal code: result keys, toggling, the
 // indeterminate limit, the code kept in step with the results both ways.
 
 #include "identificationfixture.h"
@@ -16,30 +16,30 @@ class TestTestEntry : public QObject
     Q_OBJECT
 
 private slots:
-    void gridKeys_data();
-    void gridKeys();
+    void resultKeys_data();
+    void resultKeys();
     void typingStepsDownAndWraps();
-    void popupMenuKeepsCurrentRow();
+    void settingKeepsCurrentRow();
     void indeterminateLimit_data();
     void indeterminateLimit();
     void indeterminateLimitCountsCurrentResults();
-    void doubleClick_data();
-    void doubleClick();
-    void mouseUpSelectsRow();
+    void toggle_data();
+    void toggle();
+    void currentRowStaysInsideStrip();
     void octalCode_data();
     void octalCode();
     void typedCode_data();
     void typedCode();
-    void keyFilter_data();
-    void keyFilter();
-    void programWriteSwallowsOneNotice();
-    void unchangedWriteLeavesSuppressSet();
-    void octCodeReset();
+    void digitFilter_data();
+    void digitFilter();
+    void programWriteSkipsOneChange();
+    void unchangedWriteLeavesNextChangeSkipped();
+    void resetCode();
     void writtenCode_data();
     void writtenCode();
 };
 
-void TestTestEntry::gridKeys_data()
+void TestTestEntry::resultKeys_data()
 {
     QTest::addColumn<QChar>("key");
     QTest::addColumn<QString>("results");
@@ -60,7 +60,7 @@ void TestTestEntry::gridKeys_data()
     QTest::newRow("* ignored") << QChar('*') << "----" << false << 1 << "00";
 }
 
-void TestTestEntry::gridKeys()
+void TestTestEntry::resultKeys()
 {
     QFETCH(QChar, key);
     QFETCH(QString, results);
@@ -70,12 +70,12 @@ void TestTestEntry::gridKeys()
 
     TestEntry entry = freshEntry(4, 2);
     entry.setCurrentRow(1);
-    const TestEntry::KeyOutcome outcome = entry.TestsGridKeyPress(key, true);
+    const TestEntry::Outcome outcome = entry.typeResultKey(key);
     QCOMPARE(outcome.recalculate, recalculate);
     QVERIFY(!outcome.refused);
     QCOMPARE(resultsOf(entry), results);
     QCOMPARE(entry.currentRow(), currentRow);
-    QCOMPARE(entry.fieldText(), code);
+    QCOMPARE(entry.codeText(), code);
     QCOMPARE(entry.octalCode(), code);
     QCOMPARE(entry.indeterminateCount(), int(results.count(QLatin1Char('?'))));
 }
@@ -84,48 +84,55 @@ void TestTestEntry::typingStepsDownAndWraps()
 {
     TestEntry entry = freshEntry(3, 0);
     for (const int expectedRow : {1, 2, 0}) {
-        QVERIFY(entry.TestsGridKeyPress(QLatin1Char('='), true).recalculate);
+        QVERIFY(entry.typeResultKey(QLatin1Char('=')).recalculate);
         QCOMPARE(entry.currentRow(), expectedRow);
     }
     QCOMPARE(resultsOf(entry), QStringLiteral("+++"));
-    QCOMPARE(entry.fieldText(), QStringLiteral("7"));
+    QCOMPARE(entry.codeText(), QStringLiteral("7"));
 
     // Same result again: nothing to compute, but the row still moves on.
     entry.setCurrentRow(2);
-    QVERIFY(!entry.TestsGridKeyPress(QLatin1Char('+'), true).recalculate);
+    QVERIFY(!entry.typeResult(TestResult::Positive).recalculate);
     QCOMPARE(entry.currentRow(), 0);
 }
 
-void TestTestEntry::popupMenuKeepsCurrentRow()
+void TestTestEntry::settingKeepsCurrentRow()
 {
     TestEntry entry = freshEntry(4, 1);
     entry.setCurrentRow(2);
-    QVERIFY(entry.TestsGridKeyPress(QLatin1Char('+'), false).recalculate);
+    QVERIFY(entry.setResult(2, TestResult::Positive).recalculate);
     QCOMPARE(entry.currentRow(), 2);
-    QVERIFY(entry.TestsGridKeyPress(QLatin1Char('?'), false).recalculate);
+    QVERIFY(entry.setResult(2, TestResult::Indeterminate).recalculate);
     QCOMPARE(entry.currentRow(), 2);
     QCOMPARE(resultsOf(entry), QStringLiteral("--?-"));
     QCOMPARE(entry.indeterminateCount(), 1);
-    QVERIFY(!entry.TestsGridKeyPress(QLatin1Char('?'), false).recalculate);
+    QVERIFY(!entry.setResult(2, TestResult::Indeterminate).recalculate);
     QCOMPARE(entry.currentRow(), 2);
+    // Another row than the current one, and rows outside the strip.
+    QVERIFY(entry.setResult(0, TestResult::Positive).recalculate);
+    QCOMPARE(entry.currentRow(), 2);
+    QVERIFY(!entry.setResult(-1, TestResult::Positive).recalculate);
+    QVERIFY(!entry.setResult(4, TestResult::Positive).recalculate);
+    QCOMPARE(resultsOf(entry), QStringLiteral("+-?-"));
+    QCOMPARE(entry.codeText(), QStringLiteral("40"));
 }
 
 void TestTestEntry::indeterminateLimit_data()
 {
     QTest::addColumn<int>("maxNulls");
-    QTest::addColumn<bool>("fromGrid");
+    QTest::addColumn<bool>("typed");
     QTest::addColumn<QString>("warning");
 
     QTest::newRow("MaxNulls 0") << 0 << true << "Maximum number of indeterminate results is 0.";
     QTest::newRow("MaxNulls 1") << 1 << true << "Maximum number of indeterminate results is 1.";
     QTest::newRow("MaxNulls 2") << 2 << true << "Maximum number of indeterminate results is 2.";
-    QTest::newRow("MaxNulls 2, pop-up menu") << 2 << false << "Maximum number of indeterminate results is 2.";
+    QTest::newRow("MaxNulls 2, set, not typed") << 2 << false << "Maximum number of indeterminate results is 2.";
 }
 
 void TestTestEntry::indeterminateLimit()
 {
     QFETCH(int, maxNulls);
-    QFETCH(bool, fromGrid);
+    QFETCH(bool, typed);
     QFETCH(QString, warning);
 
     TestEntry entry = freshEntry(6, maxNulls);
@@ -134,7 +141,8 @@ void TestTestEntry::indeterminateLimit()
 
     entry.setCurrentRow(4);
     const QString before = resultsOf(entry);
-    const TestEntry::KeyOutcome outcome = entry.TestsGridKeyPress(QLatin1Char('/'), fromGrid);
+    const TestEntry::Outcome outcome =
+        typed ? entry.typeResultKey(QLatin1Char('/')) : entry.setResult(4, TestResult::Indeterminate);
     QVERIFY(outcome.refused);
     QCOMPARE(outcome.warning, warning);
     QVERIFY(!outcome.recalculate);
@@ -148,39 +156,39 @@ void TestTestEntry::indeterminateLimitCountsCurrentResults()
     TestEntry entry = freshEntry(4, 2);
     QVERIFY(enterResults(&entry, QStringLiteral("??")));
     entry.setCurrentRow(2);
-    QVERIFY(entry.TestsGridKeyPress(QLatin1Char('?'), true).refused);
+    QVERIFY(entry.typeResultKey(QLatin1Char('?')).refused);
 
     // A "?" pressed on a row that already holds "?" is no new one.
     entry.setCurrentRow(1);
-    const TestEntry::KeyOutcome same = entry.TestsGridKeyPress(QLatin1Char('?'), true);
+    const TestEntry::Outcome same = entry.typeResultKey(QLatin1Char('?'));
     QVERIFY(!same.refused);
     QVERIFY(!same.recalculate);
     QCOMPARE(entry.currentRow(), 2);
 
     // Changing a "?" frees a place for one elsewhere.
     entry.setCurrentRow(0);
-    QVERIFY(entry.TestsGridKeyPress(QLatin1Char('+'), true).recalculate);
+    QVERIFY(entry.typeResultKey(QLatin1Char('+')).recalculate);
     QCOMPARE(entry.indeterminateCount(), 1);
     entry.setCurrentRow(3);
-    const TestEntry::KeyOutcome freed = entry.TestsGridKeyPress(QLatin1Char('?'), true);
+    const TestEntry::Outcome freed = entry.typeResultKey(QLatin1Char('?'));
     QVERIFY(!freed.refused);
     QCOMPARE(resultsOf(entry), QStringLiteral("+?-?"));
     QCOMPARE(entry.indeterminateCount(), 2);
 }
 
-void TestTestEntry::doubleClick_data()
+void TestTestEntry::toggle_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
     QTest::addColumn<QString>("code");
 
-    // Three tests; the second (weight 2) is double-clicked, the first is "+".
+    // Three tests; the second (weight 2) is toggled, the first is "+".
     QTest::newRow("- becomes +") << "+--" << "++-" << "6";
     QTest::newRow("+ becomes -") << "++-" << "+--" << "4";
     QTest::newRow("? becomes -, digit unchanged") << "+?-" << "+--" << "4";
 }
 
-void TestTestEntry::doubleClick()
+void TestTestEntry::toggle()
 {
     QFETCH(QString, before);
     QFETCH(QString, after);
@@ -189,25 +197,29 @@ void TestTestEntry::doubleClick()
     TestEntry entry = freshEntry(3, 1);
     QVERIFY(enterResults(&entry, before));
     entry.setCurrentRow(1);
-    QVERIFY(entry.TestsGridDblClick());
+    QVERIFY(entry.toggleResult(1));
     QCOMPARE(resultsOf(entry), after);
     QCOMPARE(entry.indeterminateCount(), 0);
     QCOMPARE(entry.currentRow(), 1);
-    QCOMPARE(entry.fieldText(), code);
+    QCOMPARE(entry.codeText(), code);
     QCOMPARE(entry.octalCode(), code);
 }
 
-void TestTestEntry::mouseUpSelectsRow()
+void TestTestEntry::currentRowStaysInsideStrip()
 {
     TestEntry entry = freshEntry(5, 0);
-    entry.TestsGridMouseUp(3);
+    entry.setCurrentRow(3);
     QCOMPARE(entry.currentRow(), 3);
-    entry.TestsGridMouseUp(-1); // below the last row
+    entry.setCurrentRow(-1); // below the last row
     QCOMPARE(entry.currentRow(), 3);
-    entry.TestsGridMouseUp(5);
+    entry.setCurrentRow(5);
     QCOMPARE(entry.currentRow(), 3);
-    // The pop-up menu then acts on that row.
-    QVERIFY(entry.TestsGridKeyPress(QLatin1Char('+'), false).recalculate);
+    // A result then goes to that row.
+    QVERIFY(entry.typeResult(TestResult::Positive).recalculate);
+    QCOMPARE(resultsOf(entry), QStringLiteral("---+-"));
+    // Toggling outside the strip changes nothing.
+    QVERIFY(!entry.toggleResult(-1));
+    QVERIFY(!entry.toggleResult(5));
     QCOMPARE(resultsOf(entry), QStringLiteral("---+-"));
 }
 
@@ -232,7 +244,7 @@ void TestTestEntry::octalCode()
 
     TestEntry entry = freshEntry(int(results.size()), int(results.size()));
     QVERIFY(enterResults(&entry, results));
-    QCOMPARE(entry.fieldText(), code);
+    QCOMPARE(entry.codeText(), code);
     QCOMPARE(entry.octalCode(), code);
     QCOMPARE(entry.computedCode(), code);
 }
@@ -255,7 +267,7 @@ void TestTestEntry::typedCode_data()
     QTest::newRow("different digit replaces ?") << 6 << "+?----" << "20" << true << "-+----" << 3 << 0;
     QTest::newRow("same digit keeps ?") << 6 << "+?----" << "45" << true << "+?-+-+" << 5 << 1;
     QTest::newRow("several digits at once") << 9 << "---------" << "765" << true << "+++++-+-+" << 8 << 0;
-    QTest::newRow("unchanged text: no notice") << 6 << "+?----" << "40" << false << "+?----" << 0 << 1;
+    QTest::newRow("unchanged text: no change") << 6 << "+?----" << "40" << false << "+?----" << 0 << 1;
 }
 
 void TestTestEntry::typedCode()
@@ -271,23 +283,23 @@ void TestTestEntry::typedCode()
     TestEntry entry = freshEntry(numTests, 1);
     QVERIFY(enterResults(&entry, before));
     entry.setCurrentRow(0);
-    QVERIFY(entry.OctCodeEditKeyPress(typed.at(0), 0)); // an accepted key clears SuppressChange
-    QCOMPARE(entry.setFieldText(typed), recalculate);
+    QVERIFY(entry.beginCodeEdit(typed.at(0), 0)); // an allowed edit is the user's own
+    QCOMPARE(entry.editCode(typed), recalculate);
     QCOMPARE(resultsOf(entry), after);
     QCOMPARE(entry.currentRow(), currentRow);
     QCOMPARE(entry.indeterminateCount(), indeterminate);
-    QCOMPARE(entry.fieldText(), typed);
+    QCOMPARE(entry.codeText(), typed);
     QCOMPARE(entry.octalCode(), typed);
     QCOMPARE(entry.computedCode(), typed);
 }
 
-void TestTestEntry::keyFilter_data()
+void TestTestEntry::digitFilter_data()
 {
     QTest::addColumn<int>("numTests");
-    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("position");
     QTest::addColumn<QString>("accepted");
 
-    // Every key from 0 to 9 is tried; `accepted` lists those that pass.
+    // Every digit from 0 to 9 is tried; `accepted` lists those that pass.
     QTest::newRow("20 tests, last digit") << 20 << 6 << "0246";
     QTest::newRow("20 tests, before the last") << 20 << 5 << "01234567";
     QTest::newRow("22 tests, last digit") << 22 << 7 << "04";
@@ -298,91 +310,93 @@ void TestTestEntry::keyFilter_data()
     QTest::newRow("2 tests, only digit") << 2 << 0 << "0246";
 }
 
-void TestTestEntry::keyFilter()
+void TestTestEntry::digitFilter()
 {
     QFETCH(int, numTests);
-    QFETCH(int, caret);
+    QFETCH(int, position);
     QFETCH(QString, accepted);
 
     TestEntry entry = freshEntry(numTests, 0);
     for (char digit = '0'; digit <= '9'; ++digit) {
-        const QChar key = QLatin1Char(digit);
-        QVERIFY2(entry.OctCodeEditKeyPress(key, caret) == accepted.contains(key),
-                 qPrintable(QStringLiteral("key %1").arg(key)));
+        const QChar ch = QLatin1Char(digit);
+        QVERIFY2(entry.beginCodeEdit(ch, position) == accepted.contains(ch),
+                 qPrintable(QStringLiteral("digit %1").arg(ch)));
     }
-    // Editing keys go on to the field.
-    QVERIFY(entry.OctCodeEditKeyPress(QChar(0x08), caret));
+    // Erasing a position is allowed anywhere, as are editing keys.
+    QVERIFY(entry.beginCodeEdit(QChar(), position));
+    QVERIFY(entry.beginCodeEdit(QChar(0x08), position));
 }
 
-void TestTestEntry::programWriteSwallowsOneNotice()
+void TestTestEntry::programWriteSkipsOneChange()
 {
     TestEntry entry = freshEntry(6, 1);
-    QVERIFY(!entry.suppressChange());
+    QVERIFY(!entry.skipsNextChange());
 
-    // "+" changes the shown digit: the program's write raises one notice,
-    // which the flag swallows.
-    QVERIFY(entry.TestsGridKeyPress(QLatin1Char('+'), true).recalculate);
-    QCOMPARE(entry.fieldText(), QStringLiteral("40"));
-    QVERIFY(!entry.suppressChange());
+    // "+" changes the shown digit: the program's write is one change of
+    // the text, which is skipped.
+    QVERIFY(entry.typeResult(TestResult::Positive).recalculate);
+    QCOMPARE(entry.codeText(), QStringLiteral("40"));
+    QVERIFY(!entry.skipsNextChange());
 
-    // So the next change of the field is the user's and is applied.
-    QVERIFY(entry.setFieldText(QStringLiteral("41")));
+    // So the next change of the text is the user's and is applied.
+    QVERIFY(entry.editCode(QStringLiteral("41")));
     QCOMPARE(resultsOf(entry), QStringLiteral("+----+"));
 }
 
-void TestTestEntry::unchangedWriteLeavesSuppressSet()
+void TestTestEntry::unchangedWriteLeavesNextChangeSkipped()
 {
     TestEntry entry = freshEntry(6, 1);
-    // "?" leaves the digit as it was: no notice comes to clear the flag.
-    QVERIFY(entry.TestsGridKeyPress(QLatin1Char('?'), true).recalculate);
-    QCOMPARE(entry.fieldText(), QStringLiteral("00"));
-    QVERIFY(entry.suppressChange());
+    // "?" leaves the digit as it was: no change of the text comes to be
+    // skipped, so the next one still is.
+    QVERIFY(entry.typeResult(TestResult::Indeterminate).recalculate);
+    QCOMPARE(entry.codeText(), QStringLiteral("00"));
+    QVERIFY(entry.skipsNextChange());
 
-    // A refused key does not clear it ...
-    QVERIFY(!entry.OctCodeEditKeyPress(QLatin1Char('8'), 0));
-    QVERIFY(entry.suppressChange());
-    // ... nor does a text that stays the same, since no notice comes.
-    QVERIFY(!entry.setFieldText(QStringLiteral("00")));
-    QVERIFY(entry.suppressChange());
+    // A refused digit does not end that ...
+    QVERIFY(!entry.beginCodeEdit(QLatin1Char('8'), 0));
+    QVERIFY(entry.skipsNextChange());
+    // ... nor does a text that stays the same, since it is no change.
+    QVERIFY(!entry.editCode(QStringLiteral("00")));
+    QVERIFY(entry.skipsNextChange());
 
-    // A change reaching the field now is swallowed, and that clears it.
+    // A change reaching the text now is skipped, and that ends it.
     TestEntry swallowed = entry;
-    QVERIFY(!swallowed.setFieldText(QStringLiteral("70")));
+    QVERIFY(!swallowed.editCode(QStringLiteral("70")));
     QCOMPARE(resultsOf(swallowed), QStringLiteral("?-----"));
-    QVERIFY(!swallowed.suppressChange());
+    QVERIFY(!swallowed.skipsNextChange());
 
     // A recalled record's code is applied whatever the flag says.
     TestEntry recalled = entry;
     QVERIFY(recalled.writeCode(QStringLiteral("70")));
     QCOMPARE(resultsOf(recalled), QStringLiteral("+++---"));
 
-    // The next accepted key clears it, and the typed digit applies.
-    QVERIFY(entry.OctCodeEditKeyPress(QLatin1Char('7'), 0));
-    QVERIFY(!entry.suppressChange());
-    QVERIFY(entry.setFieldText(QStringLiteral("70")));
+    // The next allowed edit ends it, and the typed digit applies.
+    QVERIFY(entry.beginCodeEdit(QLatin1Char('7'), 0));
+    QVERIFY(!entry.skipsNextChange());
+    QVERIFY(entry.editCode(QStringLiteral("70")));
     QCOMPARE(resultsOf(entry), QStringLiteral("+++---"));
     QCOMPARE(entry.indeterminateCount(), 0);
 }
 
-void TestTestEntry::octCodeReset()
+void TestTestEntry::resetCode()
 {
     TestEntry entry = freshEntry(20, 2);
-    QCOMPARE(entry.fieldText(), QStringLiteral("0000000"));
+    QCOMPARE(entry.codeText(), QStringLiteral("0000000"));
     QCOMPARE(entry.octalCode(), QStringLiteral("0000000"));
-    QVERIFY(!entry.suppressChange());
+    QVERIFY(!entry.skipsNextChange());
 
     // Choosing a system again after results were entered.
     QVERIFY(enterResults(&entry, QStringLiteral("+?-+?")));
     entry.reset(idfixture::systemRow(QStringLiteral("TST"), 20, 2), idfixture::stripTests(20));
-    // The field still shows zeros and the results are all "-", yet the
+    // The code still reads zeros and the results are all "-", yet the
     // first identification of the system must follow.
-    QVERIFY(entry.OctCodeReset());
+    QVERIFY(entry.resetCode());
     QCOMPARE(resultsOf(entry), QString(20, QLatin1Char('-')));
-    QCOMPARE(entry.fieldText(), QStringLiteral("0000000"));
+    QCOMPARE(entry.codeText(), QStringLiteral("0000000"));
     QCOMPARE(entry.octalCode(), QStringLiteral("0000000"));
     QCOMPARE(entry.indeterminateCount(), 0);
-    QVERIFY(!entry.suppressChange());
-    QVERIFY(entry.OctCodeReset());
+    QVERIFY(!entry.skipsNextChange());
+    QVERIFY(entry.resetCode());
 }
 
 void TestTestEntry::writtenCode_data()
@@ -399,7 +413,7 @@ void TestTestEntry::writtenCode_data()
     QTest::newRow("long code: extra digits dropped") << 6 << "------" << "5437" << true << "+-++--" << "54";
     QTest::newRow("over a ?") << 3 << "-?-" << "4" << true << "+--" << "4";
     QTest::newRow("non-digit reads as 0") << 6 << "+++---" << "x7" << true << "---+++" << "07";
-    QTest::newRow("9: the field shows what applied") << 6 << "------" << "97" << true << "--++++" << "17";
+    QTest::newRow("9: the code shows what applied") << 6 << "------" << "97" << true << "--++++" << "17";
     QTest::newRow("last digit beyond the partial group") << 4 << "----" << "07" << true << "---+" << "04";
     QTest::newRow("same code as shown") << 6 << "+-+---" << "50" << false << "+-+---" << "50";
 }
@@ -417,7 +431,7 @@ void TestTestEntry::writtenCode()
     QVERIFY(enterResults(&entry, before));
     QCOMPARE(entry.writeCode(written), recalculate);
     QCOMPARE(resultsOf(entry), after);
-    QCOMPARE(entry.fieldText(), field);
+    QCOMPARE(entry.codeText(), field);
     QCOMPARE(entry.octalCode(), field);
     QCOMPARE(entry.computedCode(), field);
     QCOMPARE(entry.indeterminateCount(), int(after.count(QLatin1Char('?'))));

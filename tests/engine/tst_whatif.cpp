@@ -94,7 +94,8 @@ void TestWhatIf::oneMisreadTestChangesTheTop()
     // and Alpha stays first by file order, Gamma taking a sliver.
     QCOMPARE(list[0].test, 2);
     QCOMPARE(list[0].effect, whatif::Misreading::TopChanges);
-    QCOMPARE(list[0].opposite, QStringLiteral("-"));
+    QCOMPARE(list[0].result, TestResult::Positive);
+    QCOMPARE(list[0].opposite, TestResult::Negative);
     QCOMPARE(list[0].asOpposite.name, QStringLiteral("Beta"));
     QCOMPARE(list[0].asIndeterminate.name, QStringLiteral("Alpha"));
     const double tied = 0.95 * 0.95;
@@ -161,8 +162,7 @@ void TestWhatIf::outcomesLeaveOutExcludedOrganisms()
     QString error;
     QVERIFY(session.applyResults(QStringLiteral("++?"), &error));
     // Alpha excluded: the outcome is Beta either way, or Gamma.
-    session.setCurrentCell(1, IdTable::AdditionalTestsRow);
-    session.IdTableGridDblClick();
+    session.toggleIncluded(1);
     for (const whatif::Outcome &outcome : whatif::additionalTestOutcomes(session, QLocale::c())) {
         QVERIFY(outcome.ifPositive.name != QLatin1String("Alpha"));
         QVERIFY(outcome.ifNegative.name != QLatin1String("Alpha"));
@@ -224,10 +224,10 @@ void TestWhatIf::inseparablePairAndSelfIdentification()
     QCOMPARE(report.inseparable.size(), size_t(1));
     QCOMPARE(report.inseparable[0].first, 1);
     QCOMPARE(report.inseparable[0].second, 2);
-    QCOMPARE(report.organisms[0].typicalStrip, QStringLiteral("+-+"));
+    QCOMPARE(resultsText(report.organisms[0].typicalStrip), QStringLiteral("+-+"));
     QVERIFY(report.organisms[0].identifiesAsItself);
     // Gamma's typical strip is Beta's too, and Beta explains it better.
-    QCOMPARE(report.organisms[2].typicalStrip, QStringLiteral("-++"));
+    QCOMPARE(resultsText(report.organisms[2].typicalStrip), QStringLiteral("-++"));
     QVERIFY(!report.organisms[2].identifiesAsItself);
     QCOMPARE(report.organisms[2].top.name, QStringLiteral("Beta"));
     QVERIFY(report.selfAtNinety <= 2);

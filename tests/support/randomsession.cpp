@@ -237,14 +237,14 @@ QString RandomSession::saveAndReload()
 QString RandomSession::check()
 {
     const TestEntry &entry = m_form.testEntry();
-    if (entry.fieldText() != entry.computedCode())
-        return QStringLiteral("the code %1 is not the results' code %2").arg(entry.fieldText(), entry.computedCode());
+    if (entry.codeText() != entry.computedCode())
+        return QStringLiteral("the code %1 is not the results' code %2").arg(entry.codeText(), entry.computedCode());
     auto *field = m_form.findChild<OctalCodeEdit *>(QStringLiteral("OctCodeEdit"));
-    if (field->text() != entry.fieldText())
-        return QStringLiteral("the field shows %1, the entry holds %2").arg(field->text(), entry.fieldText());
+    if (field->text() != entry.codeText())
+        return QStringLiteral("the field shows %1, the entry holds %2").arg(field->text(), entry.codeText());
     int indeterminate = 0;
     for (int row = 0; row < entry.rowCount(); ++row)
-        indeterminate += entry.result(row) == QLatin1String("?") ? 1 : 0;
+        indeterminate += entry.result(row) == TestResult::Indeterminate ? 1 : 0;
     if (indeterminate != entry.indeterminateCount())
         return QStringLiteral("%1 results are ? but the count is %2").arg(indeterminate).arg(entry.indeterminateCount());
     if (m_form.currentSystemRow() && indeterminate > m_form.currentSystemRow()->maxNulls)
@@ -256,13 +256,12 @@ QString RandomSession::check()
     const IdSession &session = m_form.session();
     if (session.hasSystem()) {
         // The table must be what a fresh calculation gives for these results
-        // and the same choices in rows 1 and 8.
+        // and the same choices.
         IdTable fresh;
         fresh.setUpCaptions();
-        for (int column = 1; column < IdTable::ColumnCount; ++column) {
-            fresh.setCell(column, IdTable::PreferredRow, session.table().cell(column, IdTable::PreferredRow));
-            fresh.setCell(column, IdTable::AdditionalTestsRow, session.table().cell(column, IdTable::AdditionalTestsRow));
-        }
+        fresh.setPreferredColumn(session.table().preferredColumn());
+        for (int column = 1; column < IdTable::ColumnCount; ++column)
+            fresh.setInclusion(column, session.table().inclusion(column));
         const CalcResult result = CalcIdTable(fresh, entry, session.data(), session.system().id, false);
         for (int column = 0; column < IdTable::ColumnCount; ++column) {
             for (int row = 0; row < IdTable::RowCount; ++row) {
@@ -275,11 +274,10 @@ QString RandomSession::check()
         }
         if (result.notes != session.notes())
             return QStringLiteral("the comment lines differ from a fresh calculation");
-        int marked = 0;
-        for (int column = 1; column <= session.rankedCount(); ++column)
-            marked += session.table().cell(column, IdTable::PreferredRow).contains(QStringLiteral("YES")) ? 1 : 0;
-        if (marked > 1)
-            return QStringLiteral("%1 organisms are marked preferred").arg(marked);
+        if (session.table().preferredColumn() > session.rankedCount())
+            return QStringLiteral("column %1 is preferred, but only %2 organisms are ranked")
+                .arg(session.table().preferredColumn())
+                .arg(session.rankedCount());
     }
 
     const ResultsDocument &store = m_form.results();

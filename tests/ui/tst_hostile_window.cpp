@@ -38,7 +38,7 @@ void typeAndIdentify(TForm1 &form)
     if (entry.rowCount() == 0)
         return;
     const int before = form.session().calculationCount();
-    const bool positive = entry.result(entry.currentRow()) == QLatin1String("+");
+    const bool positive = entry.result(entry.currentRow()) == TestResult::Positive;
     form.TestsGridKeyPress(positive ? QLatin1Char('-') : QLatin1Char('+'), true);
     QVERIFY(form.session().calculationCount() > before);
 }
@@ -160,7 +160,7 @@ void TestHostileWindow::brokenSystemAfterAGoodOne(TForm1 &form, ScriptedDialogs 
         QCOMPARE(label(form, "SysIdPanel"), QStringLiteral("GD1"));
         QCOMPARE(label(form, "SysTitlePanel"), QStringLiteral("Good strip"));
         QCOMPARE(form.systemData().organismCount(), 3);
-        QCOMPARE(form.testEntry().result(0), QStringLiteral("+"));
+        QCOMPARE(form.testEntry().result(0), TestResult::Positive);
         typeAndIdentify(form);
         QVERIFY(form.idTable().cell(1, IdTable::NameRow).startsWith(QStringLiteral("Good ")));
         return;

@@ -100,7 +100,7 @@ QString results(const TForm1 &form)
 {
     QString text;
     for (int row = 0; row < form.testEntry().rowCount(); ++row)
-        text += form.testEntry().result(row);
+        text += resultSign(form.testEntry().result(row));
     return text;
 }
 
@@ -330,7 +330,7 @@ void TestIdentification::octalFieldTakesTextOnlyThroughTheKeyFilter()
     QTest::mouseClick(octal(), Qt::MiddleButton, {}, QPoint(1, octal()->height() / 2));
     QCOMPARE(octal()->text(), selection ? QStringLiteral("500") : QStringLiteral("600"));
     QCOMPARE(results(*m_form), selection ? QStringLiteral("+-+----") : QStringLiteral("++-----"));
-    QCOMPARE(m_form->testEntry().fieldText(), octal()->text());
+    QCOMPARE(m_form->testEntry().codeText(), octal()->text());
 }
 
 void TestIdentification::keyboardFocusPutsTheCaretOnTheFirstDigit_data()

@@ -374,7 +374,7 @@ void TestMainWindow::choosingTheCurrentSystemAgainResets()
     form.SystemMenu(2);
     QCOMPARE(form.currentSystem(), 2);
     QCOMPARE(grid->currentIndex().row(), 0);
-    QCOMPARE(form.testEntry().result(3), QStringLiteral("-"));
+    QCOMPARE(form.testEntry().result(3), TestResult::Negative);
 }
 
 void TestMainWindow::failedLoadKeepsThePreviousSystem()

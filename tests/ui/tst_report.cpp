@@ -289,7 +289,7 @@ void TestReport::reportReadsTheWindow()
     QCOMPARE(input.notesLines, QStringList({"one", "two"}));
     QCOMPARE(input.numTests, 6);
     QCOMPARE(int(input.tests.size()), 6);
-    QCOMPARE(input.octalCode, m_form->testEntry().fieldText());
+    QCOMPARE(input.octalCode, m_form->testEntry().codeText());
     QCOMPARE(input.table[1][0], m_form->idTable().cell(1, 0));
     QCOMPARE(input.comments, m_form->session().notes());
 
@@ -299,7 +299,7 @@ void TestReport::reportReadsTheWindow()
     input = m_form->reportInput();
     QCOMPARE(input.accNum.label, QStringLiteral("Specimen No"));
     QCOMPARE(input.tests[0][0], QStringLiteral("+"));
-    QCOMPARE(input.octalCode, m_form->testEntry().fieldText());
+    QCOMPARE(input.octalCode, m_form->testEntry().codeText());
 
     // A note too long for the field prints as the lines the field shows.
     const QString note = QStringLiteral("A long note that runs on past the width of the field and so wraps");
@@ -322,7 +322,7 @@ void TestReport::windowAndToolPrintTheSamePage()
     m_form->SystemMenu(q7r);
     for (const QChar key : kEcoli)
         m_form->TestsGridKeyPress(key, true);
-    QCOMPARE(m_form->testEntry().fieldText(), QStringLiteral("60267307"));
+    QCOMPARE(m_form->testEntry().codeText(), QStringLiteral("60267307"));
     control<QLineEdit>("AccNumEdit")->setText(QStringLiteral("A123"));
     control<QLineEdit>("NameEdit")->setText(QStringLiteral("Smith John"));
     control<QLineEdit>("DateEdit")->setText(QStringLiteral("1/2/2009"));

@@ -467,8 +467,8 @@ void TestResults::recallAcrossSystems()
     m_form->Recall1Click();
 
     QCOMPARE(m_form->currentSystem(), 1);
-    QCOMPARE(m_form->testEntry().fieldText(), QStringLiteral("20"));
-    QCOMPARE(m_form->testEntry().result(1), QStringLiteral("+"));
+    QCOMPARE(m_form->testEntry().codeText(), QStringLiteral("20"));
+    QCOMPARE(m_form->testEntry().result(1), TestResult::Positive);
     QCOMPARE(m_form->idTable().cell(1, 1), QStringLiteral("YES"));
     QCOMPARE(m_form->details()->name(), QStringLiteral("Recalled"));
     QCOMPARE(m_form->details()->accNum(), QStringLiteral("X9"));
@@ -487,7 +487,7 @@ void TestResults::recallWithUnknownSystemOrOrganism()
     m_form->Recall1Click();
     // The current system stays and takes the code.
     QCOMPARE(m_form->currentSystem(), 2);
-    QCOMPARE(m_form->testEntry().fieldText(), QStringLiteral("40"));
+    QCOMPARE(m_form->testEntry().codeText(), QStringLiteral("40"));
     const int preferred = m_form->session().preferredColumn();
     QVERIFY(preferred > 0);
     QCOMPARE(m_form->idTable().cell(preferred, 0), QStringLiteral("Gamma six"));

@@ -2,10 +2,6 @@
 
 namespace {
 
-const QString kPlus = QStringLiteral("+");
-const QString kMinus = QStringLiteral("-");
-const QString kIndeterminate = QStringLiteral("?");
-
 bool isAsciiDigit(QChar ch)
 {
     return ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
@@ -16,10 +12,11 @@ bool isAsciiDigit(QChar ch)
 void TestEntry::reset(const SystemRow &system, const std::vector<TestInfo> &tests)
 {
     m_system = system;
-    m_rows.clear();
-    m_rows.reserve(tests.size());
+    m_results.assign(tests.size(), TestResult::Negative);
+    m_tests.clear();
+    m_tests.reserve(tests.size());
     for (const TestInfo &test : tests)
-        m_rows.push_back({kMinus, test.code, test.name});
+        m_tests.push_back({test.code, test.name});
     m_currentRow = 0;
     m_indeterminateCount = 0;
 }
@@ -30,60 +27,68 @@ void TestEntry::setCurrentRow(int row)
         m_currentRow = row;
 }
 
-TestEntry::KeyOutcome TestEntry::TestsGridKeyPress(QChar key, bool fromGrid)
+std::optional<TestResult> TestEntry::resultForKey(QChar key)
 {
-    KeyOutcome outcome;
+    // A sign's key counts with or without shift: "=" shares its key with
+    // "+", "/" with "?", "_" with "-".
     if (key == QLatin1Char('_'))
         key = QLatin1Char('-');
     else if (key == QLatin1Char('='))
         key = QLatin1Char('+');
     else if (key == QLatin1Char('/'))
         key = QLatin1Char('?');
-    if (key != QLatin1Char('+') && key != QLatin1Char('-') && key != QLatin1Char('?'))
-        return outcome;
-    if (m_rows.empty())
-        return outcome;
+    return resultFromSign(key);
+}
 
-    const int row = m_currentRow;
-    const QString text(key);
-    if (m_rows[size_t(row)].result != text) {
-        if (text == kIndeterminate && m_indeterminateCount >= m_system.maxNulls) {
-            outcome.refused = true;
-            outcome.warning = QStringLiteral("Maximum number of indeterminate results is %1.")
-                                  .arg(m_indeterminateCount);
-            return outcome;
-        }
-        if (text == kIndeterminate)
-            ++m_indeterminateCount;
-        if (m_rows[size_t(row)].result == kIndeterminate)
-            --m_indeterminateCount;
-        m_rows[size_t(row)].result = text;
-        outcome.recalculate = OctCodeUpdate(row + 1);
+void TestEntry::store(int row, TestResult result)
+{
+    TestResult &stored = m_results[size_t(row)];
+    if (stored == TestResult::Indeterminate)
+        --m_indeterminateCount;
+    if (result == TestResult::Indeterminate)
+        ++m_indeterminateCount;
+    stored = result;
+}
+
+TestEntry::Outcome TestEntry::setResult(int row, TestResult result)
+{
+    Outcome outcome;
+    if (row < 0 || row >= rowCount() || m_results[size_t(row)] == result)
+        return outcome;
+    if (result == TestResult::Indeterminate && m_indeterminateCount >= m_system.maxNulls) {
+        outcome.refused = true;
+        outcome.warning =
+            QStringLiteral("Maximum number of indeterminate results is %1.").arg(m_indeterminateCount);
+        return outcome;
     }
-    if (fromGrid)
+    store(row, result);
+    outcome.recalculate = updateGroupDigit(row);
+    return outcome;
+}
+
+TestEntry::Outcome TestEntry::typeResult(TestResult result)
+{
+    if (m_results.empty())
+        return Outcome();
+    const int row = m_currentRow;
+    const Outcome outcome = setResult(row, result);
+    if (!outcome.refused)
         m_currentRow = row + 1 < rowCount() ? row + 1 : 0;
     return outcome;
 }
 
-bool TestEntry::TestsGridDblClick()
+TestEntry::Outcome TestEntry::typeResultKey(QChar key)
 {
-    if (m_rows.empty())
-        return false;
-    QString &result = m_rows[size_t(m_currentRow)].result;
-    if (result == kMinus) {
-        result = kPlus;
-    } else if (result == kPlus) {
-        result = kMinus;
-    } else {
-        result = kMinus;
-        --m_indeterminateCount;
-    }
-    return OctCodeUpdate(m_currentRow + 1);
+    const std::optional<TestResult> result = resultForKey(key);
+    return result ? typeResult(*result) : Outcome();
 }
 
-void TestEntry::TestsGridMouseUp(int row)
+bool TestEntry::toggleResult(int row)
 {
-    setCurrentRow(row);
+    if (row < 0 || row >= rowCount())
+        return false;
+    store(row, m_results[size_t(row)] == TestResult::Negative ? TestResult::Positive : TestResult::Negative);
+    return updateGroupDigit(row);
 }
 
 int TestEntry::groupDigit(int group) const
@@ -92,7 +97,7 @@ int TestEntry::groupDigit(int group) const
     const int weights[3] = {4, 2, 1};
     for (int i = 0; i < 3; ++i) {
         const int row = 3 * group - 3 + i;
-        if (row < rowCount() && m_rows[size_t(row)].result == kPlus)
+        if (row < rowCount() && m_results[size_t(row)] == TestResult::Positive)
             sum += weights[i];
     }
     return sum;
@@ -116,91 +121,93 @@ QString TestEntry::maskedText(const QString &text) const
     return masked;
 }
 
-bool TestEntry::OctCodeUpdate(int testNumber)
+bool TestEntry::updateGroupDigit(int row)
 {
-    const int group = (testNumber - 1) / 3 + 1;
-    QString text = maskedText(m_fieldText);
+    const int group = row / 3 + 1;
+    QString text = maskedText(m_codeText);
     if (group >= 1 && group <= text.size())
         text[group - 1] = QChar(u'0' + groupDigit(group));
-    m_suppressChange = true;
-    setFieldText(text);
-    m_octalCode = m_fieldText;
+    // The program's own write: its change of the text is not applied.
+    m_skipNextChange = true;
+    changeText(text);
+    m_octalCode = m_codeText;
     return true;
 }
 
-bool TestEntry::OctCodeEditKeyPress(QChar key, int caret)
+bool TestEntry::beginCodeEdit(QChar digit, int position)
 {
-    if (key == QLatin1Char('8') || key == QLatin1Char('9'))
+    if (digit == QLatin1Char('8') || digit == QLatin1Char('9'))
         return false;
-    if (caret == m_system.numDigits - 1) {
+    if (position == m_system.numDigits - 1) {
         const int remainder = m_system.numTests % 3;
         // The last group holds one or two tests only.
         const QString refused = remainder == 1   ? QStringLiteral("123567")
                                 : remainder == 2 ? QStringLiteral("1357")
                                                  : QString();
-        if (refused.contains(key))
+        if (refused.contains(digit))
             return false;
     }
-    m_suppressChange = false;
+    m_skipNextChange = false;
     return true;
 }
 
-bool TestEntry::setFieldText(const QString &text)
+bool TestEntry::editCode(const QString &text)
+{
+    return changeText(text);
+}
+
+bool TestEntry::changeText(const QString &text)
 {
     const QString masked = maskedText(text);
-    if (masked == m_fieldText)
-        return false; // no change, no change notice
-    m_fieldText = masked;
-    if (m_suppressChange) {
-        m_suppressChange = false;
+    if (masked == m_codeText)
+        return false; // no change, nothing to skip or apply
+    m_codeText = masked;
+    if (m_skipNextChange) {
+        m_skipNextChange = false;
         return false;
     }
-    return OctCodeEditChange();
+    return applyCodeText();
 }
 
 bool TestEntry::writeCode(const QString &code)
 {
-    m_suppressChange = false;
-    return setFieldText(code);
+    m_skipNextChange = false;
+    return changeText(code);
 }
 
-bool TestEntry::OctCodeEditChange()
+bool TestEntry::applyCodeText()
 {
     const int rows = rowCount();
-    for (int i = 1; i <= m_fieldText.size(); ++i) {
-        const QChar ch = m_fieldText.at(i - 1);
+    for (int i = 1; i <= m_codeText.size(); ++i) {
+        const QChar ch = m_codeText.at(i - 1);
         if (i <= m_octalCode.size() && ch == m_octalCode.at(i - 1))
             continue;
         if (rows > 0)
             m_currentRow = 3 * i < rows ? 3 * i : rows - 1;
         int value = ch.unicode() - u'0';
         for (int row = 3 * i - 1; row >= 3 * i - 3; --row) {
-            if (row < rows) {
-                Row &r = m_rows[size_t(row)];
-                if (r.result == kIndeterminate)
-                    --m_indeterminateCount;
-                r.result = (value & 1) ? kPlus : kMinus;
-            }
+            if (row < rows)
+                store(row, (value & 1) ? TestResult::Positive : TestResult::Negative);
             value >>= 1;
         }
     }
     // A written code may hold digits the strip cannot show (8, 9, or a last
-    // digit beyond a partial group); the field then shows what the results
+    // digit beyond a partial group); the code then shows what the results
     // give, so that code and results never disagree.
-    m_fieldText = computedCode();
-    m_octalCode = m_fieldText;
+    m_codeText = computedCode();
+    m_octalCode = m_codeText;
     return true;
 }
 
-bool TestEntry::OctCodeReset()
+bool TestEntry::resetCode()
 {
     m_octalCode = QString(m_system.numDigits, QLatin1Char('0'));
-    // The field first shows a text that differs from the zeros (its change
-    // notice swallowed), so that writing the zeros always raises a notice
-    // and the first identification of the new system follows.
-    m_suppressChange = true;
-    m_fieldText = maskedText(QStringLiteral("9"));
-    m_suppressChange = false;
-    setFieldText(m_octalCode);
+    // The text first reads as something other than the zeros (that change
+    // skipped), so that writing the zeros is always a change and the first
+    // identification of the new system follows.
+    m_skipNextChange = true;
+    m_codeText = maskedText(QStringLiteral("9"));
+    m_skipNextChange = false;
+    changeText(m_octalCode);
     return true;
 }

@@ -1,19 +1,20 @@
 #pragma once
 
 #include "engine/config/systemconfig.h"
+#include "engine/entry/testresult.h"
 #include "engine/systemdata/systemdata.h"
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
-// Test-result entry: the test grid's rows and the octal code field, kept in
-// step with each other.
+// Test-result entry: the strip's results and the octal code, kept in step
+// with each other.
 //
-// The result text of a row ("+", "-" or "?") is the only store of a test's
-// result. The octal code has one digit per group of three tests; within a
-// group the first test weighs 4, the second 2, the third 1, and only "+"
-// counts. The field text is what the octal code field shows; OctalCode is
+// The octal code has one digit per group of three tests; within a group
+// the first test weighs 4, the second 2, the third 1, and only a positive
+// result counts. The code text is what the octal code shows; OctalCode is
 // the code as last taken from it.
 //
 // Operations that change a result or the code answer whether the
@@ -21,82 +22,98 @@
 class TestEntry
 {
 public:
-    struct KeyOutcome
+    struct Outcome
     {
         bool recalculate = false;
-        bool refused = false; // a "?" beyond the limit: beep and warn
+        bool refused = false; // a "?" beyond the limit: the user is warned
         QString warning;
     };
 
-    // Fills the rows for a newly chosen system: every result "-", no "?".
-    // The field is set up by OctCodeReset afterwards.
+    // Fills the rows for a newly chosen system: every result negative, no
+    // "?". The code is set up by resetCode afterwards.
     void reset(const SystemRow &system, const std::vector<TestInfo> &tests);
 
-    int rowCount() const { return int(m_rows.size()); }
-    QString result(int row) const { return m_rows[size_t(row)].result; }
-    QString code(int row) const { return m_rows[size_t(row)].code; }
-    QString name(int row) const { return m_rows[size_t(row)].name; }
+    int rowCount() const { return int(m_results.size()); }
+    TestResult result(int row) const { return m_results[size_t(row)]; }
+    const std::vector<TestResult> &results() const { return m_results; }
+    QString code(int row) const { return m_tests[size_t(row)].code; }
+    QString name(int row) const { return m_tests[size_t(row)].name; }
 
+    // The test the next typed result goes to. A row outside the strip
+    // leaves it where it is.
     int currentRow() const { return m_currentRow; }
     void setCurrentRow(int row);
 
     int indeterminateCount() const { return m_indeterminateCount; }
     const SystemRow &system() const { return m_system; }
 
-    // The test grid's key handler; `fromGrid` is false when a pop-up menu
-    // item sends the key (the current row then stays).
-    KeyOutcome TestsGridKeyPress(QChar key, bool fromGrid);
-    // Double click on the current row: "-" and "+" swap, "?" becomes "-".
-    bool TestsGridDblClick();
-    // Right button released over `row` (-1 outside every row).
-    void TestsGridMouseUp(int row);
+    // The result a typed character stands for: "+" or "=", "-" or "_",
+    // "?" or "/" (the same keys without shift); none for any other.
+    static std::optional<TestResult> resultForKey(QChar key);
+    // Sets the result of test `row`; a "?" beyond the system's limit is
+    // refused. The current row stays.
+    Outcome setResult(int row, TestResult result);
+    // The current test takes `result`; unless it is refused, the next test
+    // (the first after the last) becomes current, ready for the next one.
+    Outcome typeResult(TestResult result);
+    // A character typed on the strip: a result's key is typed as that
+    // result, any other does nothing.
+    Outcome typeResultKey(QChar key);
+    // "-" and "+" swap, "?" becomes "-".
+    bool toggleResult(int row);
 
-    // Rebuilds the digit of the group of test `testNumber` (from 1).
-    bool OctCodeUpdate(int testNumber);
-
-    QString fieldText() const { return m_fieldText; }
+    QString codeText() const { return m_codeText; }
     QString octalCode() const { return m_octalCode; }
-    bool suppressChange() const { return m_suppressChange; }
+    // The program wrote the code and the text did not change: the next
+    // change of the text is still taken for that write and not applied,
+    // unless an edit begins first.
+    bool skipsNextChange() const { return m_skipNextChange; }
 
-    // The field's key filter, run before the field takes `key` with the
-    // caret at `caret` (from 0). False: the key is refused.
-    bool OctCodeEditKeyPress(QChar key, int caret);
-    // The field's text becomes `text` (the user typed, or the program wrote
-    // it). A change raises the field's change notice, which SuppressChange
-    // swallows once; otherwise OctCodeEditChange runs.
-    bool setFieldText(const QString &text);
+    // The user is about to write `digit` at `position` (from 0) of the
+    // code; a null character stands for erasing the position. Answers
+    // whether that may be written there: never 8 or 9, and at the last
+    // position only what its one or two tests can give. An allowed edit
+    // makes the next change of the text the user's own.
+    bool beginCodeEdit(QChar digit, int position);
+    // The code's text becomes `text` by the user's edit: the results follow
+    // the digits that changed.
+    bool editCode(const QString &text);
     // Writes a whole code as another part of the program does (the recall
-    // of a record): SuppressChange is cleared first, the characters fill the
-    // digit positions from the first, missing positions show "0".
+    // of a record): applied whatever skipsNextChange says, the characters
+    // fill the digit positions from the first, missing positions show "0".
     bool writeCode(const QString &code);
-    // Sets the field up for the system just chosen; always answers true,
+    // Sets the code up for the system just chosen; always answers true,
     // since the first identification of the new system follows.
-    bool OctCodeReset();
+    bool resetCode();
 
-    // The field uses a proportional font above 42 tests.
+    // The code is shown in a proportional font above 42 tests.
     bool usesProportionalFont() const { return m_system.numTests > 42; }
-    // The octal code the grid's results give, digit by digit.
+    // The octal code the results give, digit by digit.
     QString computedCode() const;
-    // The digit of group `group` (from 1) from the grid's results.
+    // The digit of group `group` (from 1) from the results.
     int groupDigit(int group) const;
-    // What the masked field shows for `text`: NumDigits positions, blank
-    // or non-digit positions as "0".
+    // What the code shows for `text`: NumDigits positions, blank or
+    // non-digit positions as "0".
     QString maskedText(const QString &text) const;
 
 private:
-    bool OctCodeEditChange();
+    // Rebuilds the digit of the group of test `row` (from 0).
+    bool updateGroupDigit(int row);
+    bool changeText(const QString &text);
+    bool applyCodeText();
+    void store(int row, TestResult result);
 
-    struct Row
+    struct Test
     {
-        QString result;
         QString code;
         QString name;
     };
-    std::vector<Row> m_rows;
+    std::vector<TestResult> m_results;
+    std::vector<Test> m_tests;
     int m_currentRow = 0;
     int m_indeterminateCount = 0;
     SystemRow m_system;
-    QString m_fieldText;
+    QString m_codeText;
     QString m_octalCode;
-    bool m_suppressChange = false;
+    bool m_skipNextChange = false;
 };

@@ -8,60 +8,38 @@
 
 namespace {
 
-const QString kPlus = QStringLiteral("+");
-const QString kMinus = QStringLiteral("-");
 const QString kYes = QStringLiteral("Yes");
 const QString kNo = QStringLiteral("No");
 constexpr int kMaxChosenTests = 6;
 constexpr int kAgainstSlots = 3;
 
-// A strip test's result as the calculation reads it: "+", "-", or
-// anything else (an indeterminate result, which the test leaves out).
-enum class Kind : signed char { Other = 0, Positive = 1, Negative = -1 };
-
-Kind kindOf(const QString &result)
+// The factor of one strip test: p for "+", 1 - p for "-", 1 for "?",
+// which the test leaves out. The single-precision p is widened to double
+// first.
+double factor(TestResult result, float p)
 {
-    if (result == kPlus)
-        return Kind::Positive;
-    if (result == kMinus)
-        return Kind::Negative;
-    return Kind::Other;
-}
-
-std::vector<Kind> kindsOf(const TestEntry &entry)
-{
-    std::vector<Kind> kinds(size_t(entry.rowCount()));
-    for (int t = 0; t < entry.rowCount(); ++t)
-        kinds[size_t(t)] = kindOf(entry.result(t));
-    return kinds;
-}
-
-// The factor of one strip test: p for "+", 1 - p for "-", 1 for anything
-// else. The single-precision p is widened to double first.
-double factor(Kind kind, float p)
-{
-    if (kind == Kind::Positive)
+    if (result == TestResult::Positive)
         return double(p);
-    if (kind == Kind::Negative)
+    if (result == TestResult::Negative)
         return 1.0 - double(p);
     return 1.0;
 }
 
-double likelihoodOf(const std::vector<Kind> &kinds, const SystemData &data, int organism)
+double likelihoodOf(const std::vector<TestResult> &results, const SystemData &data, int organism)
 {
     const float *p = data.probabilities.data() + size_t(organism) * size_t(data.testCount());
     double likelihood = 1.0;
-    for (size_t t = 0; t < kinds.size(); ++t)
-        likelihood *= factor(kinds[t], p[t]);
+    for (size_t t = 0; t < results.size(); ++t)
+        likelihood *= factor(results[t], p[t]);
     return likelihood;
 }
 
 // Every organism's likelihood.
-std::vector<double> allLikelihoods(const std::vector<Kind> &kinds, const SystemData &data)
+std::vector<double> allLikelihoods(const std::vector<TestResult> &results, const SystemData &data)
 {
     std::vector<double> likelihoods(size_t(data.organismCount()));
     for (int o = 0; o < data.organismCount(); ++o)
-        likelihoods[size_t(o)] = likelihoodOf(kinds, data, o);
+        likelihoods[size_t(o)] = likelihoodOf(results, data, o);
     return likelihoods;
 }
 
@@ -114,8 +92,8 @@ bool commentFor(const SystemData &data, int commentNumber, QString *text)
     return true;
 }
 
-void writeTestsAgainst(IdTable &table, int column, const TestEntry &entry, const std::vector<Kind> &kinds,
-                       const SystemData &data, int organism, const Formats &formats)
+void writeTestsAgainst(IdTable &table, int column, const TestEntry &entry, const SystemData &data, int organism,
+                       const Formats &formats)
 {
     struct Slot
     {
@@ -124,7 +102,7 @@ void writeTestsAgainst(IdTable &table, int column, const TestEntry &entry, const
     };
     Slot against[kAgainstSlots];
     for (int t = 0; t < entry.rowCount(); ++t) {
-        const double f = factor(kinds[size_t(t)], data.probability(organism, t));
+        const double f = factor(entry.result(t), data.probability(organism, t));
         if (!(f < 0.25))
             continue;
         for (int s = 0; s < kAgainstSlots; ++s) {
@@ -153,9 +131,7 @@ void chooseAdditionalTests(IdTable &table, const std::vector<RankedOrganism> &ra
     const int n = data.stripTestCount();
     const int extraCount = int(data.extraTests.size());
     const int rankedCount = int(ranked.size());
-    auto included = [&](int position) {
-        return table.cell(position + 1, IdTable::AdditionalTestsRow).contains(kYes);
-    };
+    auto included = [&](int position) { return table.isIncluded(position + 1); };
 
     std::vector<int> counts(size_t(extraCount), 0);
     std::vector<std::uint32_t> masks(size_t(extraCount), 0);
@@ -257,15 +233,12 @@ void chooseAdditionalTests(IdTable &table, const std::vector<RankedOrganism> &ra
 
 double organismLikelihood(const TestEntry &entry, const SystemData &data, int organism)
 {
-    return likelihoodOf(kindsOf(entry), data, organism);
+    return likelihoodOf(entry.results(), data, organism);
 }
 
-double organismLikelihood(const QStringList &results, const SystemData &data, int organism)
+double organismLikelihood(const std::vector<TestResult> &results, const SystemData &data, int organism)
 {
-    std::vector<Kind> kinds(size_t(results.size()));
-    for (int t = 0; t < results.size(); ++t)
-        kinds[size_t(t)] = kindOf(results.at(t));
-    return likelihoodOf(kinds, data, organism);
+    return likelihoodOf(results, data, organism);
 }
 
 std::vector<RankedOrganism> rankOrganisms(const std::vector<double> &likelihoods, int listSize)
@@ -351,20 +324,20 @@ CalcResult CalcIdTable(IdTable &table, const TestEntry &entry, const SystemData 
 {
     CalcResult result;
     const Formats formats(locale);
-    const std::vector<Kind> kinds = kindsOf(entry);
+    const std::vector<TestResult> &results = entry.results();
 
     // 1. A new profile takes every organism into the additional tests.
-    if (newProfile) {
-        for (int column = 1; column < IdTable::ColumnCount; ++column)
-            table.setCell(column, IdTable::AdditionalTestsRow, kYes);
-    }
+    if (newProfile)
+        table.includeAll();
 
-    // 2. Rank.
-    result.ranked = rankOrganisms(allLikelihoods(kinds, data));
+    // 2. Rank; a new profile's best organism is the preferred choice.
+    result.ranked = rankOrganisms(allLikelihoods(results, data));
+    if (newProfile)
+        table.setPreferredColumn(result.ranked.empty() ? 0 : 1);
 
     // 3. Glucose negative.
     for (int t = 0; t < entry.rowCount(); ++t) {
-        if (kinds[size_t(t)] == Kind::Negative && entry.code(t) == QLatin1String("GLU"))
+        if (results[size_t(t)] == TestResult::Negative && entry.code(t) == QLatin1String("GLU"))
             result.glucoseNegative = true;
     }
 
@@ -402,20 +375,20 @@ CalcResult CalcIdTable(IdTable &table, const TestEntry &entry, const SystemData 
         }
 
         table.setCell(rank, IdTable::NameRow, organism.name);
-        if (newProfile)
-            table.setCell(rank, IdTable::PreferredRow, rank == 1 ? QStringLiteral("YES") : QString());
         table.setCell(rank, IdTable::ProbabilityRow, oddsText(r.likelihood, formats));
         table.setCell(rank, IdTable::PercentRow, percentText(100.0 * r.likelihood / total, formats));
         table.setCell(rank, IdTable::HumanIsolateRow, organism.isHumanIsolate() ? kYes : kNo);
-        writeTestsAgainst(table, rank, entry, kinds, data, r.organism, formats);
+        writeTestsAgainst(table, rank, entry, data, r.organism, formats);
     }
 
     // An organism of an earlier profile must not stay on screen or be
     // printed: a new profile empties the columns nobody was ranked for.
     if (newProfile) {
         for (int column = int(result.ranked.size()) + 1; column < IdTable::ColumnCount; ++column) {
-            for (int row = IdTable::NameRow; row < IdTable::AdditionalTestsRow; ++row)
-                table.setCell(column, row, QString());
+            for (int row = IdTable::NameRow; row < IdTable::AdditionalTestsRow; ++row) {
+                if (!IdTable::isChoiceCell(column, row))
+                    table.setCell(column, row, QString());
+            }
             table.setCell(column, IdTable::CommentRow, QString());
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/entry/testresult.h"
 #include "engine/identification/idtable.h"
 
 #include <QLocale>
@@ -34,16 +35,16 @@ struct CalcResult
 //
 // With `newProfile` every organism column is included in the additional
 // tests again and the top organism becomes the preferred choice; organism
-// columns beyond the ranked ones are emptied (row 8 keeps "Yes"). Without
-// it, rows 1 and 8 keep the user's choices.
+// columns beyond the ranked ones are emptied (they stay included). Without
+// it, the table keeps the user's choices.
 CalcResult CalcIdTable(IdTable &table, const TestEntry &entry, const SystemData &data, const QString &systemId,
                        bool newProfile, const QLocale &locale = QLocale());
 
 // The likelihood of organism `organism` (from 0) for the entry's results:
 // the product of p for "+" and 1 - p for "-" over the strip tests.
 double organismLikelihood(const TestEntry &entry, const SystemData &data, int organism);
-// The same from result texts given directly, one per strip test.
-double organismLikelihood(const QStringList &results, const SystemData &data, int organism);
+// The same from results given directly, one per strip test.
+double organismLikelihood(const std::vector<TestResult> &results, const SystemData &data, int organism);
 
 // The best five organisms by the running threshold: equal likelihoods keep
 // organism-table order, and an organism equal to a full list's fifth does

@@ -20,13 +20,11 @@ Report evaluateDataSet(const SystemData &data, const QLocale &locale)
     for (int o = 0; o < data.organismCount(); ++o) {
         OrganismResult result;
         result.organism = o;
-        QStringList strip;
         for (int t = 0; t < data.stripTestCount(); ++t) {
-            const QString sign = double(data.probability(o, t)) >= 0.5 ? QStringLiteral("+") : QStringLiteral("-");
-            strip << sign;
-            result.typicalStrip += sign;
+            result.typicalStrip.push_back(double(data.probability(o, t)) >= 0.5 ? TestResult::Positive
+                                                                                 : TestResult::Negative);
         }
-        const std::vector<RankedOrganism> ranked = whatif::rankResults(strip, data);
+        const std::vector<RankedOrganism> ranked = whatif::rankResults(result.typicalStrip, data);
         result.top = whatif::topOf(ranked, data, locale);
         if (!ranked.empty()) {
             double total = 0.0;

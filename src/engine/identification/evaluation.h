@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/entry/testresult.h"
 #include "engine/identification/whatif.h"
 
 #include <QLocale>
@@ -16,7 +17,8 @@ namespace evaluation {
 struct OrganismResult
 {
     int organism = 0;
-    QString typicalStrip; // "+" where the organism is positive half the time or more
+    // Positive where the organism is positive half the time or more.
+    std::vector<TestResult> typicalStrip;
     whatif::TopChoice top;
     double share = 0.0;   // the top organism's share, in percent
     bool identifiesAsItself = false;

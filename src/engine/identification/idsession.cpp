@@ -24,7 +24,7 @@ void IdSession::setSystem(const SystemRow &system, SystemData data)
     m_hasSystem = true;
     m_entry.reset(m_system, m_data.tests);
     m_currentCell = {1, IdTable::AdditionalTestsRow};
-    afterEntryChange(m_entry.OctCodeReset());
+    afterEntryChange(m_entry.resetCode());
 }
 
 void IdSession::CalcIdTable(bool newProfile)
@@ -44,21 +44,30 @@ void IdSession::afterEntryChange(bool recalculate)
         CalcIdTable(true);
 }
 
-TestEntry::KeyOutcome IdSession::TestsGridKeyPress(QChar key, bool fromGrid)
+TestEntry::Outcome IdSession::typeResult(TestResult result)
 {
-    const TestEntry::KeyOutcome outcome = m_entry.TestsGridKeyPress(key, fromGrid);
+    const TestEntry::Outcome outcome = m_entry.typeResult(result);
     afterEntryChange(outcome.recalculate);
     return outcome;
 }
 
-void IdSession::TestsGridDblClick()
+TestEntry::Outcome IdSession::typeResultKey(QChar key)
 {
-    afterEntryChange(m_entry.TestsGridDblClick());
+    const TestEntry::Outcome outcome = m_entry.typeResultKey(key);
+    afterEntryChange(outcome.recalculate);
+    return outcome;
 }
 
-void IdSession::TestsGridMouseUp(int row)
+TestEntry::Outcome IdSession::setResult(int row, TestResult result)
 {
-    m_entry.TestsGridMouseUp(row);
+    const TestEntry::Outcome outcome = m_entry.setResult(row, result);
+    afterEntryChange(outcome.recalculate);
+    return outcome;
+}
+
+void IdSession::toggleResult(int row)
+{
+    afterEntryChange(m_entry.toggleResult(row));
 }
 
 void IdSession::setCurrentTestRow(int row)
@@ -66,14 +75,14 @@ void IdSession::setCurrentTestRow(int row)
     m_entry.setCurrentRow(row);
 }
 
-bool IdSession::OctCodeEditKeyPress(QChar key, int caret)
+bool IdSession::beginCodeEdit(QChar digit, int position)
 {
-    return m_entry.OctCodeEditKeyPress(key, caret);
+    return m_entry.beginCodeEdit(digit, position);
 }
 
-void IdSession::octCodeEdited(const QString &text)
+void IdSession::editCode(const QString &text)
 {
-    afterEntryChange(m_entry.setFieldText(text));
+    afterEntryChange(m_entry.editCode(text));
 }
 
 void IdSession::writeOctalCode(const QString &code)
@@ -90,15 +99,19 @@ bool IdSession::applyResults(const QString &results, QString *error)
                      .arg(m_entry.rowCount());
         return false;
     }
+    std::vector<TestResult> typed;
+    typed.reserve(size_t(results.size()));
     for (const QChar ch : results) {
-        if (ch != QLatin1Char('+') && ch != QLatin1Char('-') && ch != QLatin1Char('?')) {
+        const std::optional<TestResult> result = resultFromSign(ch);
+        if (!result) {
             *error = QStringLiteral("\"%1\" is not a result; results are +, - or ?.").arg(ch);
             return false;
         }
+        typed.push_back(*result);
     }
     m_entry.setCurrentRow(0);
-    for (const QChar ch : results) {
-        const TestEntry::KeyOutcome outcome = TestsGridKeyPress(ch, true);
+    for (const TestResult result : typed) {
+        const TestEntry::Outcome outcome = typeResult(result);
         if (outcome.refused) {
             *error = outcome.warning;
             return false;
@@ -113,87 +126,88 @@ void IdSession::setCurrentCell(int column, int row)
         m_currentCell = {column, row};
 }
 
-void IdSession::IdTableGridDblClick()
+QString IdSession::organismName(int column) const
 {
-    const int column = m_currentCell.column;
-    const int row = m_currentCell.row;
-    if (column < 1)
-        return;
-    if (row == IdTable::AdditionalTestsRow) {
-        const bool included = m_table.cell(column, row).contains(QStringLiteral("Yes"));
-        m_table.setCell(column, row, included ? QStringLiteral("No") : QStringLiteral("Yes"));
-        CalcIdTable(false);
-    } else if (row == IdTable::PreferredRow) {
-        // A column without an organism cannot be preferred; taking it would
-        // leave no organism to keep in a record.
-        if (column > rankedCount())
-            return;
-        for (int i = 1; i <= rankedCount(); ++i)
-            m_table.setCell(i, IdTable::PreferredRow, i == column ? QStringLiteral("YES") : QString());
-    }
+    if (column < 1 || column > rankedCount())
+        return QString();
+    const int organism = m_result.ranked[size_t(column - 1)].organism;
+    return withoutLeadingBlanks(m_data.organisms[size_t(organism)].name);
 }
 
-bool IdSession::IdTableGridMouseUp(int column, int row)
+void IdSession::changeChoiceAt(int column, int row)
+{
+    if (column < 1 || column >= IdTable::ColumnCount)
+        return;
+    if (row == IdTable::AdditionalTestsRow)
+        toggleIncluded(column);
+    else if (row == IdTable::PreferredRow)
+        choosePreferred(column);
+}
+
+void IdSession::choosePreferred(int column)
+{
+    setCurrentCell(column, IdTable::PreferredRow);
+    // A column without an organism cannot be preferred; taking it would
+    // leave no organism to keep in a record.
+    if (column < 1 || column > rankedCount())
+        return;
+    m_table.setPreferredColumn(column);
+}
+
+void IdSession::toggleIncluded(int column)
+{
+    setCurrentCell(column, IdTable::AdditionalTestsRow);
+    if (column < 1 || column >= IdTable::ColumnCount)
+        return;
+    m_table.setInclusion(column, m_table.isIncluded(column) ? IdTable::Inclusion::Excluded
+                                                            : IdTable::Inclusion::Included);
+    CalcIdTable(false);
+}
+
+bool IdSession::selectOrganismCell(int column, int row)
 {
     if (row == IdTable::NameRow)
         row = IdTable::PreferredRow;
     if (column <= 0 || row < 0)
         return false;
     // A column without an organism offers nothing to choose.
-    if (withoutLeadingBlanks(m_table.cell(column, IdTable::NameRow)).isEmpty())
+    if (organismName(column).isEmpty())
         return false;
     setCurrentCell(column, row);
     return true;
 }
 
-IdSession::OrganismMenu IdSession::IdPopupMenuPopup() const
+IdSession::OrganismActions IdSession::organismActions() const
 {
     const int column = m_currentCell.column;
-    const QString name = withoutLeadingBlanks(m_table.cell(column, IdTable::NameRow));
-    OrganismMenu menu;
-    menu.preferredCaption = QStringLiteral("Select ") + name + QStringLiteral(" as Preferred ID Choice");
-    menu.preferredEnabled = !m_table.cell(column, IdTable::PreferredRow).contains(QStringLiteral("YES"));
-    if (m_table.cell(column, IdTable::AdditionalTestsRow).contains(QStringLiteral("Yes")))
-        menu.extraTestsCaption = QStringLiteral("Exclude ") + name + QStringLiteral(" from Additional Tests Calculation");
+    const QString name = organismName(column);
+    OrganismActions actions;
+    actions.preferredCaption = QStringLiteral("Select ") + name + QStringLiteral(" as Preferred ID Choice");
+    actions.canPrefer = !m_table.isPreferred(column);
+    if (m_table.isIncluded(column))
+        actions.inclusionCaption = QStringLiteral("Exclude ") + name + QStringLiteral(" from Additional Tests Calculation");
     else
-        menu.extraTestsCaption = QStringLiteral("Include ") + name + QStringLiteral(" in Additional Tests Calculation");
-    return menu;
-}
-
-void IdSession::PreferredOrgClick()
-{
-    m_currentCell.row = IdTable::PreferredRow;
-    IdTableGridDblClick();
-}
-
-void IdSession::ExtraTestsOrgClick()
-{
-    m_currentCell.row = IdTable::AdditionalTestsRow;
-    IdTableGridDblClick();
+        actions.inclusionCaption = QStringLiteral("Include ") + name + QStringLiteral(" in Additional Tests Calculation");
+    return actions;
 }
 
 int IdSession::preferredColumn() const
 {
-    int found = 0;
-    for (int column = 1; column <= rankedCount(); ++column) {
-        if (m_table.cell(column, IdTable::PreferredRow).contains(QStringLiteral("YES")))
-            found = column;
-    }
-    return found;
+    const int column = m_table.preferredColumn();
+    return column <= rankedCount() ? column : 0;
 }
 
 int IdSession::markPreferred(const QString &name)
 {
+    // An empty name matches no column: columns without an organism must
+    // not be marked. Of several organisms of one name the last is taken.
     int marked = 0;
     for (int column = 1; column < IdTable::ColumnCount; ++column) {
-        // An empty name matches no column: columns without an organism
-        // must not be marked.
-        const bool match = !name.isEmpty() && withoutLeadingBlanks(m_table.cell(column, IdTable::NameRow)) == name;
-        m_table.setCell(column, IdTable::PreferredRow, match ? QStringLiteral("YES") : QString());
-        if (match) {
+        if (!name.isEmpty() && organismName(column) == name)
             marked = column;
-            m_currentCell.column = column;
-        }
     }
+    m_table.setPreferredColumn(marked);
+    if (marked > 0)
+        m_currentCell.column = marked;
     return marked;
 }

@@ -11,7 +11,7 @@
 #include <QStringList>
 
 // The identification of the current system: the system's tables, the test
-// entry, the identification table and the comment memo, and the grid's
+// entry, the identification table and the comment memo, and the table's
 // current cell. Every change of a result or of the octal code computes the
 // table again. The window and corvale-tool both drive it.
 class IdSession
@@ -23,19 +23,20 @@ public:
         int row = 1;
     };
 
-    // The identification grid's context menu, built as it opens.
-    struct OrganismMenu
+    // What can be done with the current column's organism, with the
+    // captions the user is offered.
+    struct OrganismActions
     {
         QString preferredCaption;
-        bool preferredEnabled = false;
-        QString extraTestsCaption;
+        bool canPrefer = false; // not while it is the preferred one
+        QString inclusionCaption;
     };
 
     explicit IdSession(const QLocale &locale = QLocale());
 
     // A system was chosen and its data loaded: the entry is reset, the
-    // current cell goes to row 8 of column 1 and the octal code field is
-    // set up, which computes the first identification.
+    // current cell goes to row 8 of column 1 and the octal code is set up,
+    // which computes the first identification.
     void setSystem(const SystemRow &system, SystemData data);
     bool hasSystem() const { return m_hasSystem; }
     const SystemRow &system() const { return m_system; }
@@ -48,45 +49,57 @@ public:
     int rankedCount() const { return int(m_result.ranked.size()); }
     // Counts the calculations run; the window redraws after each.
     int calculationCount() const { return m_calculations; }
-    // True when the last calculation was for a new profile: the grid then
+    // True when the last calculation was for a new profile: the table then
     // shows column 1 as its first organism column.
     bool lastWasNewProfile() const { return m_lastNewProfile; }
 
-    // Test entry.
-    TestEntry::KeyOutcome TestsGridKeyPress(QChar key, bool fromGrid);
-    void TestsGridDblClick();
-    void TestsGridMouseUp(int row);
+    // Test entry; see TestEntry.
+    TestEntry::Outcome typeResult(TestResult result);
+    TestEntry::Outcome typeResultKey(QChar key);
+    TestEntry::Outcome setResult(int row, TestResult result);
+    void toggleResult(int row);
     void setCurrentTestRow(int row);
-    bool OctCodeEditKeyPress(QChar key, int caret);
-    // The user changed the field's text.
-    void octCodeEdited(const QString &text);
+    bool beginCodeEdit(QChar digit, int position);
+    void editCode(const QString &text);
     // Another part of the program writes a whole code (recall of a record).
     void writeOctalCode(const QString &code);
-    // Sets every result at once, as if typed test by test in the grid
+    // Sets every result at once, as if typed test by test from the first
     // (results of "+", "-" or "?"); used by corvale-tool.
     bool applyResults(const QString &results, QString *error);
 
     // Identification table.
     Cell currentCell() const { return m_currentCell; }
     void setCurrentCell(int column, int row);
-    void IdTableGridDblClick();
-    // Right button released over (column, row), -1 outside the cells:
-    // answers whether the context menu opens.
-    bool IdTableGridMouseUp(int column, int row);
-    OrganismMenu IdPopupMenuPopup() const;
-    void PreferredOrgClick();
-    void ExtraTestsOrgClick();
-    // The column marked "YES" in row 1 (the last one if several), or 0.
+    // Changes the choice a cell holds, which becomes current: on row 1 the
+    // column's organism becomes the preferred one, on row 8 its part in the
+    // additional tests switches. Other cells hold no choice.
+    void changeChoiceAt(int column, int row);
+    // Makes a cell of an organism column current, to act on its organism;
+    // the name stands for the column's row 1. Answers false, and leaves
+    // the current cell, for the caption column, for no cell (-1) and for a
+    // column without an organism.
+    bool selectOrganismCell(int column, int row);
+    OrganismActions organismActions() const;
+    // The organism of `column` becomes the preferred one; a column without
+    // an organism is refused. Row 1 of the column becomes current.
+    void choosePreferred(int column);
+    // The organism of `column` leaves the additional tests, or comes back,
+    // and the table is computed again. Row 8 of the column becomes current.
+    void toggleIncluded(int column);
+    // The preferred organism's column, or 0.
     int preferredColumn() const;
-    // Marks the organism column whose name is `name` as preferred and
-    // clears row 1 in every other organism column (the recall of a record).
-    // Answers the column, or 0 when no column has that name.
+    // Makes the organism column whose organism is `name` the preferred one,
+    // or none (the recall of a record). Answers the column, or 0 when no
+    // column has that name.
     int markPreferred(const QString &name);
 
     void CalcIdTable(bool newProfile);
 
 private:
     void afterEntryChange(bool recalculate);
+    // The name of the organism ranked in `column`, without leading blanks;
+    // empty for a column without one.
+    QString organismName(int column) const;
 
     QLocale m_locale;
     bool m_hasSystem = false;

@@ -4,10 +4,12 @@
 
 #include <array>
 
-// The identification table: 6 columns by 16 rows of texts. Column 0 holds
-// the row captions, columns 1 to 5 the ranked organisms. The texts are the
-// result itself: rows 1 ("YES" marks the preferred organism) and 8 ("Yes"
-// includes an organism in the additional tests) are read back as state.
+// The identification table: 6 columns by 16 rows. Column 0 holds the row
+// captions, columns 1 to 5 the ranked organisms. Two rows of the organism
+// columns show the user's choices rather than results: which organism is
+// the preferred one (row 1, "YES") and which take part in the additional
+// tests (row 8, "Yes" or "No"). The choices are held as data and those
+// cells' texts are made from them; every other cell is its text.
 class IdTable
 {
 public:
@@ -28,14 +30,36 @@ public:
         CommentRow = 15,
     };
 
+    // An organism column's part in the additional tests. Unmarked until
+    // the first identification includes every column; its cell is empty.
+    enum class Inclusion : unsigned char { Unmarked, Included, Excluded };
+
     IdTable();
 
-    QString cell(int column, int row) const { return m_cells[size_t(column)][size_t(row)]; }
-    void setCell(int column, int row, const QString &text) { m_cells[size_t(column)][size_t(row)] = text; }
+    QString cell(int column, int row) const;
+    // Writes a text cell. The choice cells are written through the choices
+    // below; a text given for one is not taken.
+    void setCell(int column, int row, const QString &text);
+    // Rows 1 and 8 of the organism columns.
+    static bool isChoiceCell(int column, int row);
+
+    // The preferred organism's column, 0 for none.
+    int preferredColumn() const { return m_preferred; }
+    bool isPreferred(int column) const { return column >= 1 && column == m_preferred; }
+    // 0, or a column outside the organism columns, leaves none preferred.
+    void setPreferredColumn(int column);
+
+    Inclusion inclusion(int column) const;
+    bool isIncluded(int column) const { return inclusion(column) == Inclusion::Included; }
+    void setInclusion(int column, Inclusion inclusion);
+    // Every organism column takes part, as for a new profile.
+    void includeAll();
 
     // The fixed captions of column 0, written when the window is created.
     void setUpCaptions();
 
 private:
     std::array<std::array<QString, RowCount>, ColumnCount> m_cells;
+    int m_preferred = 0;
+    std::array<Inclusion, ColumnCount> m_inclusion{};
 };

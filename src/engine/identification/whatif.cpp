@@ -6,15 +6,7 @@
 
 namespace whatif {
 
-QStringList resultsOf(const TestEntry &entry)
-{
-    QStringList results;
-    for (int row = 0; row < entry.rowCount(); ++row)
-        results << entry.result(row);
-    return results;
-}
-
-std::vector<RankedOrganism> rankResults(const QStringList &results, const SystemData &data)
+std::vector<RankedOrganism> rankResults(const std::vector<TestResult> &results, const SystemData &data)
 {
     std::vector<double> likelihoods(size_t(data.organismCount()));
     for (int o = 0; o < data.organismCount(); ++o)
@@ -38,24 +30,24 @@ TopChoice topOf(const std::vector<RankedOrganism> &ranked, const SystemData &dat
 
 std::vector<Misreading> robustness(const TestEntry &entry, const SystemData &data, const QLocale &locale)
 {
-    const QStringList results = resultsOf(entry);
+    const std::vector<TestResult> &results = entry.results();
     const TopChoice current = topOf(rankResults(results, data), data, locale);
     std::vector<Misreading> changing;
     std::vector<Misreading> noId;
     std::vector<Misreading> keeping;
-    for (int t = 0; t < results.size(); ++t) {
-        const QString &result = results.at(t);
-        if (result != QLatin1String("+") && result != QLatin1String("-"))
+    for (int t = 0; t < int(results.size()); ++t) {
+        const TestResult result = results[size_t(t)];
+        if (result == TestResult::Indeterminate)
             continue;
         Misreading misreading;
         misreading.test = t;
         misreading.code = entry.code(t);
         misreading.result = result;
-        misreading.opposite = result == QLatin1String("+") ? QStringLiteral("-") : QStringLiteral("+");
-        QStringList changed = results;
-        changed[t] = misreading.opposite;
+        misreading.opposite = result == TestResult::Positive ? TestResult::Negative : TestResult::Positive;
+        std::vector<TestResult> changed = results;
+        changed[size_t(t)] = misreading.opposite;
         misreading.asOpposite = topOf(rankResults(changed, data), data, locale);
-        changed[t] = QStringLiteral("?");
+        changed[size_t(t)] = TestResult::Indeterminate;
         misreading.asIndeterminate = topOf(rankResults(changed, data), data, locale);
         bool changes = false;
         bool leavesNone = false;
@@ -87,10 +79,10 @@ std::vector<Outcome> additionalTestOutcomes(const IdSession &session, const QLoc
     // in the file) may be the one a positive result fits best.
     std::vector<bool> excluded(size_t(data.organismCount()), false);
     for (int position = 0; position < int(result.ranked.size()); ++position) {
-        if (!session.table().cell(position + 1, IdTable::AdditionalTestsRow).contains(QStringLiteral("Yes")))
+        if (!session.table().isIncluded(position + 1))
             excluded[size_t(result.ranked[size_t(position)].organism)] = true;
     }
-    const QStringList results = resultsOf(session.entry());
+    const std::vector<TestResult> &results = session.entry().results();
     std::vector<double> stripLikelihoods(size_t(data.organismCount()), 0.0);
     for (int o = 0; o < data.organismCount(); ++o) {
         if (!excluded[size_t(o)])

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/entry/testresult.h"
 #include "engine/identification/calcidtable.h"
 
 #include <QLocale>
@@ -28,9 +29,8 @@ struct TopChoice
     bool operator==(const TopChoice &other) const { return organism == other.organism; }
 };
 
-QStringList resultsOf(const TestEntry &entry);
-// The ranking of a profile given as one result text per strip test.
-std::vector<RankedOrganism> rankResults(const QStringList &results, const SystemData &data);
+// The ranking of a profile given as one result per strip test.
+std::vector<RankedOrganism> rankResults(const std::vector<TestResult> &results, const SystemData &data);
 TopChoice topOf(const std::vector<RankedOrganism> &ranked, const SystemData &data,
                 const QLocale &locale = QLocale());
 
@@ -39,8 +39,8 @@ struct Misreading
 {
     int test = 0; // from 0
     QString code;
-    QString result;   // "+" or "-"
-    QString opposite; // "-" or "+"
+    TestResult result = TestResult::Positive;   // "+" or "-"
+    TestResult opposite = TestResult::Negative; // "-" or "+"
     TopChoice asOpposite;
     TopChoice asIndeterminate;
     // TopChanges: one of the two readings puts another organism first.

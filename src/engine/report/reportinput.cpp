@@ -27,10 +27,10 @@ Input reportInput(const IdSession &session, const QString &title, const QString 
     input.octalLabel = octalLabel;
 
     const TestEntry &entry = session.entry();
-    input.octalCode = entry.fieldText();
+    input.octalCode = entry.codeText();
     input.numTests = session.hasSystem() ? session.system().numTests : 0;
     for (int row = 0; row < entry.rowCount(); ++row)
-        input.tests.push_back({entry.result(row), entry.code(row), entry.name(row)});
+        input.tests.push_back({resultText(entry.result(row)), entry.code(row), entry.name(row)});
     // A column without an organism prints nothing: the "Yes" its
     // Additional Tests cell keeps would read like a result.
     for (int column = 0; column <= session.rankedCount(); ++column) {

@@ -50,9 +50,9 @@ Identification identify(const LoadedSystem &system, const QString &code, const Q
     // The code goes in as a recalled record's code does.
     TestEntry entry;
     entry.reset(system.row, system.data.tests);
-    entry.OctCodeReset();
+    entry.resetCode();
     entry.writeCode(code);
-    const std::vector<RankedOrganism> ranked = whatif::rankResults(whatif::resultsOf(entry), system.data);
+    const std::vector<RankedOrganism> ranked = whatif::rankResults(entry.results(), system.data);
     Identification id;
     id.top = whatif::topOf(ranked, system.data, locale);
     double total = 0.0;

@@ -23,7 +23,7 @@ QVariant TestsGridModel::data(const QModelIndex &index, int role) const
         return QVariant();
     switch (index.column()) {
     case ResultColumn:
-        return m_entry->result(index.row());
+        return resultText(m_entry->result(index.row()));
     case CodeColumn:
         return m_entry->code(index.row());
     case NameColumn:
@@ -42,9 +42,7 @@ void TestsGridModel::reload()
 
 void TestsGridModel::takeSnapshot()
 {
-    m_shown.clear();
-    for (int row = 0; row < m_entry->rowCount(); ++row)
-        m_shown << m_entry->result(row);
+    m_shown = m_entry->results();
 }
 
 void TestsGridModel::rowChanged(int row)
@@ -54,14 +52,14 @@ void TestsGridModel::rowChanged(int row)
 
 void TestsGridModel::resultsChanged()
 {
-    if (m_shown.size() != m_entry->rowCount()) {
+    if (int(m_shown.size()) != m_entry->rowCount()) {
         reload();
         return;
     }
     for (int row = 0; row < m_entry->rowCount(); ++row) {
-        const QString result = m_entry->result(row);
-        if (result != m_shown.at(row)) {
-            m_shown[row] = result;
+        const TestResult result = m_entry->result(row);
+        if (result != m_shown[size_t(row)]) {
+            m_shown[size_t(row)] = result;
             rowChanged(row);
         }
     }

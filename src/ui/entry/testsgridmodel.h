@@ -1,11 +1,15 @@
 #pragma once
 
+#include "engine/entry/testresult.h"
+
 #include <QAbstractTableModel>
+
+#include <vector>
 
 class TestEntry;
 
 // The test grid's three columns (result, short code, name) over the
-// engine's test entry, which holds the texts.
+// engine's test entry; a result shows as its sign.
 class TestsGridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -22,7 +26,7 @@ public:
     void reload();
     // After one row's result changed.
     void rowChanged(int row);
-    // After any number of results changed; only rows whose text changed
+    // After any number of results changed; only rows whose result changed
     // are redrawn.
     void resultsChanged();
 
@@ -30,5 +34,5 @@ private:
     void takeSnapshot();
 
     const TestEntry *m_entry;
-    QStringList m_shown;
+    std::vector<TestResult> m_shown;
 };

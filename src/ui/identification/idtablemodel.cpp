@@ -5,7 +5,10 @@
 IdTableModel::IdTableModel(const IdTable *table, QObject *parent)
     : QAbstractTableModel(parent), m_table(table)
 {
-    m_shown = *table;
+    for (int column = 0; column < IdTable::ColumnCount; ++column) {
+        for (int row = 0; row < IdTable::RowCount; ++row)
+            m_shown[size_t(column)][size_t(row)] = table->cell(column, row);
+    }
 }
 
 int IdTableModel::rowCount(const QModelIndex &parent) const
@@ -43,9 +46,10 @@ void IdTableModel::tableChanged()
     for (int column = 0; column < IdTable::ColumnCount; ++column) {
         for (int row = 0; row < IdTable::RowCount; ++row) {
             const QString text = m_table->cell(column, row);
-            if (text == m_shown.cell(column, row))
+            QString &shown = m_shown[size_t(column)][size_t(row)];
+            if (text == shown)
                 continue;
-            m_shown.setCell(column, row, text);
+            shown = text;
             if (column == 0 && row == 0)
                 continue;
             if (row == 0) {

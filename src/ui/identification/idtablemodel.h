@@ -3,6 +3,9 @@
 #include "engine/identification/idtable.h"
 
 #include <QAbstractTableModel>
+#include <QString>
+
+#include <array>
 
 class IdTable;
 
@@ -27,5 +30,6 @@ public:
 
 private:
     const IdTable *m_table;
-    IdTable m_shown;
+    // The texts as last shown.
+    std::array<std::array<QString, IdTable::RowCount>, IdTable::ColumnCount> m_shown;
 };
