@@ -165,21 +165,21 @@ void TForm1::createMenus()
 
     QMenu *file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));
-    connect(addAction(file, QStringLiteral("New1"), QStringLiteral("&New..."), QKeySequence(Qt::CTRL | Qt::Key_N)),
-            &QAction::triggered, this, &TForm1::New1Click);
-    connect(addAction(file, QStringLiteral("Open1"), QStringLiteral("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O)),
-            &QAction::triggered, this, &TForm1::Open1Click);
+    m_new1 = addAction(file, QStringLiteral("New1"), QStringLiteral("&New..."), QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(m_new1, &QAction::triggered, this, &TForm1::New1Click);
+    m_open1 = addAction(file, QStringLiteral("Open1"), QStringLiteral("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(m_open1, &QAction::triggered, this, &TForm1::Open1Click);
     file->addSeparator();
-    connect(addAction(file, QStringLiteral("Save1"), QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S)),
-            &QAction::triggered, this, [this] { Save1Click(); });
+    m_save1 = addAction(file, QStringLiteral("Save1"), QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(m_save1, &QAction::triggered, this, [this] { Save1Click(); });
     connect(addAction(file, QStringLiteral("SaveAs1"), QStringLiteral("Save &As..."),
                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
             &QAction::triggered, this, &TForm1::SaveAs1Click);
     connect(addAction(file, QStringLiteral("Export1"), QStringLiteral("&Export...")), &QAction::triggered, this,
             &TForm1::Export1Click);
     file->addSeparator();
-    connect(addAction(file, QStringLiteral("Print1"), QStringLiteral("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P)),
-            &QAction::triggered, this, &TForm1::Print1Click);
+    m_print1 = addAction(file, QStringLiteral("Print1"), QStringLiteral("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(m_print1, &QAction::triggered, this, &TForm1::Print1Click);
     connect(addAction(file, QStringLiteral("PrintSetup1"), QStringLiteral("P&rint Setup...")), &QAction::triggered,
             this, &TForm1::PrintSetup1Click);
     file->addSeparator();
@@ -197,21 +197,24 @@ void TForm1::createMenus()
         const char *name;
         const char *caption;
         void (TForm1::*handler)();
+        RecordItems *items;
         bool separatorAfter;
     };
     const RecordCommand commands[] = {
-        {"Append", "&Append...", &TForm1::Append1Click, false},
-        {"Insert", "&Insert...", &TForm1::Insert1Click, false},
-        {"Replace", "R&eplace...", &TForm1::Replace1Click, false},
-        {"Delete", "&Delete...", &TForm1::Delete1Click, true},
-        {"Sort", "&Sort...", &TForm1::Sort1Click, true},
-        {"Recall", "&Recall", &TForm1::Recall1Click, false},
+        {"Append", "&Append...", &TForm1::Append1Click, &m_append, false},
+        {"Insert", "&Insert...", &TForm1::Insert1Click, &m_insert, false},
+        {"Replace", "R&eplace...", &TForm1::Replace1Click, &m_replace, false},
+        {"Delete", "&Delete...", &TForm1::Delete1Click, &m_delete, true},
+        {"Sort", "&Sort...", &TForm1::Sort1Click, &m_sort, true},
+        {"Recall", "&Recall", &TForm1::Recall1Click, &m_recall, false},
     };
     for (const RecordCommand &command : commands) {
         for (QMenu *menu : {edit, m_reviewPopupMenu}) {
-            const QString name = QString::fromLatin1(command.name) + (menu == edit ? QStringLiteral("1") : QStringLiteral("2"));
+            const bool inEdit = menu == edit;
+            const QString name = QString::fromLatin1(command.name) + (inEdit ? QStringLiteral("1") : QStringLiteral("2"));
             QAction *action = addAction(menu, name, QString::fromLatin1(command.caption));
             connect(action, &QAction::triggered, this, command.handler);
+            (inEdit ? command.items->edit : command.items->review) = action;
             if (command.separatorAfter)
                 menu->addSeparator();
         }
@@ -253,14 +256,14 @@ void TForm1::createToolPanel(QWidget *client)
         const char *name;
         int x;
         const char *hint;
-        const char *action;
+        QAction *command;
         QIcon (*glyph)();
     };
     const ButtonDesign buttons[] = {
-        {"SpeedButton1", 8, "New results file", "New1", glyphs::newFile},
-        {"SpeedButton2", 36, "Open results file", "Open1", glyphs::openFile},
-        {"SpeedButton3", 64, "Save results file", "Save1", glyphs::saveFile},
-        {"SpeedButton4", 104, "Print report", "Print1", glyphs::printReport},
+        {"SpeedButton1", 8, "New results file", m_new1, glyphs::newFile},
+        {"SpeedButton2", 36, "Open results file", m_open1, glyphs::openFile},
+        {"SpeedButton3", 64, "Save results file", m_save1, glyphs::saveFile},
+        {"SpeedButton4", 104, "Print report", m_print1, glyphs::printReport},
     };
     for (int i = 0; i < 4; ++i) {
         const ButtonDesign &design = buttons[i];
@@ -271,9 +274,8 @@ void TForm1::createToolPanel(QWidget *client)
         button->setAutoRaise(false);
         button->setToolTip(QString::fromLatin1(design.hint));
         // The button runs the menu command, so a disabled command disables it.
-        QAction *command = findChild<QAction *>(QString::fromLatin1(design.action));
-        connect(button, &QToolButton::clicked, command, &QAction::trigger);
-        connect(command, &QAction::enabledChanged, button, &QToolButton::setEnabled);
+        connect(button, &QToolButton::clicked, design.command, &QAction::trigger);
+        connect(design.command, &QAction::enabledChanged, button, &QToolButton::setEnabled);
         m_speedButtons[i] = button;
     }
 
@@ -713,9 +715,10 @@ void TForm1::buildSystemMenu()
 
 QAction *TForm1::actionForSystem(int tag) const
 {
-    const QList<QAction *> actions = findChildren<QAction *>();
-    for (QAction *action : actions) {
-        if (action->data().toInt() == tag && tag > 0)
+    if (!m_systemGroup || tag <= 0)
+        return nullptr;
+    for (QAction *action : m_systemGroup->actions()) {
+        if (action->data().toInt() == tag)
             return action;
     }
     return nullptr;
@@ -1012,12 +1015,10 @@ void TForm1::RecordCommands()
 {
     const bool anyRecord = results().count() > 0;
     const bool highlighted = anyRecord && selectedRecordRow() >= 0;
-    for (const char *name : {"Insert", "Replace", "Delete", "Sort", "Recall"}) {
-        const bool enabled = qstrcmp(name, "Sort") == 0 ? anyRecord : highlighted;
-        for (const char *suffix : {"1", "2"}) {
-            if (QAction *action = findChild<QAction *>(QString::fromLatin1(name) + QString::fromLatin1(suffix)))
-                action->setEnabled(enabled);
-        }
+    for (const RecordItems *items : {&m_insert, &m_replace, &m_delete, &m_sort, &m_recall}) {
+        const bool enabled = items == &m_sort ? anyRecord : highlighted;
+        items->edit->setEnabled(enabled);
+        items->review->setEnabled(enabled);
     }
 }
 
@@ -1189,9 +1190,8 @@ void TForm1::Recall1Click()
 
 void TForm1::ReviewGridDblClick()
 {
-    QAction *recall = findChild<QAction *>(QStringLiteral("Recall1"));
-    if (recall && recall->isEnabled())
-        recall->trigger();
+    if (m_recall.edit->isEnabled())
+        m_recall.edit->trigger();
 }
 
 void TForm1::ReviewGridMouseUp(int row)

@@ -232,7 +232,6 @@ private:
 
     ReviewGridView *m_reviewGrid = nullptr;
     ReviewGridModel *m_reviewModel = nullptr;
-    QMenu *m_reviewPopupMenu = nullptr;
     TSortForm *m_sortForm = nullptr;
     DetailsPage *m_details = nullptr;
     ResultsCommands *m_resultsCommands = nullptr;
@@ -240,9 +239,27 @@ private:
     TElasticForm *m_elasticForm = nullptr;
 
     // Menus.
+    QAction *m_new1 = nullptr;
+    QAction *m_open1 = nullptr;
+    QAction *m_save1 = nullptr;
+    QAction *m_print1 = nullptr;
+    // A record command's item in the Edit menu and in the review grid's
+    // menu; the two are enabled together.
+    struct RecordItems
+    {
+        QAction *edit = nullptr;
+        QAction *review = nullptr;
+    };
+    RecordItems m_append;
+    RecordItems m_insert;
+    RecordItems m_replace;
+    RecordItems m_delete;
+    RecordItems m_sort;
+    RecordItems m_recall;
     QMenu *m_systemMenu = nullptr;
     // The System menu's items that choose a system.
     QActionGroup *m_systemGroup = nullptr;
+    QMenu *m_reviewPopupMenu = nullptr;
     QMenu *m_testPopupMenu = nullptr;
     QMenu *m_idPopupMenu = nullptr;
     QAction *m_preferredOrg = nullptr;
