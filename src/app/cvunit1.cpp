@@ -225,12 +225,15 @@ void TForm1::createMenus()
 
     QMenu *view = bar->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("View1"));
-    m_viewActions[0] = addAction(view, QStringLiteral("OrganismID1"), QStringLiteral("Page 1"));
-    m_viewActions[1] = addAction(view, QStringLiteral("PatientSpecimenData1"), QStringLiteral("Page 2"));
-    m_viewActions[2] = addAction(view, QStringLiteral("ReviewData1"), QStringLiteral("Page 3"));
-    connect(m_viewActions[0], &QAction::triggered, this, &TForm1::OrganismID1Click);
-    connect(m_viewActions[1], &QAction::triggered, this, &TForm1::PatientSpecimenData1Click);
-    connect(m_viewActions[2], &QAction::triggered, this, &TForm1::ReviewData1Click);
+    QAction *&organismId = m_viewActions[int(Page::Identification)];
+    QAction *&details = m_viewActions[int(Page::Details)];
+    QAction *&review = m_viewActions[int(Page::Results)];
+    organismId = addAction(view, QStringLiteral("OrganismID1"), QStringLiteral("Page 1"));
+    details = addAction(view, QStringLiteral("PatientSpecimenData1"), QStringLiteral("Page 2"));
+    review = addAction(view, QStringLiteral("ReviewData1"), QStringLiteral("Page 3"));
+    connect(organismId, &QAction::triggered, this, &TForm1::OrganismID1Click);
+    connect(details, &QAction::triggered, this, &TForm1::PatientSpecimenData1Click);
+    connect(review, &QAction::triggered, this, &TForm1::ReviewData1Click);
 
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
@@ -317,16 +320,16 @@ void TForm1::createNotebook(QWidget *client)
     m_notebook->setAutoFillBackground(true);
 
     const QFont pageFont = pixelFont(QStringLiteral("System"), 13, true);
-    const char *captions[] = {"Organism Identification", "Patient/Specimen Details", "Results File"};
-    QWidget *pages[3];
-    for (int i = 0; i < 3; ++i) {
+    const char *captions[PageCount] = {"Organism Identification", "Patient/Specimen Details", "Results File"};
+    QWidget *pages[PageCount];
+    for (int i = 0; i < PageCount; ++i) {
         pages[i] = new QWidget;
         pages[i]->setFont(pageFont);
         m_notebook->addTab(pages[i], QString::fromLatin1(captions[i]));
     }
-    createIdentificationPage(pages[0]);
-    createDetailsPage(pages[1]);
-    createResultsPage(pages[2]);
+    createIdentificationPage(pages[int(Page::Identification)]);
+    createDetailsPage(pages[int(Page::Details)]);
+    createResultsPage(pages[int(Page::Results)]);
 }
 
 void TForm1::createIdentificationPage(QWidget *page)
@@ -480,7 +483,7 @@ void TForm1::createResultsPage(QWidget *page)
     ResultsCommands::Hooks hooks;
     hooks.recordFields = [this] { return recordFields(); };
     hooks.fieldCaption = [this](int field) { return fieldCaption(field); };
-    hooks.showPage = [this](int index) { showPage(index); };
+    hooks.showPage = [this](Page page) { showPage(page); };
     hooks.currentPage = [this] { return currentPage(); };
     m_resultsCommands = new ResultsCommands(this, m_reviewGrid, m_workDir, std::move(hooks));
     m_reviewModel = new ReviewGridModel(&m_resultsCommands->document(), this);
@@ -599,7 +602,7 @@ void TForm1::FormCreate()
     }
 
     // 4. The View menu repeats the page captions.
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < PageCount; ++i)
         m_viewActions[i]->setText(QStringLiteral("&") + m_notebook->tabText(i));
     nameInputs();
     connect(m_notebook, &QTabWidget::currentChanged, this, &TForm1::focusFirstField);
@@ -654,19 +657,29 @@ void TForm1::nameInputs()
         name(button, button->toolTip());
 }
 
-void TForm1::focusFirstField(int page)
+void TForm1::focusFirstField(int index)
 {
     // The page shown takes the keys at once: the test grid, the first
     // details field, the records.
-    QWidget *first = page == 0 ? static_cast<QWidget *>(m_testsGrid)
-                     : page == 1 ? static_cast<QWidget *>(m_accNumEdit)
-                                 : static_cast<QWidget *>(m_reviewGrid);
-    first->setFocus(Qt::OtherFocusReason);
+    QWidget *first = nullptr;
+    switch (Page(index)) {
+    case Page::Identification:
+        first = m_testsGrid;
+        break;
+    case Page::Details:
+        first = m_accNumEdit;
+        break;
+    case Page::Results:
+        first = m_reviewGrid;
+        break;
+    }
+    if (first)
+        first->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::applyCaptions(const Captions &captions)
 {
-    m_notebook->setTabText(1, captions.specDetailsTitle);
+    m_notebook->setTabText(int(Page::Details), captions.specDetailsTitle);
     m_accNumLabel->setText(captions.accNumCaption);
     m_specLabel->setText(captions.specTypeCaption);
     m_sourceLabel->setText(captions.sourceCaption);
@@ -788,7 +801,7 @@ void TForm1::SystemMenu(int tag)
     m_testsModel->reload();
     OctCodeReset();
     refreshIdentification();
-    m_notebook->setCurrentIndex(0);
+    showPage(Page::Identification);
 
     if (!warnings.empty()) {
         QStringList lines;
@@ -981,14 +994,14 @@ void TForm1::createSortForm()
     });
 }
 
-void TForm1::showPage(int page)
+void TForm1::showPage(Page page)
 {
-    m_notebook->setCurrentIndex(page);
+    m_notebook->setCurrentIndex(int(page));
 }
 
-int TForm1::currentPage() const
+Page TForm1::currentPage() const
 {
-    return m_notebook->currentIndex();
+    return Page(m_notebook->currentIndex());
 }
 
 const ResultsDocument &TForm1::results() const
@@ -1185,7 +1198,7 @@ void TForm1::Recall1Click()
     }
 
     // 5. The identification on show.
-    showPage(0);
+    showPage(Page::Identification);
 }
 
 void TForm1::ReviewGridDblClick()
@@ -1264,17 +1277,17 @@ void TForm1::Exit1Click()
 
 void TForm1::OrganismID1Click()
 {
-    m_notebook->setCurrentIndex(0);
+    showPage(Page::Identification);
 }
 
 void TForm1::PatientSpecimenData1Click()
 {
-    m_notebook->setCurrentIndex(1);
+    showPage(Page::Details);
 }
 
 void TForm1::ReviewData1Click()
 {
-    m_notebook->setCurrentIndex(2);
+    showPage(Page::Results);
 }
 
 void TForm1::Contents1Click()

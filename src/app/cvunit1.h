@@ -4,6 +4,7 @@
 #include "engine/identification/idsession.h"
 #include "engine/report/reportlayout.h"
 #include "engine/results/resultsdocument.h"
+#include "ui/shared/notebookpage.h"
 #include "ui/shared/userdialogs.h"
 
 #include <QFont>
@@ -161,7 +162,7 @@ private:
     // Accessible names of the inputs, after the captions beside them.
     void nameInputs();
     // Gives the keyboard focus to the first control of a page shown.
-    void focusFirstField(int page);
+    void focusFirstField(int index);
     void buildSystemMenu();
     void chooseStartupSystem();
     // Checks the System menu item of the current system only.
@@ -182,13 +183,8 @@ private:
     void RecordCommands();
     // The caption of a record field's control, for messages.
     QString fieldCaption(int field) const;
-    void showPage(int page);
-    int currentPage() const;
-    // Asks a record command's question; true for Yes.
-    bool confirm(const QString &question);
-    // Shows the Results File page and asks; a refusal shows the page from
-    // before again.
-    bool confirmOnResultsPage(const QString &question);
+    void showPage(Page page);
+    Page currentPage() const;
     // The status bar's results-file panel.
     void showResultsFileName(const QString &name);
 
@@ -264,5 +260,5 @@ private:
     QMenu *m_idPopupMenu = nullptr;
     QAction *m_preferredOrg = nullptr;
     QAction *m_extraTestsOrg = nullptr;
-    QAction *m_viewActions[3] = {};
+    QAction *m_viewActions[PageCount] = {};
 };
