@@ -5,35 +5,28 @@
 #include "app/htmlhelp.h"
 
 #include "engine/details/dateformat.h"
-#include "ui/entry/octalcodeedit.h"
-#include "ui/entry/testsgridmodel.h"
-#include "ui/entry/testsgridview.h"
-#include "ui/identification/idtablegridview.h"
-#include "engine/identification/idtablelayout.h"
-#include "ui/identification/idtablemodel.h"
-#include "ui/details/detailspage.h"
-#include "ui/elastic/elasticform1.h"
-#include "ui/elastic/elastfrm.h"
 #include "engine/report/reportinput.h"
+#include "engine/results/sortkeys.h"
+#include "ui/details/detailspage.h"
+#include "ui/elastic/elastfrm.h"
+#include "ui/elastic/elasticform1.h"
+#include "ui/identification/identificationpage.h"
 #include "ui/report/reportpainter.h"
 #include "ui/results/cvsort.h"
 #include "ui/results/resultscommands.h"
-#include "ui/results/reviewgridmodel.h"
+#include "ui/results/resultspage.h"
 #include "ui/results/reviewgridview.h"
-#include "engine/results/sortkeys.h"
 #include "ui/shared/busycursor.h"
 #include "ui/shared/designfonts.h"
+#include "ui/shared/designwidgets.h"
 #include "ui/shared/userdialogs.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QFile>
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFrame>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -42,37 +35,13 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QScrollBar>
 #include <QTabWidget>
-#include <QTableView>
 #include <QToolButton>
 
 namespace {
 
 const QString kArial = QStringLiteral("Arial");
 const QString kMsSansSerif = QStringLiteral("MS Sans Serif");
-
-QFrame *makePanel(QWidget *parent, const QString &name, const QRect &geometry,
-                  QFrame::Shadow shadow = QFrame::Sunken)
-{
-    auto *panel = new QFrame(parent);
-    panel->setObjectName(name);
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(shadow);
-    panel->setLineWidth(1);
-    panel->setGeometry(geometry);
-    return panel;
-}
-
-QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, const QFont &font)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setFont(font);
-    // Captions and titles come from crvle.ini; "<b>" there is text.
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 // A status bar panel: sunken, with a tool tip.
 QLabel *makeStatusPanel(QWidget *parent, const QString &name, const QString &text,
@@ -135,7 +104,7 @@ TForm1::TForm1(const QString &workDir, QWidget *parent)
     m_elasticForm = CreateElasticForm1(this);
     // A rescaling gives the identification grid's columns their scaled
     // design widths; they are fitted to their texts again.
-    connect(m_elasticForm, &TElasticForm::OnAfterResize, this, [this] { AdjustIdTableCols(); });
+    connect(m_elasticForm, &TElasticForm::OnAfterResize, m_identification, &IdentificationPage::AdjustIdTableCols);
 }
 
 TForm1::~TForm1()
@@ -319,80 +288,24 @@ void TForm1::createNotebook(QWidget *client)
     m_notebook->tabBar()->setFont(pixelFont(kMsSansSerif, 11));
     m_notebook->setAutoFillBackground(true);
 
+    // Created in their tab order, which is the keyboard focus order too.
+    m_identification = new IdentificationPage(m_session);
+    auto *details = new QWidget;
+    createDetailsPage(details);
+    m_resultsPage = new ResultsPage;
     const QFont pageFont = pixelFont(QStringLiteral("System"), 13, true);
-    const char *captions[PageCount] = {"Organism Identification", "Patient/Specimen Details", "Results File"};
-    QWidget *pages[PageCount];
-    for (int i = 0; i < PageCount; ++i) {
-        pages[i] = new QWidget;
-        pages[i]->setFont(pageFont);
-        m_notebook->addTab(pages[i], QString::fromLatin1(captions[i]));
+    const std::pair<QWidget *, const char *> pages[] = {
+        {m_identification, "Organism Identification"},
+        {details, "Patient/Specimen Details"},
+        {m_resultsPage, "Results File"},
+    };
+    for (const auto &[page, caption] : pages) {
+        page->setFont(pageFont);
+        m_notebook->addTab(page, QString::fromLatin1(caption));
     }
-    createIdentificationPage(pages[int(Page::Identification)]);
-    createDetailsPage(pages[int(Page::Details)]);
-    createResultsPage(pages[int(Page::Results)]);
+
+    createResultsCommands();
 }
-
-void TForm1::createIdentificationPage(QWidget *page)
-{
-    QFrame *panel3 = makePanel(page, QStringLiteral("Panel3"), QRect(8, 4, 185, 54));
-    QLabel *title = makeLabel(panel3, QStringLiteral("TestResultsLabel"), QStringLiteral("TEST RESULTS"),
-                              pixelFont(kArial, 11, true));
-    title->setAlignment(Qt::AlignCenter);
-    title->setGeometry(2, 4, 181, 15);
-    auto *rule = new QFrame(panel3);
-    rule->setObjectName(QStringLiteral("Bevel1"));
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFrameShadow(QFrame::Raised);
-    rule->setGeometry(8, 21, 169, 3);
-    QLabel *octLabel = makeLabel(panel3, QStringLiteral("OctCodeLabel"), QStringLiteral("Octal Code "),
-                                 pixelFont(kArial, 11, true));
-    octLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    octLabel->setGeometry(4, 29, 77, 14);
-    m_octCodeEdit = new OctalCodeEdit(panel3);
-    m_octCodeEdit->setObjectName(QStringLiteral("OctCodeEdit"));
-    m_octCodeEdit->setGeometry(81, 29, 65, 14);
-    m_octCodeEdit->setFrame(false);
-    m_octCodeEdit->setFont(pixelFont(QStringLiteral("Courier New"), 11));
-    m_octCodeEdit->setTextMargins(0, 0, 0, 0);
-
-    QFrame *testsPanel = makePanel(page, QStringLiteral("TestsPanel"), QRect(8, 58, 185, 292));
-    m_testsGrid = new TestsGridView(testsPanel);
-    m_testsGrid->setObjectName(QStringLiteral("TestsGrid"));
-    m_testsGrid->setGeometry(1, 1, 183, 290);
-    m_testsModel = new TestsGridModel(&m_session.entry(), this);
-    m_testsGrid->setModel(m_testsModel);
-
-    m_idTitlePanel = new QLabel(QStringLiteral("IDENTIFICATION TABLE"), page);
-    m_idTitlePanel->setObjectName(QStringLiteral("IdTitlePanel"));
-    m_idTitlePanel->setTextFormat(Qt::PlainText);
-    m_idTitlePanel->setFrameShape(QFrame::Panel);
-    m_idTitlePanel->setFrameShadow(QFrame::Sunken);
-    m_idTitlePanel->setAlignment(Qt::AlignCenter);
-    m_idTitlePanel->setFont(pixelFont(kArial, 11, true));
-    m_idTitlePanel->setGeometry(200, 4, 426, 30);
-
-    QFrame *panel2 = makePanel(page, QStringLiteral("Panel2"), QRect(200, 34, 426, 317));
-    m_idTableGrid = new IdTableGridView(panel2);
-    m_idTableGrid->setObjectName(QStringLiteral("IdTableGrid"));
-    m_idTableGrid->setGeometry(6, 6, 414, 272);
-    m_idTableModel = new IdTableModel(&m_session.table(), this);
-    m_idTableGrid->setModel(m_idTableModel);
-
-    m_notesMemo = new QPlainTextEdit(panel2);
-    m_notesMemo->setObjectName(QStringLiteral("NotesMemo"));
-    m_notesMemo->setGeometry(6, 278, 414, 33);
-    m_notesMemo->setReadOnly(true);
-    m_notesMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_notesMemo->setFocusPolicy(Qt::ClickFocus);
-    // Only two or three lines fit, and a strip can have six: whenever a
-    // line is hidden, the scroll bar reaches it.
-    m_notesMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_notesMemo->setFont(pixelFont(kArial, 9));
-    QPalette face = m_notesMemo->palette();
-    face.setColor(QPalette::Base, face.color(QPalette::Button));
-    m_notesMemo->setPalette(face);
-}
-
 void TForm1::createDetailsPage(QWidget *page)
 {
     QFrame *panel = makePanel(page, QStringLiteral("PatSpecPanel"), QRect(8, 8, 617, 313));
@@ -473,74 +386,54 @@ void TForm1::createDetailsPage(QWidget *page)
     setTabOrder(m_userNotesMemo, m_dateEdit);
 }
 
-void TForm1::createResultsPage(QWidget *page)
+void TForm1::createResultsCommands()
 {
-    QFrame *panel = makePanel(page, QStringLiteral("ReviewPanel"), QRect(4, 4, 622, 349));
-    m_reviewGrid = new ReviewGridView(panel);
-    m_reviewGrid->setObjectName(QStringLiteral("ReviewGrid"));
-    m_reviewGrid->setGeometry(1, 1, 620, 347);
-
     ResultsCommands::Hooks hooks;
     hooks.recordFields = [this] { return recordFields(); };
     hooks.fieldCaption = [this](int field) { return fieldCaption(field); };
     hooks.showPage = [this](Page page) { showPage(page); };
     hooks.currentPage = [this] { return currentPage(); };
-    m_resultsCommands = new ResultsCommands(this, m_reviewGrid, m_workDir, std::move(hooks));
-    m_reviewModel = new ReviewGridModel(&m_resultsCommands->document(), this);
-    m_reviewGrid->setModel(m_reviewModel);
+    m_resultsCommands = new ResultsCommands(this, m_resultsPage->grid(), m_workDir, std::move(hooks));
+    m_resultsPage->showDocument(&m_resultsCommands->document());
 
     const ResultsDocument *document = &m_resultsCommands->document();
     connect(document, &ResultsDocument::changedStateChanged, this, &QWidget::setWindowModified);
     connect(document, &ResultsDocument::resetDone, this, &TForm1::RecordCommands);
     connect(document, &ResultsDocument::inserted, this, &TForm1::RecordCommands);
     connect(document, &ResultsDocument::removed, this, &TForm1::RecordCommands);
-    connect(m_reviewGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TForm1::RecordCommands);
+    connect(m_resultsPage, &ResultsPage::highlightChanged, this, &TForm1::RecordCommands);
     connect(m_resultsCommands, &ResultsCommands::fileNameChanged, this, &TForm1::showResultsFileName);
+
+    connect(m_resultsPage, &ResultsPage::recordActivated, this, &TForm1::ReviewGridDblClick);
+    connect(m_resultsPage, &ResultsPage::rowMoved, this, &TForm1::ReviewGridRowMoved);
+    connect(m_resultsPage, &ResultsPage::recordMenuRequested, this, [this](int row, const QPoint &globalPos) {
+        ReviewGridMouseUp(row);
+        m_reviewPopupMenu->popup(globalPos);
+    });
 }
 
-void TForm1::setUpTestsGrid()
+void TForm1::connectIdentification()
 {
-    m_testsGrid->setFont(pixelFont(kArial, 9));
-    m_testsGrid->verticalHeader()->setDefaultSectionSize(14);
-    m_testsGrid->setColumnWidth(TestsGridModel::ResultColumn, 15);
-    m_testsGrid->setColumnWidth(TestsGridModel::CodeColumn, 30);
-    m_testsGrid->setColumnWidth(TestsGridModel::NameColumn, 150);
-
-    connect(m_testsGrid, &TestsGridView::keyTyped, this, [this](QChar key) { TestsGridKeyPress(key, true); });
-    connect(m_testsGrid, &TestsGridView::rowDoubleClicked, this, &TForm1::TestsGridDblClick);
-    connect(m_testsGrid, &TestsGridView::currentRowChanged, this,
+    IdentificationPage *page = m_identification;
+    connect(page, &IdentificationPage::testKeyTyped, this, [this](QChar key) { TestsGridKeyPress(key, true); });
+    connect(page, &IdentificationPage::testDoubleClicked, this, &TForm1::TestsGridDblClick);
+    connect(page, &IdentificationPage::currentTestRowChanged, this,
             [this](int row) { m_session.setCurrentTestRow(row); });
-    connect(m_testsGrid, &TestsGridView::contextMenuAt, this, [this](int row, const QPoint &globalPos) {
+    connect(page, &IdentificationPage::testMenuRequested, this, [this](int row, const QPoint &globalPos) {
         TestsGridMouseUp(row);
         m_testPopupMenu->popup(globalPos);
     });
 
-    m_octCodeEdit->setKeyFilter([this](QChar key, int caret) { return m_session.OctCodeEditKeyPress(key, caret); });
-    connect(m_octCodeEdit, &OctalCodeEdit::edited, this, [this](const QString &text) {
+    page->setOctalKeyFilter([this](QChar key, int caret) { return m_session.OctCodeEditKeyPress(key, caret); });
+    connect(page, &IdentificationPage::octalCodeEdited, this, [this](const QString &text) {
         m_session.octCodeEdited(text);
         refreshIdentification();
     });
-}
 
-void TForm1::setUpIdTableGrid()
-{
-    const QFont gridFont = pixelFont(kArial, 9);
-    m_idTableGrid->setFont(gridFont);
-    m_idTableGrid->horizontalHeader()->setFont(gridFont);
-    m_idTableGrid->verticalHeader()->setFont(gridFont);
-    m_idTableGrid->verticalHeader()->setDefaultSectionSize(15);
-    m_idTableGrid->horizontalHeader()->setFixedHeight(15);
-    m_idTableGrid->setRowHeight(IdTable::HumanIsolateRow - 1, 16);
-    idtablelayout::ColumnWidths widths;
-    widths.fill(103);
-    widths[0] = 98;
-    m_idTableGrid->setColumnWidths(widths);
-    m_idTableModel->tableChanged();
-
-    connect(m_idTableGrid, &IdTableGridView::cellActivated, this, &TForm1::IdTableGridDblClick);
-    connect(m_idTableGrid, &IdTableGridView::currentCellChanged, this,
+    connect(page, &IdentificationPage::organismActivated, this, &TForm1::IdTableGridDblClick);
+    connect(page, &IdentificationPage::currentCellChanged, this,
             [this](int column, int row) { m_session.setCurrentCell(column, row); });
-    connect(m_idTableGrid, &IdTableGridView::contextMenuAt, this,
+    connect(page, &IdentificationPage::organismMenuRequested, this,
             [this](int column, int row, const QPoint &globalPos) {
                 if (IdTableGridMouseUp(column, row)) {
                     IdPopupMenuPopup();
@@ -609,11 +502,9 @@ void TForm1::FormCreate()
 
     // 5. and 6. The test grid and the identification grid.
     createPopupMenus();
-    setUpTestsGrid();
-    setUpIdTableGrid();
+    connectIdentification();
 
-    // 7. and 8. The review grid, and the current results file in it.
-    setUpReviewGrid();
+    // 7. and 8. The current results file in the review grid.
     LoadResults(QStringLiteral("crvle.cvr"));
     m_resultsCommands->tellAboutOtherJournals();
 
@@ -648,11 +539,8 @@ void TForm1::nameInputs()
     name(m_sourceCombo, m_sourceLabel->text());
     name(m_userNotesMemo, labelText("UserNotesLabel"));
     name(m_dateEdit, labelText("DateLabel"));
-    name(m_octCodeEdit, labelText("OctCodeLabel"));
-    name(m_testsGrid, QStringLiteral("Test results"));
-    name(m_idTableGrid, QStringLiteral("Identification table"));
-    name(m_notesMemo, QStringLiteral("Comments"));
-    name(m_reviewGrid, QStringLiteral("Results file records"));
+    m_identification->nameInputs();
+    m_resultsPage->nameInputs();
     for (QToolButton *button : m_speedButtons)
         name(button, button->toolTip());
 }
@@ -664,13 +552,13 @@ void TForm1::focusFirstField(int index)
     QWidget *first = nullptr;
     switch (Page(index)) {
     case Page::Identification:
-        first = m_testsGrid;
+        first = m_identification->firstField();
         break;
     case Page::Details:
         first = m_accNumEdit;
         break;
     case Page::Results:
-        first = m_reviewGrid;
+        first = m_resultsPage->firstField();
         break;
     }
     if (first)
@@ -793,13 +681,12 @@ void TForm1::SystemMenu(int tag)
     m_currentSystem = tag;
     m_sysTitlePanel->setText(system->title);
     m_sysIdPanel->setText(system->id);
-    m_idTitlePanel->setText(QStringLiteral("IDENTIFICATION TABLE for ") + m_sysTitlePanel->text());
+    m_identification->showSystemTitle(m_sysTitlePanel->text());
     const std::vector<DataProblem> warnings = load.warnings();
     // Resets the results, sets the octal code field up and computes the
     // first identification of the new system.
     m_session.setSystem(*system, std::move(load.data));
-    m_testsModel->reload();
-    OctCodeReset();
+    m_identification->systemChanged();
     refreshIdentification();
     showPage(Page::Identification);
 
@@ -816,71 +703,9 @@ void TForm1::SystemMenu(int tag)
     }
 }
 
-void TForm1::OctCodeReset()
-{
-    const TestEntry &entry = m_session.entry();
-    // Up to 42 tests the code fits in a fixed-pitch font; longer codes need
-    // the narrower proportional one. The size is the window's to scale.
-    QFont font = m_octCodeEdit->font();
-    font.setFamily(entry.usesProportionalFont() ? kArial : QStringLiteral("Courier New"));
-    m_octCodeEdit->setFont(font);
-    const int width = QFontMetrics(font).horizontalAdvance(entry.octalCode()) + 4;
-    m_octCodeEdit->resize(width, m_octCodeEdit->height());
-}
-
 void TForm1::refreshIdentification()
 {
-    const TestEntry &entry = m_session.entry();
-    m_testsModel->resultsChanged();
-    m_testsGrid->showCurrentRow(entry.currentRow());
-    m_octCodeEdit->showText(entry.fieldText());
-
-    if (m_session.calculationCount() != m_shownCalculation) {
-        m_shownCalculation = m_session.calculationCount();
-        m_idTableModel->tableChanged();
-
-        // The comment memo: its lines and its first line in view (its
-        // scroll bar comes whenever lines are hidden).
-        const QStringList &notes = m_session.notes();
-        const QString memoText = notes.join(QLatin1Char('\n'));
-        if (m_notesMemo->toPlainText() != memoText)
-            m_notesMemo->setPlainText(memoText);
-        m_notesMemo->moveCursor(QTextCursor::Start);
-        m_notesMemo->ensureCursorVisible();
-
-        AdjustIdTableCols();
-        if (m_session.lastWasNewProfile())
-            m_idTableGrid->scrollToFirstOrganism();
-    } else {
-        m_idTableModel->tableChanged();
-    }
-    const IdSession::Cell cell = m_session.currentCell();
-    m_idTableGrid->showCurrentCell(cell.column, cell.row);
-}
-
-void TForm1::AdjustIdTableCols()
-{
-    const QFont font = m_idTableGrid->font();
-    if (font != m_measuredFont) {
-        m_measuredFont = font;
-        m_textWidths.clear();
-    }
-    const QFontMetrics metrics(font);
-    // The table's texts repeat from one keystroke to the next; each is
-    // measured once per font.
-    auto measure = [&](const QString &text) {
-        auto it = m_textWidths.constFind(text);
-        if (it != m_textWidths.constEnd())
-            return *it;
-        if (m_textWidths.size() > 4000)
-            m_textWidths.clear();
-        const int width = metrics.horizontalAdvance(text);
-        m_textWidths.insert(text, width);
-        return width;
-    };
-    const idtablelayout::ColumnWidths widths = idtablelayout::AdjustIdTableCols(
-        m_session.table(), m_idTableGrid->gridWidth(), m_idTableGrid->tableColumnWidth(0), measure);
-    m_idTableGrid->setColumnWidths(widths);
+    m_identification->refresh();
 }
 
 void TForm1::TestsGridKeyPress(QChar key, bool fromGrid)
@@ -902,7 +727,7 @@ void TForm1::TestsGridDblClick()
 void TForm1::TestsGridMouseUp(int row)
 {
     m_session.TestsGridMouseUp(row);
-    m_testsGrid->showCurrentRow(m_session.entry().currentRow());
+    m_identification->showCurrentTestRow(m_session.entry().currentRow());
 }
 
 void TForm1::PositiveResultClick()
@@ -931,7 +756,7 @@ bool TForm1::IdTableGridMouseUp(int column, int row)
     const bool offered = m_session.IdTableGridMouseUp(column, row);
     if (offered) {
         const IdSession::Cell cell = m_session.currentCell();
-        m_idTableGrid->showCurrentCell(cell.column, cell.row);
+        m_identification->showCurrentCell(cell.column, cell.row);
     }
     return offered;
 }
@@ -956,26 +781,6 @@ void TForm1::ExtraTestsOrgClick()
     refreshIdentification();
 }
 
-void TForm1::setUpReviewGrid()
-{
-    const QFont gridFont = pointFont(kMsSansSerif, 8);
-    m_reviewGrid->setFont(gridFont);
-    m_reviewGrid->horizontalHeader()->setFont(gridFont);
-    m_reviewGrid->verticalHeader()->setFont(gridFont);
-    m_reviewGrid->verticalHeader()->setDefaultSectionSize(18);
-    const auto widths = reviewGridWidths();
-    m_reviewGrid->verticalHeader()->setFixedWidth(widths[0]);
-    for (int column = 1; column <= ResultsFieldCount; ++column)
-        m_reviewGrid->setColumnWidth(column - 1, widths[size_t(column)]);
-
-    connect(m_reviewGrid, &ReviewGridView::rowDoubleClicked, this, &TForm1::ReviewGridDblClick);
-    connect(m_reviewGrid, &ReviewGridView::rowMoved, this, &TForm1::ReviewGridRowMoved);
-    connect(m_reviewGrid, &ReviewGridView::contextMenuAt, this, [this](int row, const QPoint &globalPos) {
-        ReviewGridMouseUp(row);
-        m_reviewPopupMenu->popup(globalPos);
-    });
-}
-
 void TForm1::createSortForm()
 {
     if (m_sortForm)
@@ -990,7 +795,7 @@ void TForm1::createSortForm()
         const int selected = selectedRecordRow();
         sortResults(m_resultsCommands->document(), gridColumn, isDateColumn, descending, QDate::currentDate(),
                     dateformat::localeDateSeparator(), QLocale());
-        m_reviewGrid->selectRow(selected);
+        reviewGrid()->selectRow(selected);
     });
 }
 
@@ -1002,6 +807,11 @@ void TForm1::showPage(Page page)
 Page TForm1::currentPage() const
 {
     return Page(m_notebook->currentIndex());
+}
+
+ReviewGridView *TForm1::reviewGrid() const
+{
+    return m_resultsPage->grid();
 }
 
 const ResultsDocument &TForm1::results() const
@@ -1021,7 +831,7 @@ QString TForm1::ResultsFileName() const
 
 int TForm1::selectedRecordRow() const
 {
-    return m_reviewGrid->selectedRow();
+    return reviewGrid()->selectedRow();
 }
 
 void TForm1::RecordCommands()
@@ -1104,7 +914,7 @@ QStringList TForm1::recordFields() const
     }
     QStringList fields(ResultsFieldCount, QString());
     fields[SysIdField] = m_sysIdPanel->text();
-    fields[OctIndexField] = m_octCodeEdit->text();
+    fields[OctIndexField] = m_identification->octalCode();
     fields[PreferredOrganismIdField] = organism;
     fields[ProbabilityField] = probability;
     fields[PercentProbField] = percent;
@@ -1210,7 +1020,7 @@ void TForm1::ReviewGridDblClick()
 void TForm1::ReviewGridMouseUp(int row)
 {
     if (row >= 0)
-        m_reviewGrid->selectRow(row);
+        reviewGrid()->selectRow(row);
 }
 
 void TForm1::ReviewGridRowMoved(int from, int to)
@@ -1241,7 +1051,7 @@ report::Input TForm1::reportInput() const
     details.source = m_details->source();
     details.notesLines = m_details->notesLines();
     return report::reportInput(m_session, QString::fromLatin1(ProgramTitle), m_sysTitlePanel->text(), details,
-                               findChild<QLabel *>(QStringLiteral("OctCodeLabel"))->text());
+                               m_identification->octalCodeCaption());
 }
 
 void TForm1::Print1Click()

@@ -7,8 +7,6 @@
 #include "ui/shared/notebookpage.h"
 #include "ui/shared/userdialogs.h"
 
-#include <QFont>
-#include <QHash>
 #include <QMainWindow>
 
 #include <memory>
@@ -27,16 +25,12 @@ class QTableView;
 class QToolButton;
 class DetailsPage;
 class QPrinter;
-class IdTableGridView;
 class ResultsCommands;
-class ReviewGridModel;
 class ReviewGridView;
 class TElasticForm;
 class TSortForm;
-class IdTableModel;
-class OctalCodeEdit;
-class TestsGridModel;
-class TestsGridView;
+class IdentificationPage;
+class ResultsPage;
 
 // The main window. It owns the state of the whole run: the configuration
 // and SystemTable, the current system's tables, the test entry, the
@@ -104,7 +98,7 @@ public:
     QStringList recordFields() const;
     // The highlighted record, or -1.
     int selectedRecordRow() const;
-    ReviewGridView *reviewGrid() const { return m_reviewGrid; }
+    ReviewGridView *reviewGrid() const;
     QMenu *reviewPopupMenu() const { return m_reviewPopupMenu; }
     TSortForm *sortForm() const { return m_sortForm; }
     DetailsPage *details() const { return m_details; }
@@ -152,9 +146,8 @@ private:
     void createToolPanel(QWidget *client);
     void createStatusPanel(QWidget *client);
     void createNotebook(QWidget *client);
-    void createIdentificationPage(QWidget *page);
     void createDetailsPage(QWidget *page);
-    void createResultsPage(QWidget *page);
+    void createResultsCommands();
 
     // Creation steps, in order.
     void FormCreate();
@@ -168,16 +161,12 @@ private:
     // Checks the System menu item of the current system only.
     void markCurrentSystem();
 
-    void setUpTestsGrid();
-    void setUpIdTableGrid();
+    // The identification page's actions go to the handlers.
+    void connectIdentification();
     void createPopupMenus();
     void showError(const QString &text);
-    // Sets the octal code field's font and width for the current system.
-    void OctCodeReset();
     // Shows the entry's and the table's state after a handler ran.
     void refreshIdentification();
-    void AdjustIdTableCols();
-    void setUpReviewGrid();
     // Sort needs a record; Insert, Replace, Delete and Recall a
     // highlighted one.
     void RecordCommands();
@@ -192,9 +181,6 @@ private:
     SystemConfig m_config;
     int m_currentSystem = 0;
     IdSession m_session;
-    int m_shownCalculation = -1;
-    QFont m_measuredFont;
-    QHash<QString, int> m_textWidths;
 
     // Controls.
     QFrame *m_toolPanel = nullptr;
@@ -202,18 +188,12 @@ private:
     QLabel *m_accDisplayLabel = nullptr;
     QLabel *m_nameDisplayLabel = nullptr;
     QTabWidget *m_notebook = nullptr;
+    IdentificationPage *m_identification = nullptr;
+    ResultsPage *m_resultsPage = nullptr;
     QFrame *m_statusPanel = nullptr;
     QLabel *m_sysIdPanel = nullptr;
     QLabel *m_sysTitlePanel = nullptr;
     QLabel *m_saveTitlePanel = nullptr;
-
-    OctalCodeEdit *m_octCodeEdit = nullptr;
-    TestsGridView *m_testsGrid = nullptr;
-    QLabel *m_idTitlePanel = nullptr;
-    IdTableGridView *m_idTableGrid = nullptr;
-    QPlainTextEdit *m_notesMemo = nullptr;
-    TestsGridModel *m_testsModel = nullptr;
-    IdTableModel *m_idTableModel = nullptr;
 
     QLabel *m_accNumLabel = nullptr;
     QLabel *m_specLabel = nullptr;
@@ -226,8 +206,6 @@ private:
     QLineEdit *m_dateEdit = nullptr;
     QPushButton *m_clearButton = nullptr;
 
-    ReviewGridView *m_reviewGrid = nullptr;
-    ReviewGridModel *m_reviewModel = nullptr;
     TSortForm *m_sortForm = nullptr;
     DetailsPage *m_details = nullptr;
     ResultsCommands *m_resultsCommands = nullptr;
