@@ -24,16 +24,12 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPrinter>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QToolButton>
@@ -56,15 +52,6 @@ QLabel *makeStatusPanel(QWidget *parent, const QString &name, const QString &tex
     panel->setToolTip(hint);
     panel->setIndent(2);
     return panel;
-}
-
-// Right-aligned label that ends at x = `right`.
-QLabel *makeRightLabel(QWidget *parent, const QString &name, const QString &text, int right, int y)
-{
-    auto *label = makeLabel(parent, name, text, pointFont(kArial, 10, true));
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setGeometry(right - 190, y, 190, 18);
-    return label;
 }
 
 } // namespace
@@ -290,13 +277,12 @@ void TForm1::createNotebook(QWidget *client)
 
     // Created in their tab order, which is the keyboard focus order too.
     m_identification = new IdentificationPage(m_session);
-    auto *details = new QWidget;
-    createDetailsPage(details);
+    m_details = new DetailsPage;
     m_resultsPage = new ResultsPage;
     const QFont pageFont = pixelFont(QStringLiteral("System"), 13, true);
     const std::pair<QWidget *, const char *> pages[] = {
         {m_identification, "Organism Identification"},
-        {details, "Patient/Specimen Details"},
+        {m_details, "Patient/Specimen Details"},
         {m_resultsPage, "Results File"},
     };
     for (const auto &[page, caption] : pages) {
@@ -304,86 +290,11 @@ void TForm1::createNotebook(QWidget *client)
         m_notebook->addTab(page, QString::fromLatin1(caption));
     }
 
+    // The tool bar shows whose details are on the details page.
+    connect(m_details, &DetailsPage::accNumChanged, m_accDisplayLabel, &QLabel::setText);
+    connect(m_details, &DetailsPage::nameChanged, m_nameDisplayLabel, &QLabel::setText);
+
     createResultsCommands();
-}
-void TForm1::createDetailsPage(QWidget *page)
-{
-    QFrame *panel = makePanel(page, QStringLiteral("PatSpecPanel"), QRect(8, 8, 617, 313));
-    const QFont fieldFont = pointFont(kArial, 10);
-
-    m_accNumLabel = makeRightLabel(panel, QStringLiteral("AccNumLabel"), QStringLiteral("Accession Number"), 197, 24);
-    QLabel *nameLabel = makeRightLabel(panel, QStringLiteral("NameLabel"), QStringLiteral("Name"), 197, 72);
-    m_specLabel = makeRightLabel(panel, QStringLiteral("SpecLabel"), QStringLiteral("Specimen Type"), 197, 120);
-    m_sourceLabel =
-        makeRightLabel(panel, QStringLiteral("SourceLabel"), QStringLiteral("Source (Ward/Location)"), 197, 168);
-    QLabel *notesLabel = makeRightLabel(panel, QStringLiteral("UserNotesLabel"), QStringLiteral("Notes"), 197, 216);
-    QLabel *dateLabel = makeLabel(panel, QStringLiteral("DateLabel"), QStringLiteral("Date"),
-                                  pointFont(kArial, 10, true));
-    dateLabel->setGeometry(456, 24, 38, 18);
-
-    auto makeEdit = [&](const QString &name, const QRect &geometry, int maxLength) {
-        auto *edit = new QLineEdit(panel);
-        edit->setObjectName(name);
-        edit->setFont(fieldFont);
-        edit->setGeometry(geometry);
-        if (maxLength > 0)
-            edit->setMaxLength(maxLength);
-        return edit;
-    };
-    m_accNumEdit = makeEdit(QStringLiteral("AccNumEdit"), QRect(208, 21, 121, 24), 10);
-    m_nameEdit = makeEdit(QStringLiteral("NameEdit"), QRect(208, 69, 233, 24), 24);
-    m_dateEdit = makeEdit(QStringLiteral("DateEdit"), QRect(496, 21, 73, 24), 0);
-
-    auto makeCombo = [&](const QString &name, int y) {
-        auto *combo = new QComboBox(panel);
-        combo->setObjectName(name);
-        combo->setFont(fieldFont);
-        combo->setEditable(true);
-        combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->setMaxVisibleItems(12);
-        combo->lineEdit()->setMaxLength(20);
-        combo->setGeometry(208, y, 233, 24);
-        return combo;
-    };
-    m_specCombo = makeCombo(QStringLiteral("SpecCombo"), 117);
-    m_sourceCombo = makeCombo(QStringLiteral("SourceCombo"), 165);
-
-    m_userNotesMemo = new QPlainTextEdit(panel);
-    m_userNotesMemo->setObjectName(QStringLiteral("UserNotesMemo"));
-    m_userNotesMemo->setFont(fieldFont);
-    m_userNotesMemo->setGeometry(208, 213, 369, 73);
-    m_userNotesMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_userNotesMemo->setTabChangesFocus(true);
-
-    m_clearButton = new QPushButton(QStringLiteral("&Clear"), page);
-    m_clearButton->setObjectName(QStringLiteral("ClearButton"));
-    m_clearButton->setFont(pointFont(kMsSansSerif, 8));
-    m_clearButton->setGeometry(280, 328, 75, 25);
-    m_clearButton->setToolTip(QStringLiteral("Clear all fields except Date"));
-
-    DetailsPage::Controls controls;
-    controls.accNumEdit = m_accNumEdit;
-    controls.nameEdit = m_nameEdit;
-    controls.specCombo = m_specCombo;
-    controls.sourceCombo = m_sourceCombo;
-    controls.userNotesMemo = m_userNotesMemo;
-    controls.dateEdit = m_dateEdit;
-    controls.clearButton = m_clearButton;
-    controls.accDisplayLabel = m_accDisplayLabel;
-    controls.nameDisplayLabel = m_nameDisplayLabel;
-    controls.accNumLabel = m_accNumLabel;
-    controls.nameLabel = nameLabel;
-    controls.specLabel = m_specLabel;
-    controls.sourceLabel = m_sourceLabel;
-    controls.notesLabel = notesLabel;
-    controls.dateLabel = dateLabel;
-    m_details = new DetailsPage(controls, this);
-
-    setTabOrder(m_accNumEdit, m_nameEdit);
-    setTabOrder(m_nameEdit, m_specCombo);
-    setTabOrder(m_specCombo, m_sourceCombo);
-    setTabOrder(m_sourceCombo, m_userNotesMemo);
-    setTabOrder(m_userNotesMemo, m_dateEdit);
 }
 
 void TForm1::createResultsCommands()
@@ -512,7 +423,7 @@ void TForm1::FormCreate()
     m_details->loadWordLists(m_workDir);
 
     // 10. The date field shows today in the program's short date format.
-    m_dateEdit->setText(dateformat::formatShortDate(QDate::currentDate()));
+    m_details->setDate(dateformat::formatShortDate(QDate::currentDate()));
 
     // 12. The start-up system. Without one the status bar names none.
     chooseStartupSystem();
@@ -524,25 +435,11 @@ void TForm1::FormCreate()
 
 void TForm1::nameInputs()
 {
-    // Screen readers name each input after the caption beside it. Labels
-    // are not made buddies: a buddy label would take an "&" in a caption
-    // from crvle.ini as an access key and hide it.
-    auto name = [](QWidget *input, const QString &caption) {
-        input->setAccessibleName(caption.trimmed());
-        if (auto *combo = qobject_cast<QComboBox *>(input))
-            combo->lineEdit()->setAccessibleName(caption.trimmed());
-    };
-    auto labelText = [this](const char *label) { return findChild<QLabel *>(QString::fromLatin1(label))->text(); };
-    name(m_accNumEdit, m_accNumLabel->text());
-    name(m_nameEdit, labelText("NameLabel"));
-    name(m_specCombo, m_specLabel->text());
-    name(m_sourceCombo, m_sourceLabel->text());
-    name(m_userNotesMemo, labelText("UserNotesLabel"));
-    name(m_dateEdit, labelText("DateLabel"));
     m_identification->nameInputs();
+    m_details->nameInputs();
     m_resultsPage->nameInputs();
     for (QToolButton *button : m_speedButtons)
-        name(button, button->toolTip());
+        nameInput(button, button->toolTip());
 }
 
 void TForm1::focusFirstField(int index)
@@ -555,7 +452,7 @@ void TForm1::focusFirstField(int index)
         first = m_identification->firstField();
         break;
     case Page::Details:
-        first = m_accNumEdit;
+        first = m_details->firstField();
         break;
     case Page::Results:
         first = m_resultsPage->firstField();
@@ -568,9 +465,7 @@ void TForm1::focusFirstField(int index)
 void TForm1::applyCaptions(const Captions &captions)
 {
     m_notebook->setTabText(int(Page::Details), captions.specDetailsTitle);
-    m_accNumLabel->setText(captions.accNumCaption);
-    m_specLabel->setText(captions.specTypeCaption);
-    m_sourceLabel->setText(captions.sourceCaption);
+    m_details->setCaptions(captions);
 }
 
 void TForm1::buildSystemMenu()
@@ -918,35 +813,36 @@ QStringList TForm1::recordFields() const
     fields[PreferredOrganismIdField] = organism;
     fields[ProbabilityField] = probability;
     fields[PercentProbField] = percent;
-    fields[DateField] = m_details->date();
-    fields[SpecNumField] = m_details->accNum();
-    fields[NameField] = m_details->name();
-    fields[SpecimenField] = m_details->specimen();
-    fields[SourceField] = m_details->source();
-    const QStringList notes = m_details->notesLines();
+    const report::Details details = m_details->details();
+    fields[DateField] = details.date;
+    fields[SpecNumField] = details.accNum;
+    fields[NameField] = details.name;
+    fields[SpecimenField] = details.specimen;
+    fields[SourceField] = details.source;
     for (int line = 0; line < 4; ++line)
-        fields[NotesLine1Field + line] = notes.value(line);
+        fields[NotesLine1Field + line] = details.notesLines.value(line);
     return fields;
 }
 
 QString TForm1::fieldCaption(int field) const
 {
+    using Field = DetailsPage::Field;
     switch (field) {
     case DateField:
-        return m_details->captionOf(m_dateEdit);
+        return m_details->caption(Field::Date);
     case SpecNumField:
-        return m_details->captionOf(m_accNumEdit);
+        return m_details->caption(Field::AccNum);
     case NameField:
-        return m_details->captionOf(m_nameEdit);
+        return m_details->caption(Field::Name);
     case SpecimenField:
-        return m_details->captionOf(m_specCombo);
+        return m_details->caption(Field::Specimen);
     case SourceField:
-        return m_details->captionOf(m_sourceCombo);
+        return m_details->caption(Field::Source);
     case NotesLine1Field:
     case NotesLine2Field:
     case NotesLine3Field:
     case NotesLine4Field:
-        return m_details->notesCaption();
+        return m_details->caption(Field::Notes);
     default:
         return reviewGridHeadings().value(gridColumnOfField(field));
     }
@@ -1037,21 +933,8 @@ QPrinter *TForm1::printer()
 
 report::Input TForm1::reportInput() const
 {
-    report::Details details;
-    details.accNumLabel = m_accNumLabel->text();
-    details.dateLabel = findChild<QLabel *>(QStringLiteral("DateLabel"))->text();
-    details.nameLabel = findChild<QLabel *>(QStringLiteral("NameLabel"))->text();
-    details.specimenLabel = m_specLabel->text();
-    details.sourceLabel = m_sourceLabel->text();
-    details.notesLabel = findChild<QLabel *>(QStringLiteral("UserNotesLabel"))->text();
-    details.accNum = m_details->accNum();
-    details.date = m_details->date();
-    details.name = m_details->name();
-    details.specimen = m_details->specimen();
-    details.source = m_details->source();
-    details.notesLines = m_details->notesLines();
-    return report::reportInput(m_session, QString::fromLatin1(ProgramTitle), m_sysTitlePanel->text(), details,
-                               m_identification->octalCodeCaption());
+    return report::reportInput(m_session, QString::fromLatin1(ProgramTitle), m_sysTitlePanel->text(),
+                               m_details->details(), m_identification->octalCodeCaption());
 }
 
 void TForm1::Print1Click()

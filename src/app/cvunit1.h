@@ -13,29 +13,25 @@
 
 class QAction;
 class QActionGroup;
-class QComboBox;
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
-class QPushButton;
 class QTabWidget;
-class QTableView;
 class QToolButton;
 class DetailsPage;
+class IdentificationPage;
 class QPrinter;
 class ResultsCommands;
+class ResultsPage;
 class ReviewGridView;
 class TElasticForm;
 class TSortForm;
-class IdentificationPage;
-class ResultsPage;
 
 // The main window. It owns the state of the whole run: the configuration
 // and SystemTable, the current system's tables, the test entry, the
 // identification table and the details. The engine objects hold the texts;
-// the controls show them and forward the user's actions.
+// the pages show them and forward the user's actions to the window's
+// handlers; the window holds the menus, the tool bar and the status bar.
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
@@ -146,7 +142,6 @@ private:
     void createToolPanel(QWidget *client);
     void createStatusPanel(QWidget *client);
     void createNotebook(QWidget *client);
-    void createDetailsPage(QWidget *page);
     void createResultsCommands();
 
     // Creation steps, in order.
@@ -185,29 +180,19 @@ private:
     // Controls.
     QFrame *m_toolPanel = nullptr;
     QToolButton *m_speedButtons[4] = {};
+    // The accession number and the name as the details page has them.
     QLabel *m_accDisplayLabel = nullptr;
     QLabel *m_nameDisplayLabel = nullptr;
     QTabWidget *m_notebook = nullptr;
     IdentificationPage *m_identification = nullptr;
+    DetailsPage *m_details = nullptr;
     ResultsPage *m_resultsPage = nullptr;
     QFrame *m_statusPanel = nullptr;
     QLabel *m_sysIdPanel = nullptr;
     QLabel *m_sysTitlePanel = nullptr;
     QLabel *m_saveTitlePanel = nullptr;
 
-    QLabel *m_accNumLabel = nullptr;
-    QLabel *m_specLabel = nullptr;
-    QLabel *m_sourceLabel = nullptr;
-    QLineEdit *m_accNumEdit = nullptr;
-    QLineEdit *m_nameEdit = nullptr;
-    QComboBox *m_specCombo = nullptr;
-    QComboBox *m_sourceCombo = nullptr;
-    QPlainTextEdit *m_userNotesMemo = nullptr;
-    QLineEdit *m_dateEdit = nullptr;
-    QPushButton *m_clearButton = nullptr;
-
     TSortForm *m_sortForm = nullptr;
-    DetailsPage *m_details = nullptr;
     ResultsCommands *m_resultsCommands = nullptr;
     std::unique_ptr<QPrinter> m_printer;
     TElasticForm *m_elasticForm = nullptr;
@@ -230,13 +215,13 @@ private:
     RecordItems m_delete;
     RecordItems m_sort;
     RecordItems m_recall;
+    QMenu *m_reviewPopupMenu = nullptr;
     QMenu *m_systemMenu = nullptr;
     // The System menu's items that choose a system.
     QActionGroup *m_systemGroup = nullptr;
-    QMenu *m_reviewPopupMenu = nullptr;
+    QAction *m_viewActions[PageCount] = {};
     QMenu *m_testPopupMenu = nullptr;
     QMenu *m_idPopupMenu = nullptr;
     QAction *m_preferredOrg = nullptr;
     QAction *m_extraTestsOrg = nullptr;
-    QAction *m_viewActions[PageCount] = {};
 };
