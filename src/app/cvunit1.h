@@ -137,7 +137,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Building the controls at their design places.
+    // Building the controls at their design places: the menus and bars
+    // (cvunit1bars.cpp), then the notebook and its pages.
     void createMenus();
     void createToolPanel(QWidget *client);
     void createStatusPanel(QWidget *client);
