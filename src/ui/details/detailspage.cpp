@@ -1,5 +1,6 @@
 #include "ui/details/detailspage.h"
 
+#include "ui/details/limitvalidator.h"
 #include "ui/details/notesfield.h"
 
 #include "engine/config/systemconfig.h"
@@ -25,52 +26,12 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QToolTip>
-#include <QValidator>
 
 #include <algorithm>
 
 namespace {
 
 constexpr int MaxNotesLines = 4;
-
-// A field's limit holds for what the user types or pastes: a longer text
-// the program puts there (a recalled record, a long entry from a
-// word-list file) is shown whole, never cut, and the user may shorten it
-// but not lengthen it. A change past the limit is refused whole rather
-// than cut (a scanned barcode must never lose digits unnoticed). Line
-// breaks and other characters a results file line cannot hold become
-// blanks as they come in.
-class LimitValidator : public QValidator
-{
-public:
-    LimitValidator(int limit, QObject *parent) : QValidator(parent), m_limit(limit), m_allowance(limit) {}
-
-    int limit() const { return m_limit; }
-    // The text now in the field may stay as long as it is.
-    void follow(int length) { m_allowance = std::max(m_limit, length); }
-
-    State validate(QString &input, int &) const override
-    {
-        input = withoutLineBreakers(input);
-        return input.size() > m_allowance ? Invalid : Acceptable;
-    }
-
-private:
-    int m_limit;
-    int m_allowance;
-};
-
-LimitValidator *limiterOf(QLineEdit *edit)
-{
-    return const_cast<LimitValidator *>(dynamic_cast<const LimitValidator *>(edit->validator()));
-}
-
-void setWholeText(QLineEdit *edit, const QString &text)
-{
-    if (LimitValidator *limiter = limiterOf(edit))
-        limiter->follow(int(text.size()));
-    edit->setText(text);
-}
 
 // How many lines the notes take: a last line that is empty (Enter after
 // the last line) does not count.
