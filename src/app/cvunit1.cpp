@@ -1,104 +1,37 @@
 #include "app/cvunit1.h"
 
 #include "app/cvsplash.h"
-#include "app/glyphs.h"
 #include "app/htmlhelp.h"
 
 #include "engine/details/dateformat.h"
-#include "ui/entry/octalcodeedit.h"
-#include "ui/entry/testsgridmodel.h"
-#include "ui/entry/testsgridview.h"
-#include "ui/identification/idtablegridview.h"
-#include "engine/identification/idtablelayout.h"
-#include "ui/identification/idtablemodel.h"
-#include "ui/details/detailspage.h"
-#include "ui/elastic/elasticform1.h"
-#include "ui/elastic/elastfrm.h"
 #include "engine/report/reportinput.h"
+#include "engine/results/sortkeys.h"
+#include "ui/details/detailspage.h"
+#include "ui/elastic/elastfrm.h"
+#include "ui/elastic/elasticform1.h"
+#include "ui/identification/identificationpage.h"
 #include "ui/report/reportprinter.h"
 #include "ui/results/cvsort.h"
 #include "ui/results/resultscommands.h"
-#include "ui/results/reviewgridmodel.h"
+#include "ui/results/resultspage.h"
 #include "ui/results/reviewgridview.h"
-#include "engine/results/sortkeys.h"
 #include "ui/shared/busycursor.h"
 #include "ui/shared/designfonts.h"
+#include "ui/shared/designwidgets.h"
 #include "ui/shared/userdialogs.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QFile>
-#include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFrame>
-#include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPrinter>
-#include <QPushButton>
 #include <QScopeGuard>
-#include <QScrollBar>
 #include <QTabWidget>
-#include <QTableView>
 #include <QToolButton>
-
-namespace {
-
-const QString kArial = QStringLiteral("Arial");
-const QString kMsSansSerif = QStringLiteral("MS Sans Serif");
-
-QFrame *makePanel(QWidget *parent, const QString &name, const QRect &geometry,
-                  QFrame::Shadow shadow = QFrame::Sunken)
-{
-    auto *panel = new QFrame(parent);
-    panel->setObjectName(name);
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(shadow);
-    panel->setLineWidth(1);
-    panel->setGeometry(geometry);
-    return panel;
-}
-
-QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, const QFont &font)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setFont(font);
-    // Captions and titles come from crvle.ini; "<b>" there is text.
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-// A status bar panel: sunken, with a tool tip.
-QLabel *makeStatusPanel(QWidget *parent, const QString &name, const QString &text,
-                        const QString &hint)
-{
-    auto *panel = new QLabel(text, parent);
-    panel->setObjectName(name);
-    panel->setTextFormat(Qt::PlainText);
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Sunken);
-    panel->setFont(pixelFont(kMsSansSerif, 11));
-    panel->setToolTip(hint);
-    panel->setIndent(2);
-    return panel;
-}
-
-// Right-aligned label that ends at x = `right`.
-QLabel *makeRightLabel(QWidget *parent, const QString &name, const QString &text, int right, int y)
-{
-    auto *label = makeLabel(parent, name, text, pointFont(kArial, 10, true));
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setGeometry(right - 190, y, 190, 18);
-    return label;
-}
-
-} // namespace
 
 TForm1::TForm1(const QString &workDir, QWidget *parent)
     : QMainWindow(parent), m_workDir(workDir.isEmpty() ? QDir::currentPath() : workDir)
@@ -135,7 +68,7 @@ TForm1::TForm1(const QString &workDir, QWidget *parent)
     m_elasticForm = CreateElasticForm1(this);
     // A rescaling gives the identification grid's columns their scaled
     // design widths; they are fitted to their texts again.
-    connect(m_elasticForm, &TElasticForm::OnAfterResize, this, [this] { AdjustIdTableCols(); });
+    connect(m_elasticForm, &TElasticForm::OnAfterResize, m_identification, &IdentificationPage::AdjustIdTableCols);
 }
 
 TForm1::~TForm1()
@@ -147,427 +80,90 @@ TForm1::~TForm1()
     delete takeCentralWidget();
 }
 
-void TForm1::createMenus()
-{
-    QMenuBar *bar = menuBar();
-    bar->setObjectName(QStringLiteral("MainMenu1"));
-
-    // `keys`: the usual keys of the usual commands, the same on every
-    // desktop (the toolkit's standard keys differ from one to the next).
-    auto addAction = [this](QMenu *menu, const QString &name, const QString &caption,
-                            const QKeySequence &keys = QKeySequence()) {
-        auto *action = new QAction(caption, this);
-        action->setObjectName(name);
-        action->setShortcut(keys);
-        menu->addAction(action);
-        return action;
-    };
-
-    QMenu *file = bar->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("File1"));
-    connect(addAction(file, QStringLiteral("New1"), QStringLiteral("&New..."), QKeySequence(Qt::CTRL | Qt::Key_N)),
-            &QAction::triggered, this, &TForm1::New1Click);
-    connect(addAction(file, QStringLiteral("Open1"), QStringLiteral("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O)),
-            &QAction::triggered, this, &TForm1::Open1Click);
-    file->addSeparator();
-    connect(addAction(file, QStringLiteral("Save1"), QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S)),
-            &QAction::triggered, this, [this] { Save1Click(); });
-    connect(addAction(file, QStringLiteral("SaveAs1"), QStringLiteral("Save &As..."),
-                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
-            &QAction::triggered, this, &TForm1::SaveAs1Click);
-    connect(addAction(file, QStringLiteral("Export1"), QStringLiteral("&Export...")), &QAction::triggered, this,
-            &TForm1::Export1Click);
-    file->addSeparator();
-    connect(addAction(file, QStringLiteral("Print1"), QStringLiteral("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P)),
-            &QAction::triggered, this, &TForm1::Print1Click);
-    connect(addAction(file, QStringLiteral("PrintSetup1"), QStringLiteral("P&rint Setup...")), &QAction::triggered,
-            this, &TForm1::PrintSetup1Click);
-    file->addSeparator();
-    connect(addAction(file, QStringLiteral("Exit1"), QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q)),
-            &QAction::triggered, this, &TForm1::Exit1Click);
-
-    // The Edit menu and the review grid's menu hold the same commands; the
-    // two items of a pair run the same handler and are enabled together.
-    QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
-    edit->setObjectName(QStringLiteral("Edit1"));
-    m_reviewPopupMenu = new QMenu(this);
-    m_reviewPopupMenu->setObjectName(QStringLiteral("ReviewPopupMenu"));
-    struct RecordCommand
-    {
-        const char *name;
-        const char *caption;
-        void (TForm1::*handler)();
-        bool separatorAfter;
-    };
-    const RecordCommand commands[] = {
-        {"Append", "&Append...", &TForm1::Append1Click, false},
-        {"Insert", "&Insert...", &TForm1::Insert1Click, false},
-        {"Replace", "R&eplace...", &TForm1::Replace1Click, false},
-        {"Delete", "&Delete...", &TForm1::Delete1Click, true},
-        {"Sort", "&Sort...", &TForm1::Sort1Click, true},
-        {"Recall", "&Recall", &TForm1::Recall1Click, false},
-    };
-    for (const RecordCommand &command : commands) {
-        for (QMenu *menu : {edit, m_reviewPopupMenu}) {
-            const QString name = QString::fromLatin1(command.name) + (menu == edit ? QStringLiteral("1") : QStringLiteral("2"));
-            QAction *action = addAction(menu, name, QString::fromLatin1(command.caption));
-            connect(action, &QAction::triggered, this, command.handler);
-            if (command.separatorAfter)
-                menu->addSeparator();
-        }
-    }
-
-    m_systemMenu = bar->addMenu(QStringLiteral("&System"));
-    m_systemMenu->setObjectName(QStringLiteral("System1"));
-
-    QMenu *view = bar->addMenu(QStringLiteral("&View"));
-    view->setObjectName(QStringLiteral("View1"));
-    m_viewActions[0] = addAction(view, QStringLiteral("OrganismID1"), QStringLiteral("Page 1"));
-    m_viewActions[1] = addAction(view, QStringLiteral("PatientSpecimenData1"), QStringLiteral("Page 2"));
-    m_viewActions[2] = addAction(view, QStringLiteral("ReviewData1"), QStringLiteral("Page 3"));
-    connect(m_viewActions[0], &QAction::triggered, this, &TForm1::OrganismID1Click);
-    connect(m_viewActions[1], &QAction::triggered, this, &TForm1::PatientSpecimenData1Click);
-    connect(m_viewActions[2], &QAction::triggered, this, &TForm1::ReviewData1Click);
-
-    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
-    help->setObjectName(QStringLiteral("Help1"));
-    connect(addAction(help, QStringLiteral("Contents1"), QStringLiteral("&Contents"), QKeySequence(Qt::Key_F1)),
-            &QAction::triggered, this, &TForm1::Contents1Click);
-    connect(addAction(help, QStringLiteral("SearchforHelpOn1"), QStringLiteral("&Search for Help On...")),
-            &QAction::triggered, this, &TForm1::SearchforHelpOn1Click);
-    connect(addAction(help, QStringLiteral("HowtoUseHelp1"), QStringLiteral("&How to Use Help")),
-            &QAction::triggered, this, &TForm1::HowtoUseHelp1Click);
-    help->addSeparator();
-    connect(addAction(help, QStringLiteral("About1"), QStringLiteral("&About...")), &QAction::triggered, this,
-            &TForm1::About1Click);
-}
-
-void TForm1::createToolPanel(QWidget *client)
-{
-    m_toolPanel = makePanel(client, QStringLiteral("ToolPanel"), QRect(0, 0, DesignClientWidth, 30),
-                            QFrame::Raised);
-    m_toolPanel->setAutoFillBackground(true);
-
-    struct ButtonDesign
-    {
-        const char *name;
-        int x;
-        const char *hint;
-        const char *action;
-        QIcon (*glyph)();
-    };
-    const ButtonDesign buttons[] = {
-        {"SpeedButton1", 8, "New results file", "New1", glyphs::newFile},
-        {"SpeedButton2", 36, "Open results file", "Open1", glyphs::openFile},
-        {"SpeedButton3", 64, "Save results file", "Save1", glyphs::saveFile},
-        {"SpeedButton4", 104, "Print report", "Print1", glyphs::printReport},
-    };
-    for (int i = 0; i < 4; ++i) {
-        const ButtonDesign &design = buttons[i];
-        auto *button = new QToolButton(m_toolPanel);
-        button->setObjectName(QString::fromLatin1(design.name));
-        button->setGeometry(design.x, 3, 25, 25);
-        button->setIcon(design.glyph());
-        button->setAutoRaise(false);
-        button->setToolTip(QString::fromLatin1(design.hint));
-        // The button runs the menu command, so a disabled command disables it.
-        QAction *command = findChild<QAction *>(QString::fromLatin1(design.action));
-        connect(button, &QToolButton::clicked, command, &QAction::trigger);
-        connect(command, &QAction::enabledChanged, button, &QToolButton::setEnabled);
-        m_speedButtons[i] = button;
-    }
-
-    m_accDisplayLabel = makeLabel(m_toolPanel, QStringLiteral("AccDisplayLabel"), QString(),
-                                  pixelFont(kArial, 11, true));
-    m_accDisplayLabel->setGeometry(184, 8, 70, 15);
-    m_accDisplayLabel->setToolTip(QStringLiteral("The current accession number"));
-    m_nameDisplayLabel = makeLabel(m_toolPanel, QStringLiteral("NameDisplayLabel"), QString(),
-                                   pixelFont(kArial, 11, true));
-    m_nameDisplayLabel->setGeometry(256, 8, 370, 15);
-    m_nameDisplayLabel->setToolTip(QStringLiteral("The current name"));
-}
-
-void TForm1::createStatusPanel(QWidget *client)
-{
-    const int height = 19;
-    m_statusPanel = new QFrame(client);
-    m_statusPanel->setObjectName(QStringLiteral("StatusPanel"));
-    m_statusPanel->setGeometry(0, DesignClientHeight - height, DesignClientWidth, height);
-    m_statusPanel->setAutoFillBackground(true);
-
-    m_sysIdPanel = makeStatusPanel(m_statusPanel, QStringLiteral("SysIdPanel"), QStringLiteral("Q7R"),
-                                   QStringLiteral("The current system ID"));
-    m_sysIdPanel->setGeometry(0, 0, 33, height);
-    m_sysTitlePanel = makeStatusPanel(m_statusPanel, QStringLiteral("SysTitlePanel"),
-                                      QStringLiteral("SysTitlePanel"), QStringLiteral("The current system title"));
-    m_sysTitlePanel->setGeometry(33, 0, 281, height);
-    m_saveTitlePanel = makeStatusPanel(m_statusPanel, QStringLiteral("SaveTitlePanel"),
-                                       QStringLiteral("crvle.cvr"), QStringLiteral("The current results file"));
-    m_saveTitlePanel->setGeometry(314, 0, DesignClientWidth - 314, height);
-}
-
 void TForm1::createNotebook(QWidget *client)
 {
     m_notebook = new QTabWidget(client);
     m_notebook->setObjectName(QStringLiteral("TabbedNotebook1"));
     m_notebook->setGeometry(0, 30, DesignClientWidth, DesignClientHeight - 30 - 19);
-    m_notebook->tabBar()->setFont(pixelFont(kMsSansSerif, 11));
+    m_notebook->tabBar()->setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11));
     m_notebook->setAutoFillBackground(true);
 
+    // Created in their tab order, which is the keyboard focus order too.
+    m_identification = new IdentificationPage(m_session);
+    m_details = new DetailsPage;
+    m_resultsPage = new ResultsPage;
     const QFont pageFont = pixelFont(QStringLiteral("System"), 13, true);
-    const char *captions[] = {"Organism Identification", "Patient/Specimen Details", "Results File"};
-    QWidget *pages[3];
-    for (int i = 0; i < 3; ++i) {
-        pages[i] = new QWidget;
-        pages[i]->setFont(pageFont);
-        m_notebook->addTab(pages[i], QString::fromLatin1(captions[i]));
+    const std::pair<QWidget *, const char *> pages[] = {
+        {m_identification, "Organism Identification"},
+        {m_details, "Patient/Specimen Details"},
+        {m_resultsPage, "Results File"},
+    };
+    for (const auto &[page, caption] : pages) {
+        page->setFont(pageFont);
+        m_notebook->addTab(page, QString::fromLatin1(caption));
     }
-    createIdentificationPage(pages[0]);
-    createDetailsPage(pages[1]);
-    createResultsPage(pages[2]);
+
+    // The tool bar shows whose details are on the details page.
+    connect(m_details, &DetailsPage::accNumChanged, m_accDisplayLabel, &QLabel::setText);
+    connect(m_details, &DetailsPage::nameChanged, m_nameDisplayLabel, &QLabel::setText);
+
+    createResultsCommands();
 }
 
-void TForm1::createIdentificationPage(QWidget *page)
+void TForm1::createResultsCommands()
 {
-    QFrame *panel3 = makePanel(page, QStringLiteral("Panel3"), QRect(8, 4, 185, 54));
-    QLabel *title = makeLabel(panel3, QStringLiteral("TestResultsLabel"), QStringLiteral("TEST RESULTS"),
-                              pixelFont(kArial, 11, true));
-    title->setAlignment(Qt::AlignCenter);
-    title->setGeometry(2, 4, 181, 15);
-    auto *rule = new QFrame(panel3);
-    rule->setObjectName(QStringLiteral("Bevel1"));
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFrameShadow(QFrame::Raised);
-    rule->setGeometry(8, 21, 169, 3);
-    QLabel *octLabel = makeLabel(panel3, QStringLiteral("OctCodeLabel"), QStringLiteral("Octal Code "),
-                                 pixelFont(kArial, 11, true));
-    octLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    octLabel->setGeometry(4, 29, 77, 14);
-    m_octCodeEdit = new OctalCodeEdit(panel3);
-    m_octCodeEdit->setObjectName(QStringLiteral("OctCodeEdit"));
-    m_octCodeEdit->setGeometry(81, 29, 65, 14);
-    m_octCodeEdit->setFrame(false);
-    m_octCodeEdit->setFont(pixelFont(QStringLiteral("Courier New"), 11));
-    m_octCodeEdit->setTextMargins(0, 0, 0, 0);
-
-    QFrame *testsPanel = makePanel(page, QStringLiteral("TestsPanel"), QRect(8, 58, 185, 292));
-    m_testsGrid = new TestsGridView(testsPanel);
-    m_testsGrid->setObjectName(QStringLiteral("TestsGrid"));
-    m_testsGrid->setGeometry(1, 1, 183, 290);
-    m_testsModel = new TestsGridModel(&m_session.entry(), this);
-    m_testsGrid->setModel(m_testsModel);
-
-    m_idTitlePanel = new QLabel(QStringLiteral("IDENTIFICATION TABLE"), page);
-    m_idTitlePanel->setObjectName(QStringLiteral("IdTitlePanel"));
-    m_idTitlePanel->setTextFormat(Qt::PlainText);
-    m_idTitlePanel->setFrameShape(QFrame::Panel);
-    m_idTitlePanel->setFrameShadow(QFrame::Sunken);
-    m_idTitlePanel->setAlignment(Qt::AlignCenter);
-    m_idTitlePanel->setFont(pixelFont(kArial, 11, true));
-    m_idTitlePanel->setGeometry(200, 4, 426, 30);
-
-    QFrame *panel2 = makePanel(page, QStringLiteral("Panel2"), QRect(200, 34, 426, 317));
-    m_idTableGrid = new IdTableGridView(panel2);
-    m_idTableGrid->setObjectName(QStringLiteral("IdTableGrid"));
-    m_idTableGrid->setGeometry(6, 6, 414, 272);
-    m_idTableModel = new IdTableModel(&m_session.table(), this);
-    m_idTableGrid->setModel(m_idTableModel);
-
-    m_notesMemo = new QPlainTextEdit(panel2);
-    m_notesMemo->setObjectName(QStringLiteral("NotesMemo"));
-    m_notesMemo->setGeometry(6, 278, 414, 33);
-    m_notesMemo->setReadOnly(true);
-    m_notesMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_notesMemo->setFocusPolicy(Qt::ClickFocus);
-    // Only two or three lines fit, and a strip can have six: whenever a
-    // line is hidden, the scroll bar reaches it.
-    m_notesMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_notesMemo->setFont(pixelFont(kArial, 9));
-    QPalette face = m_notesMemo->palette();
-    face.setColor(QPalette::Base, face.color(QPalette::Button));
-    m_notesMemo->setPalette(face);
-}
-
-void TForm1::createDetailsPage(QWidget *page)
-{
-    QFrame *panel = makePanel(page, QStringLiteral("PatSpecPanel"), QRect(8, 8, 617, 313));
-    const QFont fieldFont = pointFont(kArial, 10);
-
-    m_accNumLabel = makeRightLabel(panel, QStringLiteral("AccNumLabel"), QStringLiteral("Accession Number"), 197, 24);
-    QLabel *nameLabel = makeRightLabel(panel, QStringLiteral("NameLabel"), QStringLiteral("Name"), 197, 72);
-    m_specLabel = makeRightLabel(panel, QStringLiteral("SpecLabel"), QStringLiteral("Specimen Type"), 197, 120);
-    m_sourceLabel =
-        makeRightLabel(panel, QStringLiteral("SourceLabel"), QStringLiteral("Source (Ward/Location)"), 197, 168);
-    QLabel *notesLabel = makeRightLabel(panel, QStringLiteral("UserNotesLabel"), QStringLiteral("Notes"), 197, 216);
-    QLabel *dateLabel = makeLabel(panel, QStringLiteral("DateLabel"), QStringLiteral("Date"),
-                                  pointFont(kArial, 10, true));
-    dateLabel->setGeometry(456, 24, 38, 18);
-
-    auto makeEdit = [&](const QString &name, const QRect &geometry, int maxLength) {
-        auto *edit = new QLineEdit(panel);
-        edit->setObjectName(name);
-        edit->setFont(fieldFont);
-        edit->setGeometry(geometry);
-        if (maxLength > 0)
-            edit->setMaxLength(maxLength);
-        return edit;
-    };
-    m_accNumEdit = makeEdit(QStringLiteral("AccNumEdit"), QRect(208, 21, 121, 24), 10);
-    m_nameEdit = makeEdit(QStringLiteral("NameEdit"), QRect(208, 69, 233, 24), 24);
-    m_dateEdit = makeEdit(QStringLiteral("DateEdit"), QRect(496, 21, 73, 24), 0);
-
-    auto makeCombo = [&](const QString &name, int y) {
-        auto *combo = new QComboBox(panel);
-        combo->setObjectName(name);
-        combo->setFont(fieldFont);
-        combo->setEditable(true);
-        combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->setMaxVisibleItems(12);
-        combo->lineEdit()->setMaxLength(20);
-        combo->setGeometry(208, y, 233, 24);
-        return combo;
-    };
-    m_specCombo = makeCombo(QStringLiteral("SpecCombo"), 117);
-    m_sourceCombo = makeCombo(QStringLiteral("SourceCombo"), 165);
-
-    m_userNotesMemo = new QPlainTextEdit(panel);
-    m_userNotesMemo->setObjectName(QStringLiteral("UserNotesMemo"));
-    m_userNotesMemo->setFont(fieldFont);
-    m_userNotesMemo->setGeometry(208, 213, 369, 73);
-    m_userNotesMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_userNotesMemo->setTabChangesFocus(true);
-
-    m_clearButton = new QPushButton(QStringLiteral("&Clear"), page);
-    m_clearButton->setObjectName(QStringLiteral("ClearButton"));
-    m_clearButton->setFont(pointFont(kMsSansSerif, 8));
-    m_clearButton->setGeometry(280, 328, 75, 25);
-    m_clearButton->setToolTip(QStringLiteral("Clear all fields except Date"));
-
-    DetailsPage::Controls controls;
-    controls.accNumEdit = m_accNumEdit;
-    controls.nameEdit = m_nameEdit;
-    controls.specCombo = m_specCombo;
-    controls.sourceCombo = m_sourceCombo;
-    controls.userNotesMemo = m_userNotesMemo;
-    controls.dateEdit = m_dateEdit;
-    controls.clearButton = m_clearButton;
-    controls.accDisplayLabel = m_accDisplayLabel;
-    controls.nameDisplayLabel = m_nameDisplayLabel;
-    controls.accNumLabel = m_accNumLabel;
-    controls.nameLabel = nameLabel;
-    controls.specLabel = m_specLabel;
-    controls.sourceLabel = m_sourceLabel;
-    controls.notesLabel = notesLabel;
-    controls.dateLabel = dateLabel;
-    m_details = new DetailsPage(controls, this);
-
-    setTabOrder(m_accNumEdit, m_nameEdit);
-    setTabOrder(m_nameEdit, m_specCombo);
-    setTabOrder(m_specCombo, m_sourceCombo);
-    setTabOrder(m_sourceCombo, m_userNotesMemo);
-    setTabOrder(m_userNotesMemo, m_dateEdit);
-}
-
-void TForm1::createResultsPage(QWidget *page)
-{
-    QFrame *panel = makePanel(page, QStringLiteral("ReviewPanel"), QRect(4, 4, 622, 349));
-    m_reviewGrid = new ReviewGridView(panel);
-    m_reviewGrid->setObjectName(QStringLiteral("ReviewGrid"));
-    m_reviewGrid->setGeometry(1, 1, 620, 347);
-
     ResultsCommands::Hooks hooks;
     hooks.recordFields = [this] { return recordFields(); };
     hooks.fieldCaption = [this](int field) { return fieldCaption(field); };
-    hooks.showPage = [this](int index) { showPage(index); };
+    hooks.showPage = [this](Page page) { showPage(page); };
     hooks.currentPage = [this] { return currentPage(); };
-    m_resultsCommands = new ResultsCommands(this, m_reviewGrid, m_workDir, std::move(hooks));
-    m_reviewModel = new ReviewGridModel(&m_resultsCommands->document(), this);
-    m_reviewGrid->setModel(m_reviewModel);
+    m_resultsCommands = new ResultsCommands(this, m_resultsPage->grid(), m_workDir, std::move(hooks));
+    m_resultsPage->showDocument(&m_resultsCommands->document());
 
     const ResultsDocument *document = &m_resultsCommands->document();
     connect(document, &ResultsDocument::changedStateChanged, this, &QWidget::setWindowModified);
     connect(document, &ResultsDocument::resetDone, this, &TForm1::RecordCommands);
     connect(document, &ResultsDocument::inserted, this, &TForm1::RecordCommands);
     connect(document, &ResultsDocument::removed, this, &TForm1::RecordCommands);
-    connect(m_reviewGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TForm1::RecordCommands);
+    connect(m_resultsPage, &ResultsPage::highlightChanged, this, &TForm1::RecordCommands);
     connect(m_resultsCommands, &ResultsCommands::fileNameChanged, this, &TForm1::showResultsFileName);
+
+    connect(m_resultsPage, &ResultsPage::recordActivated, this, &TForm1::ReviewGridDblClick);
+    connect(m_resultsPage, &ResultsPage::rowMoved, this, &TForm1::ReviewGridRowMoved);
+    connect(m_resultsPage, &ResultsPage::recordMenuRequested, this, [this](int row, const QPoint &globalPos) {
+        ReviewGridMouseUp(row);
+        m_reviewPopupMenu->popup(globalPos);
+    });
 }
 
-void TForm1::setUpTestsGrid()
+void TForm1::connectIdentification()
 {
-    m_testsGrid->setFont(pixelFont(kArial, 9));
-    m_testsGrid->verticalHeader()->setDefaultSectionSize(14);
-    m_testsGrid->setColumnWidth(TestsGridModel::ResultColumn, 15);
-    m_testsGrid->setColumnWidth(TestsGridModel::CodeColumn, 30);
-    m_testsGrid->setColumnWidth(TestsGridModel::NameColumn, 150);
-
-    connect(m_testsGrid, &TestsGridView::keyTyped, this, [this](QChar key) { TestsGridKeyPress(key, true); });
-    connect(m_testsGrid, &TestsGridView::rowDoubleClicked, this, &TForm1::TestsGridDblClick);
-    connect(m_testsGrid, &TestsGridView::currentRowChanged, this,
+    IdentificationPage *page = m_identification;
+    connect(page, &IdentificationPage::testKeyTyped, this, [this](QChar key) { TestsGridKeyPress(key, true); });
+    connect(page, &IdentificationPage::testDoubleClicked, this, &TForm1::TestsGridDblClick);
+    connect(page, &IdentificationPage::currentTestRowChanged, this,
             [this](int row) { m_session.setCurrentTestRow(row); });
-    connect(m_testsGrid, &TestsGridView::contextMenuAt, this, [this](int row, const QPoint &globalPos) {
+    connect(page, &IdentificationPage::testMenuRequested, this, [this](int row, const QPoint &globalPos) {
         TestsGridMouseUp(row);
         m_testPopupMenu->popup(globalPos);
     });
 
-    m_octCodeEdit->setKeyFilter([this](QChar key, int caret) { return m_session.beginCodeEdit(key, caret); });
-    connect(m_octCodeEdit, &OctalCodeEdit::edited, this, [this](const QString &text) {
+    page->setOctalKeyFilter([this](QChar key, int caret) { return m_session.beginCodeEdit(key, caret); });
+    connect(page, &IdentificationPage::octalCodeEdited, this, [this](const QString &text) {
         m_session.editCode(text);
         refreshIdentification();
     });
-}
 
-void TForm1::setUpIdTableGrid()
-{
-    const QFont gridFont = pixelFont(kArial, 9);
-    m_idTableGrid->setFont(gridFont);
-    m_idTableGrid->horizontalHeader()->setFont(gridFont);
-    m_idTableGrid->verticalHeader()->setFont(gridFont);
-    m_idTableGrid->verticalHeader()->setDefaultSectionSize(15);
-    m_idTableGrid->horizontalHeader()->setFixedHeight(15);
-    m_idTableGrid->setRowHeight(IdTable::HumanIsolateRow - 1, 16);
-    idtablelayout::ColumnWidths widths;
-    widths.fill(103);
-    widths[0] = 98;
-    m_idTableGrid->setColumnWidths(widths);
-    m_idTableModel->tableChanged();
-
-    connect(m_idTableGrid, &IdTableGridView::cellActivated, this, &TForm1::IdTableGridDblClick);
-    connect(m_idTableGrid, &IdTableGridView::currentCellChanged, this,
+    connect(page, &IdentificationPage::organismActivated, this, &TForm1::IdTableGridDblClick);
+    connect(page, &IdentificationPage::currentCellChanged, this,
             [this](int column, int row) { m_session.setCurrentCell(column, row); });
-    connect(m_idTableGrid, &IdTableGridView::contextMenuAt, this,
+    connect(page, &IdentificationPage::organismMenuRequested, this,
             [this](int column, int row, const QPoint &globalPos) {
                 if (IdTableGridMouseUp(column, row)) {
                     IdPopupMenuPopup();
                     m_idPopupMenu->popup(globalPos);
                 }
             });
-}
-
-void TForm1::createPopupMenus()
-{
-    m_testPopupMenu = new QMenu(this);
-    m_testPopupMenu->setObjectName(QStringLiteral("TestPopupMenu"));
-    auto addItem = [this](QMenu *menu, const QString &name, const QString &caption) {
-        auto *action = new QAction(caption, this);
-        action->setObjectName(name);
-        menu->addAction(action);
-        return action;
-    };
-    connect(addItem(m_testPopupMenu, QStringLiteral("PositiveResult"), QStringLiteral("Positive Result  (+)")),
-            &QAction::triggered, this, &TForm1::PositiveResultClick);
-    connect(addItem(m_testPopupMenu, QStringLiteral("NegativeResult"), QStringLiteral("Negative Result  (-)")),
-            &QAction::triggered, this, &TForm1::NegativeResultClick);
-    connect(addItem(m_testPopupMenu, QStringLiteral("IndeterminateResult"),
-                    QStringLiteral("Indeterminate Result  (?)")),
-            &QAction::triggered, this, &TForm1::IndeterminateResultClick);
-
-    m_idPopupMenu = new QMenu(this);
-    m_idPopupMenu->setObjectName(QStringLiteral("IdPopupMenu"));
-    m_preferredOrg = addItem(m_idPopupMenu, QStringLiteral("PreferredOrg"), QString());
-    m_extraTestsOrg = addItem(m_idPopupMenu, QStringLiteral("ExtraTestsOrg"), QString());
-    connect(m_preferredOrg, &QAction::triggered, this, &TForm1::PreferredOrgClick);
-    connect(m_extraTestsOrg, &QAction::triggered, this, &TForm1::ExtraTestsOrgClick);
 }
 
 void TForm1::FormCreate()
@@ -597,18 +193,16 @@ void TForm1::FormCreate()
     }
 
     // 4. The View menu repeats the page captions.
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < PageCount; ++i)
         m_viewActions[i]->setText(QStringLiteral("&") + m_notebook->tabText(i));
     nameInputs();
     connect(m_notebook, &QTabWidget::currentChanged, this, &TForm1::focusFirstField);
 
     // 5. and 6. The test grid and the identification grid.
     createPopupMenus();
-    setUpTestsGrid();
-    setUpIdTableGrid();
+    connectIdentification();
 
-    // 7. and 8. The review grid, and the current results file in it.
-    setUpReviewGrid();
+    // 7. and 8. The current results file in the review grid.
     LoadResults(QStringLiteral("crvle.cvr"));
     m_resultsCommands->tellAboutOtherJournals();
 
@@ -616,7 +210,7 @@ void TForm1::FormCreate()
     m_details->loadWordLists(m_workDir);
 
     // 10. The date field shows today in the program's short date format.
-    m_dateEdit->setText(dateformat::formatShortDate(QDate::currentDate()));
+    m_details->setDate(dateformat::formatShortDate(QDate::currentDate()));
 
     // 12. The start-up system. Without one the status bar names none.
     chooseStartupSystem();
@@ -628,94 +222,45 @@ void TForm1::FormCreate()
 
 void TForm1::nameInputs()
 {
-    // Screen readers name each input after the caption beside it. Labels
-    // are not made buddies: a buddy label would take an "&" in a caption
-    // from crvle.ini as an access key and hide it.
-    auto name = [](QWidget *input, const QString &caption) {
-        input->setAccessibleName(caption.trimmed());
-        if (auto *combo = qobject_cast<QComboBox *>(input))
-            combo->lineEdit()->setAccessibleName(caption.trimmed());
-    };
-    auto labelText = [this](const char *label) { return findChild<QLabel *>(QString::fromLatin1(label))->text(); };
-    name(m_accNumEdit, m_accNumLabel->text());
-    name(m_nameEdit, labelText("NameLabel"));
-    name(m_specCombo, m_specLabel->text());
-    name(m_sourceCombo, m_sourceLabel->text());
-    name(m_userNotesMemo, labelText("UserNotesLabel"));
-    name(m_dateEdit, labelText("DateLabel"));
-    name(m_octCodeEdit, labelText("OctCodeLabel"));
-    name(m_testsGrid, QStringLiteral("Test results"));
-    name(m_idTableGrid, QStringLiteral("Identification table"));
-    name(m_notesMemo, QStringLiteral("Comments"));
-    name(m_reviewGrid, QStringLiteral("Results file records"));
+    m_identification->nameInputs();
+    m_details->nameInputs();
+    m_resultsPage->nameInputs();
     for (QToolButton *button : m_speedButtons)
-        name(button, button->toolTip());
+        nameInput(button, button->toolTip());
 }
 
-void TForm1::focusFirstField(int page)
+void TForm1::focusFirstField(int index)
 {
     // The page shown takes the keys at once: the test grid, the first
     // details field, the records.
-    QWidget *first = page == 0 ? static_cast<QWidget *>(m_testsGrid)
-                     : page == 1 ? static_cast<QWidget *>(m_accNumEdit)
-                                 : static_cast<QWidget *>(m_reviewGrid);
-    first->setFocus(Qt::OtherFocusReason);
+    QWidget *first = nullptr;
+    switch (Page(index)) {
+    case Page::Identification:
+        first = m_identification->firstField();
+        break;
+    case Page::Details:
+        first = m_details->firstField();
+        break;
+    case Page::Results:
+        first = m_resultsPage->firstField();
+        break;
+    }
+    if (first)
+        first->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::applyCaptions(const Captions &captions)
 {
-    m_notebook->setTabText(1, captions.specDetailsTitle);
-    m_accNumLabel->setText(captions.accNumCaption);
-    m_specLabel->setText(captions.specTypeCaption);
-    m_sourceLabel->setText(captions.sourceCaption);
-}
-
-void TForm1::buildSystemMenu()
-{
-    std::vector<QMenu *> submenus(m_config.menu.size(), nullptr);
-    // The current system carries the mark; none before one is chosen.
-    m_systemGroup = new QActionGroup(this);
-    m_systemGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    auto addSystemAction = [this](QMenu *menu, const MenuEntry &entry) {
-        auto *action = new QAction(entry.caption, this);
-        action->setObjectName(entry.section);
-        const int tag = entry.systemTag;
-        action->setData(tag);
-        action->setCheckable(true);
-        action->setActionGroup(m_systemGroup);
-        connect(action, &QAction::triggered, this, [this, tag] { SystemMenu(tag); });
-        menu->addAction(action);
-    };
-    for (int i = 0; i < int(m_config.menu.size()); ++i) {
-        const MenuEntry &entry = m_config.menu[size_t(i)];
-        QMenu *parentMenu = entry.parent < 0 ? m_systemMenu : submenus[size_t(entry.parent)];
-        if (m_config.hasChildren(i)) {
-            QMenu *submenu = parentMenu->addMenu(entry.caption);
-            submenu->setObjectName(entry.section);
-            submenus[size_t(i)] = submenu;
-            // A submenu heading cannot be clicked; the system it names is
-            // the first item inside it.
-            if (entry.systemTag > 0) {
-                addSystemAction(submenu, entry);
-                submenu->addSeparator();
-            }
-            continue;
-        }
-        if (entry.systemTag > 0) {
-            addSystemAction(parentMenu, entry);
-        } else {
-            auto *action = new QAction(entry.caption, this);
-            action->setObjectName(entry.section);
-            parentMenu->addAction(action);
-        }
-    }
+    m_notebook->setTabText(int(Page::Details), captions.specDetailsTitle);
+    m_details->setCaptions(captions);
 }
 
 QAction *TForm1::actionForSystem(int tag) const
 {
-    const QList<QAction *> actions = findChildren<QAction *>();
-    for (QAction *action : actions) {
-        if (action->data().toInt() == tag && tag > 0)
+    if (!m_systemGroup || tag <= 0)
+        return nullptr;
+    for (QAction *action : m_systemGroup->actions()) {
+        if (action->data().toInt() == tag)
             return action;
     }
     return nullptr;
@@ -777,15 +322,14 @@ void TForm1::SystemMenu(int tag)
     m_currentSystem = tag;
     m_sysTitlePanel->setText(system->title);
     m_sysIdPanel->setText(system->id);
-    m_idTitlePanel->setText(QStringLiteral("IDENTIFICATION TABLE for ") + m_sysTitlePanel->text());
+    m_identification->showSystemTitle(m_sysTitlePanel->text());
     const std::vector<DataProblem> warnings = load.warnings();
     // Resets the results, sets the octal code field up and computes the
     // first identification of the new system.
     m_session.setSystem(*system, std::move(load.data));
-    m_testsModel->reload();
-    OctCodeReset();
+    m_identification->systemChanged();
     refreshIdentification();
-    m_notebook->setCurrentIndex(0);
+    showPage(Page::Identification);
 
     if (!warnings.empty()) {
         QStringList lines;
@@ -800,71 +344,9 @@ void TForm1::SystemMenu(int tag)
     }
 }
 
-void TForm1::OctCodeReset()
-{
-    const TestEntry &entry = m_session.entry();
-    // Up to 42 tests the code fits in a fixed-pitch font; longer codes need
-    // the narrower proportional one. The size is the window's to scale.
-    QFont font = m_octCodeEdit->font();
-    font.setFamily(entry.usesProportionalFont() ? kArial : QStringLiteral("Courier New"));
-    m_octCodeEdit->setFont(font);
-    const int width = QFontMetrics(font).horizontalAdvance(entry.octalCode()) + 4;
-    m_octCodeEdit->resize(width, m_octCodeEdit->height());
-}
-
 void TForm1::refreshIdentification()
 {
-    const TestEntry &entry = m_session.entry();
-    m_testsModel->resultsChanged();
-    m_testsGrid->showCurrentRow(entry.currentRow());
-    m_octCodeEdit->showText(entry.codeText());
-
-    if (m_session.calculationCount() != m_shownCalculation) {
-        m_shownCalculation = m_session.calculationCount();
-        m_idTableModel->tableChanged();
-
-        // The comment memo: its lines and its first line in view (its
-        // scroll bar comes whenever lines are hidden).
-        const QStringList &notes = m_session.notes();
-        const QString memoText = notes.join(QLatin1Char('\n'));
-        if (m_notesMemo->toPlainText() != memoText)
-            m_notesMemo->setPlainText(memoText);
-        m_notesMemo->moveCursor(QTextCursor::Start);
-        m_notesMemo->ensureCursorVisible();
-
-        AdjustIdTableCols();
-        if (m_session.lastWasNewProfile())
-            m_idTableGrid->scrollToFirstOrganism();
-    } else {
-        m_idTableModel->tableChanged();
-    }
-    const IdSession::Cell cell = m_session.currentCell();
-    m_idTableGrid->showCurrentCell(cell.column, cell.row);
-}
-
-void TForm1::AdjustIdTableCols()
-{
-    const QFont font = m_idTableGrid->font();
-    if (font != m_measuredFont) {
-        m_measuredFont = font;
-        m_textWidths.clear();
-    }
-    const QFontMetrics metrics(font);
-    // The table's texts repeat from one keystroke to the next; each is
-    // measured once per font.
-    auto measure = [&](const QString &text) {
-        auto it = m_textWidths.constFind(text);
-        if (it != m_textWidths.constEnd())
-            return *it;
-        if (m_textWidths.size() > 4000)
-            m_textWidths.clear();
-        const int width = metrics.horizontalAdvance(text);
-        m_textWidths.insert(text, width);
-        return width;
-    };
-    const idtablelayout::ColumnWidths widths = idtablelayout::AdjustIdTableCols(
-        m_session.table(), m_idTableGrid->gridWidth(), m_idTableGrid->tableColumnWidth(0), measure);
-    m_idTableGrid->setColumnWidths(widths);
+    m_identification->refresh();
 }
 
 void TForm1::TestsGridKeyPress(QChar key, bool fromGrid)
@@ -888,7 +370,7 @@ void TForm1::TestsGridDblClick()
 void TForm1::TestsGridMouseUp(int row)
 {
     m_session.setCurrentTestRow(row);
-    m_testsGrid->showCurrentRow(m_session.entry().currentRow());
+    m_identification->showCurrentTestRow(m_session.entry().currentRow());
 }
 
 void TForm1::PositiveResultClick()
@@ -927,7 +409,7 @@ bool TForm1::IdTableGridMouseUp(int column, int row)
     const bool offered = m_session.selectOrganismCell(column, row);
     if (offered) {
         const IdSession::Cell cell = m_session.currentCell();
-        m_idTableGrid->showCurrentCell(cell.column, cell.row);
+        m_identification->showCurrentCell(cell.column, cell.row);
     }
     return offered;
 }
@@ -952,26 +434,6 @@ void TForm1::ExtraTestsOrgClick()
     refreshIdentification();
 }
 
-void TForm1::setUpReviewGrid()
-{
-    const QFont gridFont = pointFont(kMsSansSerif, 8);
-    m_reviewGrid->setFont(gridFont);
-    m_reviewGrid->horizontalHeader()->setFont(gridFont);
-    m_reviewGrid->verticalHeader()->setFont(gridFont);
-    m_reviewGrid->verticalHeader()->setDefaultSectionSize(18);
-    const auto widths = reviewGridWidths();
-    m_reviewGrid->verticalHeader()->setFixedWidth(widths[0]);
-    for (int column = 1; column <= ResultsFieldCount; ++column)
-        m_reviewGrid->setColumnWidth(column - 1, widths[size_t(column)]);
-
-    connect(m_reviewGrid, &ReviewGridView::rowDoubleClicked, this, &TForm1::ReviewGridDblClick);
-    connect(m_reviewGrid, &ReviewGridView::rowMoved, this, &TForm1::ReviewGridRowMoved);
-    connect(m_reviewGrid, &ReviewGridView::contextMenuAt, this, [this](int row, const QPoint &globalPos) {
-        ReviewGridMouseUp(row);
-        m_reviewPopupMenu->popup(globalPos);
-    });
-}
-
 void TForm1::createSortForm()
 {
     if (m_sortForm)
@@ -986,18 +448,23 @@ void TForm1::createSortForm()
         const int selected = selectedRecordRow();
         sortResults(m_resultsCommands->document(), gridColumn, isDateColumn, descending, QDate::currentDate(),
                     dateformat::localeDateSeparator(), QLocale());
-        m_reviewGrid->selectRow(selected);
+        reviewGrid()->selectRow(selected);
     });
 }
 
-void TForm1::showPage(int page)
+void TForm1::showPage(Page page)
 {
-    m_notebook->setCurrentIndex(page);
+    m_notebook->setCurrentIndex(int(page));
 }
 
-int TForm1::currentPage() const
+Page TForm1::currentPage() const
 {
-    return m_notebook->currentIndex();
+    return Page(m_notebook->currentIndex());
+}
+
+ReviewGridView *TForm1::reviewGrid() const
+{
+    return m_resultsPage->grid();
 }
 
 const ResultsDocument &TForm1::results() const
@@ -1017,19 +484,17 @@ QString TForm1::ResultsFileName() const
 
 int TForm1::selectedRecordRow() const
 {
-    return m_reviewGrid->selectedRow();
+    return reviewGrid()->selectedRow();
 }
 
 void TForm1::RecordCommands()
 {
     const bool anyRecord = results().count() > 0;
     const bool highlighted = anyRecord && selectedRecordRow() >= 0;
-    for (const char *name : {"Insert", "Replace", "Delete", "Sort", "Recall"}) {
-        const bool enabled = qstrcmp(name, "Sort") == 0 ? anyRecord : highlighted;
-        for (const char *suffix : {"1", "2"}) {
-            if (QAction *action = findChild<QAction *>(QString::fromLatin1(name) + QString::fromLatin1(suffix)))
-                action->setEnabled(enabled);
-        }
+    for (const RecordItems *items : {&m_insert, &m_replace, &m_delete, &m_sort, &m_recall}) {
+        const bool enabled = items == &m_sort ? anyRecord : highlighted;
+        items->edit->setEnabled(enabled);
+        items->review->setEnabled(enabled);
     }
 }
 
@@ -1102,39 +567,40 @@ QStringList TForm1::recordFields() const
     }
     QStringList fields(ResultsFieldCount, QString());
     fields[SysIdField] = m_sysIdPanel->text();
-    fields[OctIndexField] = m_octCodeEdit->text();
+    fields[OctIndexField] = m_identification->octalCode();
     fields[PreferredOrganismIdField] = organism;
     fields[ProbabilityField] = probability;
     fields[PercentProbField] = percent;
-    fields[DateField] = m_details->date();
-    fields[SpecNumField] = m_details->accNum();
-    fields[NameField] = m_details->name();
-    fields[SpecimenField] = m_details->specimen();
-    fields[SourceField] = m_details->source();
-    const QStringList notes = m_details->notesLines();
+    const report::Details details = m_details->details();
+    fields[DateField] = details.date;
+    fields[SpecNumField] = details.accNum;
+    fields[NameField] = details.name;
+    fields[SpecimenField] = details.specimen;
+    fields[SourceField] = details.source;
     for (int line = 0; line < 4; ++line)
-        fields[NotesLine1Field + line] = notes.value(line);
+        fields[NotesLine1Field + line] = details.notesLines.value(line);
     return fields;
 }
 
 QString TForm1::fieldCaption(int field) const
 {
+    using Field = DetailsPage::Field;
     switch (field) {
     case DateField:
-        return m_details->captionOf(m_dateEdit);
+        return m_details->caption(Field::Date);
     case SpecNumField:
-        return m_details->captionOf(m_accNumEdit);
+        return m_details->caption(Field::AccNum);
     case NameField:
-        return m_details->captionOf(m_nameEdit);
+        return m_details->caption(Field::Name);
     case SpecimenField:
-        return m_details->captionOf(m_specCombo);
+        return m_details->caption(Field::Specimen);
     case SourceField:
-        return m_details->captionOf(m_sourceCombo);
+        return m_details->caption(Field::Source);
     case NotesLine1Field:
     case NotesLine2Field:
     case NotesLine3Field:
     case NotesLine4Field:
-        return m_details->notesCaption();
+        return m_details->caption(Field::Notes);
     default:
         return reviewGridHeadings().value(gridColumnOfField(field));
     }
@@ -1196,20 +662,19 @@ void TForm1::Recall1Click()
     }
 
     // 5. The identification on show.
-    showPage(0);
+    showPage(Page::Identification);
 }
 
 void TForm1::ReviewGridDblClick()
 {
-    QAction *recall = findChild<QAction *>(QStringLiteral("Recall1"));
-    if (recall && recall->isEnabled())
-        recall->trigger();
+    if (m_recall.edit->isEnabled())
+        m_recall.edit->trigger();
 }
 
 void TForm1::ReviewGridMouseUp(int row)
 {
     if (row >= 0)
-        m_reviewGrid->selectRow(row);
+        reviewGrid()->selectRow(row);
 }
 
 void TForm1::ReviewGridRowMoved(int from, int to)
@@ -1226,21 +691,8 @@ QPrinter *TForm1::printer()
 
 report::Input TForm1::reportInput() const
 {
-    report::Details details;
-    details.accNumLabel = m_accNumLabel->text();
-    details.dateLabel = findChild<QLabel *>(QStringLiteral("DateLabel"))->text();
-    details.nameLabel = findChild<QLabel *>(QStringLiteral("NameLabel"))->text();
-    details.specimenLabel = m_specLabel->text();
-    details.sourceLabel = m_sourceLabel->text();
-    details.notesLabel = findChild<QLabel *>(QStringLiteral("UserNotesLabel"))->text();
-    details.accNum = m_details->accNum();
-    details.date = m_details->date();
-    details.name = m_details->name();
-    details.specimen = m_details->specimen();
-    details.source = m_details->source();
-    details.notesLines = m_details->notesLines();
-    return report::reportInput(m_session, QString::fromLatin1(ProgramTitle), m_sysTitlePanel->text(), details,
-                               findChild<QLabel *>(QStringLiteral("OctCodeLabel"))->text());
+    return report::reportInput(m_session, QString::fromLatin1(ProgramTitle), m_sysTitlePanel->text(),
+                               m_details->details(), m_identification->octalCodeCaption());
 }
 
 void TForm1::Print1Click()
@@ -1276,17 +728,17 @@ void TForm1::Exit1Click()
 
 void TForm1::OrganismID1Click()
 {
-    m_notebook->setCurrentIndex(0);
+    showPage(Page::Identification);
 }
 
 void TForm1::PatientSpecimenData1Click()
 {
-    m_notebook->setCurrentIndex(1);
+    showPage(Page::Details);
 }
 
 void TForm1::ReviewData1Click()
 {
-    m_notebook->setCurrentIndex(2);
+    showPage(Page::Results);
 }
 
 void TForm1::Contents1Click()

@@ -4,43 +4,34 @@
 #include "engine/identification/idsession.h"
 #include "engine/report/reportlayout.h"
 #include "engine/results/resultsdocument.h"
+#include "ui/shared/notebookpage.h"
 #include "ui/shared/userdialogs.h"
 
-#include <QFont>
-#include <QHash>
 #include <QMainWindow>
 
 #include <memory>
 
 class QAction;
 class QActionGroup;
-class QComboBox;
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
-class QPushButton;
 class QTabWidget;
-class QTableView;
 class QToolButton;
 class DetailsPage;
+class IdentificationPage;
 class QPrinter;
-class IdTableGridView;
 class ResultsCommands;
-class ReviewGridModel;
+class ResultsPage;
 class ReviewGridView;
 class TElasticForm;
 class TSortForm;
-class IdTableModel;
-class OctalCodeEdit;
-class TestsGridModel;
-class TestsGridView;
 
 // The main window. It owns the state of the whole run: the configuration
 // and SystemTable, the current system's tables, the test entry, the
 // identification table and the details. The engine objects hold the texts;
-// the controls show them and forward the user's actions.
+// the pages show them and forward the user's actions to the window's
+// handlers; the window holds the menus, the tool bar and the status bar.
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
@@ -103,7 +94,7 @@ public:
     QStringList recordFields() const;
     // The highlighted record, or -1.
     int selectedRecordRow() const;
-    ReviewGridView *reviewGrid() const { return m_reviewGrid; }
+    ReviewGridView *reviewGrid() const;
     QMenu *reviewPopupMenu() const { return m_reviewPopupMenu; }
     TSortForm *sortForm() const { return m_sortForm; }
     DetailsPage *details() const { return m_details; }
@@ -146,14 +137,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Building the controls at their design places.
+    // Building the controls at their design places: the menus and bars
+    // (cvunit1bars.cpp), then the notebook and its pages.
     void createMenus();
     void createToolPanel(QWidget *client);
     void createStatusPanel(QWidget *client);
     void createNotebook(QWidget *client);
-    void createIdentificationPage(QWidget *page);
-    void createDetailsPage(QWidget *page);
-    void createResultsPage(QWidget *page);
+    void createResultsCommands();
 
     // Creation steps, in order.
     void FormCreate();
@@ -161,36 +151,27 @@ private:
     // Accessible names of the inputs, after the captions beside them.
     void nameInputs();
     // Gives the keyboard focus to the first control of a page shown.
-    void focusFirstField(int page);
+    void focusFirstField(int index);
     void buildSystemMenu();
     void chooseStartupSystem();
     // Checks the System menu item of the current system only.
     void markCurrentSystem();
 
-    void setUpTestsGrid();
-    void setUpIdTableGrid();
+    // The identification page's actions go to the handlers.
+    void connectIdentification();
     void createPopupMenus();
     void showError(const QString &text);
-    // Sets the octal code field's font and width for the current system.
-    void OctCodeReset();
     // Shows the entry's and the table's state after a handler ran.
     void refreshIdentification();
     // After a result was entered: a refused one is warned of.
     void showEntryOutcome(const TestEntry::Outcome &outcome);
-    void AdjustIdTableCols();
-    void setUpReviewGrid();
     // Sort needs a record; Insert, Replace, Delete and Recall a
     // highlighted one.
     void RecordCommands();
     // The caption of a record field's control, for messages.
     QString fieldCaption(int field) const;
-    void showPage(int page);
-    int currentPage() const;
-    // Asks a record command's question; true for Yes.
-    bool confirm(const QString &question);
-    // Shows the Results File page and asks; a refusal shows the page from
-    // before again.
-    bool confirmOnResultsPage(const QString &question);
+    void showPage(Page page);
+    Page currentPage() const;
     // The status bar's results-file panel.
     void showResultsFileName(const QString &name);
 
@@ -198,56 +179,52 @@ private:
     SystemConfig m_config;
     int m_currentSystem = 0;
     IdSession m_session;
-    int m_shownCalculation = -1;
-    QFont m_measuredFont;
-    QHash<QString, int> m_textWidths;
 
     // Controls.
     QFrame *m_toolPanel = nullptr;
     QToolButton *m_speedButtons[4] = {};
+    // The accession number and the name as the details page has them.
     QLabel *m_accDisplayLabel = nullptr;
     QLabel *m_nameDisplayLabel = nullptr;
     QTabWidget *m_notebook = nullptr;
+    IdentificationPage *m_identification = nullptr;
+    DetailsPage *m_details = nullptr;
+    ResultsPage *m_resultsPage = nullptr;
     QFrame *m_statusPanel = nullptr;
     QLabel *m_sysIdPanel = nullptr;
     QLabel *m_sysTitlePanel = nullptr;
     QLabel *m_saveTitlePanel = nullptr;
 
-    OctalCodeEdit *m_octCodeEdit = nullptr;
-    TestsGridView *m_testsGrid = nullptr;
-    QLabel *m_idTitlePanel = nullptr;
-    IdTableGridView *m_idTableGrid = nullptr;
-    QPlainTextEdit *m_notesMemo = nullptr;
-    TestsGridModel *m_testsModel = nullptr;
-    IdTableModel *m_idTableModel = nullptr;
-
-    QLabel *m_accNumLabel = nullptr;
-    QLabel *m_specLabel = nullptr;
-    QLabel *m_sourceLabel = nullptr;
-    QLineEdit *m_accNumEdit = nullptr;
-    QLineEdit *m_nameEdit = nullptr;
-    QComboBox *m_specCombo = nullptr;
-    QComboBox *m_sourceCombo = nullptr;
-    QPlainTextEdit *m_userNotesMemo = nullptr;
-    QLineEdit *m_dateEdit = nullptr;
-    QPushButton *m_clearButton = nullptr;
-
-    ReviewGridView *m_reviewGrid = nullptr;
-    ReviewGridModel *m_reviewModel = nullptr;
-    QMenu *m_reviewPopupMenu = nullptr;
     TSortForm *m_sortForm = nullptr;
-    DetailsPage *m_details = nullptr;
     ResultsCommands *m_resultsCommands = nullptr;
     std::unique_ptr<QPrinter> m_printer;
     TElasticForm *m_elasticForm = nullptr;
 
     // Menus.
+    QAction *m_new1 = nullptr;
+    QAction *m_open1 = nullptr;
+    QAction *m_save1 = nullptr;
+    QAction *m_print1 = nullptr;
+    // A record command's item in the Edit menu and in the review grid's
+    // menu; the two are enabled together.
+    struct RecordItems
+    {
+        QAction *edit = nullptr;
+        QAction *review = nullptr;
+    };
+    RecordItems m_append;
+    RecordItems m_insert;
+    RecordItems m_replace;
+    RecordItems m_delete;
+    RecordItems m_sort;
+    RecordItems m_recall;
+    QMenu *m_reviewPopupMenu = nullptr;
     QMenu *m_systemMenu = nullptr;
     // The System menu's items that choose a system.
     QActionGroup *m_systemGroup = nullptr;
+    QAction *m_viewActions[PageCount] = {};
     QMenu *m_testPopupMenu = nullptr;
     QMenu *m_idPopupMenu = nullptr;
     QAction *m_preferredOrg = nullptr;
     QAction *m_extraTestsOrg = nullptr;
-    QAction *m_viewActions[3] = {};
 };

@@ -1,4 +1,4 @@
-// The patient and specimen details page on its own controls: field limits,
+// The patient and specimen details page on its own: field limits,
 // the tool bar mirrors, the four-line notes, Clear, the pick lists' menus
 // and their word-list files.
 
@@ -29,56 +29,30 @@ namespace {
 
 using Kind = ScriptedDialogs::Kind;
 
-// The page's controls as the main window makes them, at their design sizes.
+// The page on its own, with the two tool bar labels that repeat the
+// accession number and the name, wired as the main window wires them.
 class DetailsWindow : public QWidget
 {
 public:
     DetailsWindow()
     {
         resize(640, 380);
-        const QFont font(QStringLiteral("Arial"), 10);
-        auto edit = [&](const char *name, const QRect &geometry, int maxLength) {
-            auto *e = new QLineEdit(this);
-            e->setObjectName(QString::fromLatin1(name));
-            e->setFont(font);
-            e->setGeometry(geometry);
-            if (maxLength > 0)
-                e->setMaxLength(maxLength);
-            return e;
-        };
-        auto combo = [&](const char *name, int y) {
-            auto *c = new QComboBox(this);
-            c->setObjectName(QString::fromLatin1(name));
-            c->setFont(font);
-            c->setEditable(true);
-            c->setInsertPolicy(QComboBox::NoInsert);
-            c->setMaxVisibleItems(12);
-            c->lineEdit()->setMaxLength(20);
-            c->setGeometry(208, y, 233, 24);
-            return c;
-        };
-        controls.accNumEdit = edit("AccNumEdit", QRect(208, 21, 121, 24), 10);
-        controls.nameEdit = edit("NameEdit", QRect(208, 69, 233, 24), 24);
-        controls.dateEdit = edit("DateEdit", QRect(496, 21, 73, 24), 0);
-        controls.specCombo = combo("SpecCombo", 117);
-        controls.sourceCombo = combo("SourceCombo", 165);
-        controls.userNotesMemo = new QPlainTextEdit(this);
-        controls.userNotesMemo->setFont(font);
-        controls.userNotesMemo->setGeometry(208, 213, 369, 73);
-        controls.userNotesMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        controls.userNotesMemo->setTabChangesFocus(true);
-        controls.clearButton = new QPushButton(QStringLiteral("&Clear"), this);
-        controls.clearButton->setGeometry(280, 328, 75, 25);
-        controls.accDisplayLabel = new QLabel(this);
-        controls.accDisplayLabel->setGeometry(10, 0, 60, 15);
-        controls.nameDisplayLabel = new QLabel(this);
-        controls.nameDisplayLabel->setGeometry(80, 0, 100, 15);
-        controls.dateEdit->setText(QStringLiteral("6/12/2026"));
-        page = new DetailsPage(controls, this);
+        page = new DetailsPage(this);
+        page->resize(size());
+        controls = page->controls();
+        accDisplayLabel = new QLabel(this);
+        accDisplayLabel->setGeometry(10, 0, 60, 15);
+        nameDisplayLabel = new QLabel(this);
+        nameDisplayLabel->setGeometry(80, 0, 100, 15);
+        QObject::connect(page, &DetailsPage::accNumChanged, accDisplayLabel, &QLabel::setText);
+        QObject::connect(page, &DetailsPage::nameChanged, nameDisplayLabel, &QLabel::setText);
+        page->setDate(QStringLiteral("6/12/2026"));
     }
 
-    DetailsPage::Controls controls;
     DetailsPage *page = nullptr;
+    DetailsPage::Controls controls;
+    QLabel *accDisplayLabel = nullptr;
+    QLabel *nameDisplayLabel = nullptr;
 };
 
 QComboBox *pickCombo(const DetailsWindow &w, const QString &which)
@@ -342,7 +316,7 @@ void TestDetails::longerTextsFromTheProgramStayWhole()
     QCOMPARE(page->name(), name);
     QCOMPARE(page->specimen(), specimen);
     QCOMPARE(page->source(), QStringLiteral("Intensive Care Unit, bed 12"));
-    QCOMPARE(m_window->controls.accDisplayLabel->text(), accNum);
+    QCOMPARE(m_window->accDisplayLabel->text(), accNum);
 
     // Such a text can be shortened, but not lengthened past the limit.
     QLineEdit *edit = m_window->controls.accNumEdit;
@@ -371,22 +345,22 @@ void TestDetails::longerTextsFromTheProgramStayWhole()
 void TestDetails::mirrorsShowTheFields()
 {
     const DetailsPage::Controls &c = m_window->controls;
+    QLabel *accDisplay = m_window->accDisplayLabel;
+    QLabel *nameDisplay = m_window->nameDisplayLabel;
     QTest::keyClicks(c.accNumEdit, QStringLiteral("A<b>1&2"));
     type(c.nameEdit, QStringLiteral("Zoë O'Hara"));
-    QCOMPARE(c.accDisplayLabel->text(), QStringLiteral("A<b>1&2"));
-    QCOMPARE(c.nameDisplayLabel->text(), QStringLiteral("Zoë O'Hara"));
-    // Shown as typed, not read as markup.
-    QCOMPARE(c.accDisplayLabel->textFormat(), Qt::PlainText);
+    QCOMPARE(accDisplay->text(), QStringLiteral("A<b>1&2"));
+    QCOMPARE(nameDisplay->text(), QStringLiteral("Zoë O'Hara"));
     QTest::keyClick(c.accNumEdit, Qt::Key_Backspace);
-    QCOMPARE(c.accDisplayLabel->text(), QStringLiteral("A<b>1&"));
+    QCOMPARE(accDisplay->text(), QStringLiteral("A<b>1&"));
 
     m_window->page->setFromRecord(QString(), QStringLiteral("R1"), QStringLiteral("Recalled"), QString(), QString(),
                                   {});
-    QCOMPARE(c.accDisplayLabel->text(), QStringLiteral("R1"));
-    QCOMPARE(c.nameDisplayLabel->text(), QStringLiteral("Recalled"));
+    QCOMPARE(accDisplay->text(), QStringLiteral("R1"));
+    QCOMPARE(nameDisplay->text(), QStringLiteral("Recalled"));
     m_window->page->ClearButtonClick();
-    QCOMPARE(c.accDisplayLabel->text(), QString());
-    QCOMPARE(c.nameDisplayLabel->text(), QString());
+    QCOMPARE(accDisplay->text(), QString());
+    QCOMPARE(nameDisplay->text(), QString());
 }
 
 void TestDetails::notesLimit_data()

@@ -221,6 +221,11 @@ void TestMainWindow::configurationTextsAreShownAsWritten()
     QCOMPARE(labelText(form, "AccNumLabel"), QStringLiteral("<b>Lab</b> No"));
     QCOMPARE(labelText(form, "SysTitlePanel"), QStringLiteral("<b>Alpha</b> &amp; Beta"));
     QCOMPARE(labelText(form, "IdTitlePanel"), QStringLiteral("IDENTIFICATION TABLE for <b>Alpha</b> &amp; Beta"));
+    // The tool bar repeats the accession number and the name as typed.
+    QTest::keyClicks(child<QLineEdit>(form, "AccNumEdit"), QStringLiteral("A<b>1&2"));
+    QTest::keyClicks(child<QLineEdit>(form, "NameEdit"), QStringLiteral("<i>Jo</i> &amp;"));
+    QCOMPARE(labelText(form, "AccDisplayLabel"), QStringLiteral("A<b>1&2"));
+    QCOMPARE(labelText(form, "NameDisplayLabel"), QStringLiteral("<i>Jo</i> &amp;"));
     // Every label of the window, those the file fills among them.
     for (const QLabel *label : form.findChildren<QLabel *>())
         QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));

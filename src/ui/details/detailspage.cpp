@@ -1,9 +1,13 @@
 #include "ui/details/detailspage.h"
 
+#include "ui/details/limitvalidator.h"
 #include "ui/details/notesfield.h"
 
+#include "engine/config/systemconfig.h"
 #include "engine/details/detailslimits.h"
 #include "engine/results/resultsrecord.h"
+#include "ui/shared/designfonts.h"
+#include "ui/shared/designwidgets.h"
 #include "ui/shared/userdialogs.h"
 
 #include <QAction>
@@ -22,52 +26,12 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QToolTip>
-#include <QValidator>
 
 #include <algorithm>
 
 namespace {
 
 constexpr int MaxNotesLines = 4;
-
-// A field's limit holds for what the user types or pastes: a longer text
-// the program puts there (a recalled record, a long entry from a
-// word-list file) is shown whole, never cut, and the user may shorten it
-// but not lengthen it. A change past the limit is refused whole rather
-// than cut (a scanned barcode must never lose digits unnoticed). Line
-// breaks and other characters a results file line cannot hold become
-// blanks as they come in.
-class LimitValidator : public QValidator
-{
-public:
-    LimitValidator(int limit, QObject *parent) : QValidator(parent), m_limit(limit), m_allowance(limit) {}
-
-    int limit() const { return m_limit; }
-    // The text now in the field may stay as long as it is.
-    void follow(int length) { m_allowance = std::max(m_limit, length); }
-
-    State validate(QString &input, int &) const override
-    {
-        input = withoutLineBreakers(input);
-        return input.size() > m_allowance ? Invalid : Acceptable;
-    }
-
-private:
-    int m_limit;
-    int m_allowance;
-};
-
-LimitValidator *limiterOf(QLineEdit *edit)
-{
-    return const_cast<LimitValidator *>(dynamic_cast<const LimitValidator *>(edit->validator()));
-}
-
-void setWholeText(QLineEdit *edit, const QString &text)
-{
-    if (LimitValidator *limiter = limiterOf(edit))
-        limiter->follow(int(text.size()));
-    edit->setText(text);
-}
 
 // How many lines the notes take: a last line that is empty (Enter after
 // the last line) does not count.
@@ -81,22 +45,16 @@ int countedLines(const QStringList &lines)
 
 } // namespace
 
-DetailsPage::DetailsPage(const Controls &controls, QWidget *window)
-    : QObject(window)
-    , m_c(controls)
-    , m_window(window)
+DetailsPage::DetailsPage(QWidget *parent) : QWidget(parent)
 {
-    limitField(m_c.accNumEdit, detailslimits::AccNum, m_c.accNumLabel, QStringLiteral("Accession Number"));
-    limitField(m_c.nameEdit, detailslimits::Name, m_c.nameLabel, QStringLiteral("Name"));
-    limitField(m_c.dateEdit, detailslimits::Date, m_c.dateLabel, QStringLiteral("Date"));
+    createControls();
 
-    // The mirrors show the texts as typed, never as markup.
-    m_c.accDisplayLabel->setTextFormat(Qt::PlainText);
-    m_c.nameDisplayLabel->setTextFormat(Qt::PlainText);
+    limitField(m_c.accNumEdit, detailslimits::AccNum, m_accNumLabel, QStringLiteral("Accession Number"));
+    limitField(m_c.nameEdit, detailslimits::Name, m_nameLabel, QStringLiteral("Name"));
+    limitField(m_c.dateEdit, detailslimits::Date, m_dateLabel, QStringLiteral("Date"));
+
     connect(m_c.accNumEdit, &QLineEdit::textChanged, this, &DetailsPage::AccNumEditChange);
     connect(m_c.nameEdit, &QLineEdit::textChanged, this, &DetailsPage::NameEditChange);
-    AccNumEditChange();
-    NameEditChange();
 
     // Scroll bars coming and going would change the width the notes wrap
     // at, and so the lines counted; four lines need none.
@@ -137,6 +95,140 @@ DetailsPage::DetailsPage(const Controls &controls, QWidget *window)
     }
 }
 
+void DetailsPage::createControls()
+{
+    const QString arial = QStringLiteral("Arial");
+    QFrame *panel = makePanel(this, QStringLiteral("PatSpecPanel"), QRect(8, 8, 617, 313));
+    const QFont fieldFont = pointFont(arial, 10);
+
+    // Right-aligned captions that end at x = 197.
+    auto makeRightLabel = [&](const QString &name, const QString &text, int y) {
+        QLabel *label = makeLabel(panel, name, text, pointFont(arial, 10, true));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setGeometry(197 - 190, y, 190, 18);
+        return label;
+    };
+    m_accNumLabel = makeRightLabel(QStringLiteral("AccNumLabel"), QStringLiteral("Accession Number"), 24);
+    m_nameLabel = makeRightLabel(QStringLiteral("NameLabel"), QStringLiteral("Name"), 72);
+    m_specLabel = makeRightLabel(QStringLiteral("SpecLabel"), QStringLiteral("Specimen Type"), 120);
+    m_sourceLabel = makeRightLabel(QStringLiteral("SourceLabel"), QStringLiteral("Source (Ward/Location)"), 168);
+    m_notesLabel = makeRightLabel(QStringLiteral("UserNotesLabel"), QStringLiteral("Notes"), 216);
+    m_dateLabel = makeLabel(panel, QStringLiteral("DateLabel"), QStringLiteral("Date"), pointFont(arial, 10, true));
+    m_dateLabel->setGeometry(456, 24, 38, 18);
+
+    auto makeEdit = [&](const QString &name, const QRect &geometry, int maxLength) {
+        auto *edit = new QLineEdit(panel);
+        edit->setObjectName(name);
+        edit->setFont(fieldFont);
+        edit->setGeometry(geometry);
+        if (maxLength > 0)
+            edit->setMaxLength(maxLength);
+        return edit;
+    };
+    m_c.accNumEdit = makeEdit(QStringLiteral("AccNumEdit"), QRect(208, 21, 121, 24), 10);
+    m_c.nameEdit = makeEdit(QStringLiteral("NameEdit"), QRect(208, 69, 233, 24), 24);
+    m_c.dateEdit = makeEdit(QStringLiteral("DateEdit"), QRect(496, 21, 73, 24), 0);
+
+    auto makeCombo = [&](const QString &name, int y) {
+        auto *combo = new QComboBox(panel);
+        combo->setObjectName(name);
+        combo->setFont(fieldFont);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setMaxVisibleItems(12);
+        combo->lineEdit()->setMaxLength(20);
+        combo->setGeometry(208, y, 233, 24);
+        return combo;
+    };
+    m_c.specCombo = makeCombo(QStringLiteral("SpecCombo"), 117);
+    m_c.sourceCombo = makeCombo(QStringLiteral("SourceCombo"), 165);
+
+    m_c.userNotesMemo = new QPlainTextEdit(panel);
+    m_c.userNotesMemo->setObjectName(QStringLiteral("UserNotesMemo"));
+    m_c.userNotesMemo->setFont(fieldFont);
+    m_c.userNotesMemo->setGeometry(208, 213, 369, 73);
+    m_c.userNotesMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_c.userNotesMemo->setTabChangesFocus(true);
+
+    m_c.clearButton = new QPushButton(QStringLiteral("&Clear"), this);
+    m_c.clearButton->setObjectName(QStringLiteral("ClearButton"));
+    m_c.clearButton->setFont(pointFont(QStringLiteral("MS Sans Serif"), 8));
+    m_c.clearButton->setGeometry(280, 328, 75, 25);
+    m_c.clearButton->setToolTip(QStringLiteral("Clear all fields except Date"));
+
+    setTabOrder(m_c.accNumEdit, m_c.nameEdit);
+    setTabOrder(m_c.nameEdit, m_c.specCombo);
+    setTabOrder(m_c.specCombo, m_c.sourceCombo);
+    setTabOrder(m_c.sourceCombo, m_c.userNotesMemo);
+    setTabOrder(m_c.userNotesMemo, m_c.dateEdit);
+}
+
+void DetailsPage::setCaptions(const Captions &captions)
+{
+    m_accNumLabel->setText(captions.accNumCaption);
+    m_specLabel->setText(captions.specTypeCaption);
+    m_sourceLabel->setText(captions.sourceCaption);
+}
+
+QLabel *DetailsPage::labelOf(Field field) const
+{
+    switch (field) {
+    case Field::AccNum:
+        return m_accNumLabel;
+    case Field::Name:
+        return m_nameLabel;
+    case Field::Specimen:
+        return m_specLabel;
+    case Field::Source:
+        return m_sourceLabel;
+    case Field::Notes:
+        return m_notesLabel;
+    case Field::Date:
+        break;
+    }
+    return m_dateLabel;
+}
+
+QString DetailsPage::label(Field field) const
+{
+    return labelOf(field)->text();
+}
+
+QString DetailsPage::caption(Field field) const
+{
+    switch (field) {
+    case Field::AccNum:
+        return captionOf(m_c.accNumEdit);
+    case Field::Name:
+        return captionOf(m_c.nameEdit);
+    case Field::Specimen:
+        return captionOf(m_c.specCombo);
+    case Field::Source:
+        return captionOf(m_c.sourceCombo);
+    case Field::Date:
+        return captionOf(m_c.dateEdit);
+    case Field::Notes:
+        break;
+    }
+    const QString notes = m_notesLabel->text().remove(QLatin1Char('&')).trimmed();
+    return notes.isEmpty() ? QStringLiteral("Notes") : notes;
+}
+
+void DetailsPage::nameInputs()
+{
+    nameInput(m_c.accNumEdit, label(Field::AccNum));
+    nameInput(m_c.nameEdit, label(Field::Name));
+    nameInput(m_c.specCombo, label(Field::Specimen));
+    nameInput(m_c.sourceCombo, label(Field::Source));
+    nameInput(m_c.userNotesMemo, label(Field::Notes));
+    nameInput(m_c.dateEdit, label(Field::Date));
+}
+
+QWidget *DetailsPage::firstField() const
+{
+    return m_c.accNumEdit;
+}
+
 void DetailsPage::setUpPickList(PickList *pick, QComboBox *combo, const char *fileName, const char *menuName,
                                 const char *insertName, const char *deleteName)
 {
@@ -145,10 +237,10 @@ void DetailsPage::setUpPickList(PickList *pick, QComboBox *combo, const char *fi
     QLineEdit *edit = combo->lineEdit();
     const bool isSpec = pick == &m_spec;
     pick->typingLimit = isSpec ? detailslimits::Specimen : detailslimits::Source;
-    limitField(edit, pick->typingLimit, isSpec ? m_c.specLabel : m_c.sourceLabel,
+    limitField(edit, pick->typingLimit, isSpec ? m_specLabel : m_sourceLabel,
                isSpec ? QStringLiteral("Specimen Type") : QStringLiteral("Source (Ward/Location)"));
 
-    pick->menu = new QMenu(m_window);
+    pick->menu = new QMenu(this);
     pick->menu->setObjectName(QString::fromLatin1(menuName));
     pick->insertItem = pick->menu->addAction(QStringLiteral("&Insert Item into List"));
     pick->insertItem->setObjectName(QString::fromLatin1(insertName));
@@ -208,12 +300,6 @@ QString DetailsPage::captionOf(QWidget *field) const
     return edit->property("corvaleCaption").toString();
 }
 
-QString DetailsPage::notesCaption() const
-{
-    const QString caption = m_c.notesLabel ? m_c.notesLabel->text().remove(QLatin1Char('&')).trimmed() : QString();
-    return caption.isEmpty() ? QStringLiteral("Notes") : caption;
-}
-
 void DetailsPage::showLimit(QWidget *field, const QString &note)
 {
     m_lastLimitNote = note;
@@ -251,7 +337,7 @@ void DetailsPage::loadList(PickList *pick, const QString &workDir, const QString
         // Writing this list at exit would replace entries nobody has seen.
         pick->keepFile = true;
         UserDialogs::instance().error(
-            m_window, QString::fromLatin1(ProgramTitle),
+            window(), QString::fromLatin1(ProgramTitle),
             load.error.message()
                 + QStringLiteral("\n\n%1, and %2 is left as it is when the program closes.")
                       .arg(instead, pick->fileName));
@@ -275,13 +361,31 @@ bool DetailsPage::saveWordLists(const QString &workDir)
         if (error.isError() && pick->list.edits().empty())
             continue;
         if (error.isError()) {
-            UserDialogs::instance().error(m_window, QString::fromLatin1(ProgramTitle),
+            UserDialogs::instance().error(window(), QString::fromLatin1(ProgramTitle),
                                           QStringLiteral("Cannot create file %1.").arg(pick->fileName)
                                               + QStringLiteral("\n\n") + error.message());
             return false;
         }
     }
     return true;
+}
+
+report::Details DetailsPage::details() const
+{
+    report::Details details;
+    details.accNumLabel = label(Field::AccNum);
+    details.dateLabel = label(Field::Date);
+    details.nameLabel = label(Field::Name);
+    details.specimenLabel = label(Field::Specimen);
+    details.sourceLabel = label(Field::Source);
+    details.notesLabel = label(Field::Notes);
+    details.accNum = accNum();
+    details.date = date();
+    details.name = name();
+    details.specimen = specimen();
+    details.source = source();
+    details.notesLines = notesLines();
+    return details;
 }
 
 QString DetailsPage::date() const
@@ -357,14 +461,19 @@ void DetailsPage::setFromRecord(const QString &date, const QString &accNum, cons
         m_recalledNotes << QString();
 }
 
+void DetailsPage::setDate(const QString &date)
+{
+    setWholeText(m_c.dateEdit, date);
+}
+
 void DetailsPage::AccNumEditChange()
 {
-    m_c.accDisplayLabel->setText(m_c.accNumEdit->text());
+    emit accNumChanged(m_c.accNumEdit->text());
 }
 
 void DetailsPage::NameEditChange()
 {
-    m_c.nameDisplayLabel->setText(m_c.nameEdit->text());
+    emit nameChanged(m_c.nameEdit->text());
 }
 
 void DetailsPage::UserNotesMemoChange()
@@ -386,11 +495,11 @@ void DetailsPage::UserNotesMemoChange()
     QString refusal;
     if (!m_settingNotes) {
         if (length(text) > std::max(detailslimits::Notes, length(m_lastNotes)))
-            refusal = QStringLiteral("%1: at most %2 characters.").arg(notesCaption()).arg(detailslimits::Notes);
+            refusal = QStringLiteral("%1: at most %2 characters.").arg(caption(Field::Notes)).arg(detailslimits::Notes);
         else if (paragraphs > std::max(MaxNotesLines, m_lastNotesParagraphs)
                  || (lines > MaxNotesLines
                      && (length(text) > length(m_lastNotes) || paragraphs > m_lastNotesParagraphs)))
-            refusal = QStringLiteral("%1: at most %2 lines.").arg(notesCaption()).arg(MaxNotesLines);
+            refusal = QStringLiteral("%1: at most %2 lines.").arg(caption(Field::Notes)).arg(MaxNotesLines);
     }
     if (!refusal.isEmpty()) {
         const int caret = int(memo->textCursor().position()) - int(text.size() - m_lastNotes.size());

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "engine/details/wordlist.h"
+#include "engine/report/reportinput.h"
 
-#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 class QAction;
 class QComboBox;
@@ -13,16 +14,16 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
-class QWidget;
+struct Captions;
 
-// The patient and specimen details page: the behaviour of its fields, the
-// tool bar mirrors of the accession number and name, the two pick lists
-// with their context menus and word-list files, and the four-line notes.
-// The window creates the controls; the details live in them.
-class DetailsPage : public QObject
+// The patient and specimen details page: its fields and their captions,
+// the two pick lists with their context menus and word-list files, and
+// the four-line notes. The details live in the fields.
+class DetailsPage : public QWidget
 {
     Q_OBJECT
 public:
+    // The page's inputs.
     struct Controls
     {
         QLineEdit *accNumEdit = nullptr;
@@ -32,22 +33,29 @@ public:
         QPlainTextEdit *userNotesMemo = nullptr;
         QLineEdit *dateEdit = nullptr;
         QPushButton *clearButton = nullptr;
-        QLabel *accDisplayLabel = nullptr;
-        QLabel *nameDisplayLabel = nullptr;
-        // The fields' labels, whose captions name the fields in messages
-        // (optional).
-        QLabel *accNumLabel = nullptr;
-        QLabel *nameLabel = nullptr;
-        QLabel *specLabel = nullptr;
-        QLabel *sourceLabel = nullptr;
-        QLabel *notesLabel = nullptr;
-        QLabel *dateLabel = nullptr;
     };
+
+    enum class Field { AccNum, Name, Specimen, Source, Notes, Date };
 
     // The fields take the lengths of detailslimits. Typing or pasting
     // past a limit is refused whole, with a beep and a note of the limit,
-    // never cut. `window` is the parent of the menus and message boxes.
-    DetailsPage(const Controls &controls, QWidget *window);
+    // never cut.
+    explicit DetailsPage(QWidget *parent = nullptr);
+
+    const Controls &controls() const { return m_c; }
+
+    // The captions crvle.ini gives the accession number, specimen type and
+    // source fields.
+    void setCaptions(const Captions &captions);
+    // A field's label as shown.
+    QString label(Field field) const;
+    // The caption a message names a field by: its label without "&", or
+    // the field's usual name when the label is blank.
+    QString caption(Field field) const;
+    // Accessible names of the inputs, after their labels.
+    void nameInputs();
+    // The input that takes the keys when the page is shown.
+    QWidget *firstField() const;
 
     // Start-up: "Specimen.cvw" and "Source.cvw" in `workDir` replace the
     // built-in lists when they exist.
@@ -57,13 +65,12 @@ public:
     // "Cannot create file <name>." and ends the saving; false then.
     bool saveWordLists(const QString &workDir);
 
-    // The caption of the field a record field comes from, for messages.
-    QString captionOf(QWidget *field) const;
-    QString notesCaption() const;
     // The last note of a limit shown (tests read it; the user sees a tip
     // at the field).
     QString lastLimitNote() const { return m_lastLimitNote; }
 
+    // Every label's caption and every field's text, as shown.
+    report::Details details() const;
     QString date() const;
     QString accNum() const;
     QString name() const;
@@ -77,13 +84,10 @@ public:
     // limit are kept whole.
     void setFromRecord(const QString &date, const QString &accNum, const QString &name, const QString &specimen,
                        const QString &source, const QStringList &notesLines);
+    // The program's date in the date field.
+    void setDate(const QString &date);
 
     QMenu *specPopupMenu() const { return m_spec.menu; }
-signals:
-    // A typing or paste was refused or cut at a field's limit.
-    void limitReached(const QString &note);
-
-public:
     QMenu *sourcePopupMenu() const { return m_source.menu; }
 
     void AccNumEditChange();
@@ -96,6 +100,13 @@ public:
     void InsertSourceItemClick();
     void DeleteSpecItemClick();
     void DeleteSourceItemClick();
+
+signals:
+    // A typing or paste was refused or cut at a field's limit.
+    void limitReached(const QString &note);
+    // The accession number's or the name's text changed, by whatever way.
+    void accNumChanged(const QString &accNum);
+    void nameChanged(const QString &name);
 
 private:
     struct PickList
@@ -121,11 +132,19 @@ private:
     void deleteItem(PickList *pick);
     void loadList(PickList *pick, const QString &workDir, const QString &instead);
     void setComboText(PickList *pick, const QString &text);
+    void createControls();
+    QLabel *labelOf(Field field) const;
+    QString captionOf(QWidget *field) const;
     void limitField(QLineEdit *edit, int limit, QLabel *label, const QString &fallback);
     void showLimit(QWidget *field, const QString &note);
 
     Controls m_c;
-    QWidget *m_window = nullptr;
+    QLabel *m_accNumLabel = nullptr;
+    QLabel *m_nameLabel = nullptr;
+    QLabel *m_specLabel = nullptr;
+    QLabel *m_sourceLabel = nullptr;
+    QLabel *m_notesLabel = nullptr;
+    QLabel *m_dateLabel = nullptr;
     PickList m_spec;
     PickList m_source;
     bool m_limitingNotes = false;

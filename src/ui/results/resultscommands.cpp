@@ -87,7 +87,7 @@ void ResultsCommands::LoadResults(const QString &fileName)
         emit fileNameChanged(fileName);
         opened = m_document.load(pathOf(fileName));
         m_grid->selectRow(m_document.count() - 1);
-        m_hooks.showPage(ResultsPage);
+        m_hooks.showPage(Page::Results);
     }
 
     if (opened.load.error.isError())
@@ -424,8 +424,8 @@ bool ResultsCommands::confirm(const QString &question)
 
 bool ResultsCommands::confirmOnResultsPage(const QString &question)
 {
-    const int page = m_hooks.currentPage();
-    m_hooks.showPage(ResultsPage);
+    const Page page = m_hooks.currentPage();
+    m_hooks.showPage(Page::Results);
     if (confirm(question))
         return true;
     m_hooks.showPage(page);
@@ -465,9 +465,9 @@ void ResultsCommands::append()
     const std::optional<ResultsRecord> record = buildRecord();
     if (!record)
         return;
-    const int page = m_hooks.currentPage();
+    const Page page = m_hooks.currentPage();
     const int selected = highlightedRow();
-    m_hooks.showPage(ResultsPage);
+    m_hooks.showPage(Page::Results);
     m_grid->selectRow(m_document.count() - 1);
     if (!confirm(QStringLiteral("Append new record at end of file?"))) {
         m_grid->selectRow(selected);
@@ -521,8 +521,8 @@ void ResultsCommands::remove()
 
 void ResultsCommands::sort(TSortForm *dialog)
 {
-    const int page = m_hooks.currentPage();
-    m_hooks.showPage(ResultsPage);
+    const Page page = m_hooks.currentPage();
+    m_hooks.showPage(Page::Results);
     if (dialog->exec() != QDialog::Accepted)
         m_hooks.showPage(page);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/results/resultsdocument.h"
+#include "ui/shared/notebookpage.h"
 #include "ui/shared/userdialogs.h"
 
 #include <QObject>
@@ -20,16 +21,14 @@ class ResultsCommands : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int ResultsPage = 2;
-
     struct Hooks
     {
         // The fields of a record built from the window's state.
         std::function<QStringList()> recordFields;
         // The caption a user knows a field by, for messages.
         std::function<QString(int field)> fieldCaption;
-        std::function<void(int page)> showPage;
-        std::function<int()> currentPage;
+        std::function<void(Page page)> showPage;
+        std::function<Page()> currentPage;
     };
 
     ResultsCommands(QWidget *window, ReviewGridView *grid, const QString &workDir, Hooks hooks);

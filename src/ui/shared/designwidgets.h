@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QFrame>
+#include <QRect>
+#include <QString>
+
+class QFont;
+class QLabel;
+class QWidget;
+
+// The window's controls are placed at their design positions, not by
+// layouts: the elastic form scales them from there, finding each by its
+// object name.
+
+// A framed panel, sunken unless told otherwise.
+QFrame *makePanel(QWidget *parent, const QString &name, const QRect &geometry,
+                  QFrame::Shadow shadow = QFrame::Sunken);
+
+// A caption or title. Captions come from crvle.ini, where "<b>" is text.
+QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, const QFont &font);
+
+// Screen readers name an input after the caption beside it. Labels are not
+// made buddies: a buddy label would take an "&" in a caption from
+// crvle.ini as an access key and hide it.
+void nameInput(QWidget *input, const QString &caption);
