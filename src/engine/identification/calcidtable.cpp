@@ -51,15 +51,44 @@ struct Formats
     {
         grouped.setNumberOptions(grouped.numberOptions() & ~QLocale::OmitGroupSeparator);
         plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
+        asciiDigits = plain.zeroDigit() == QLatin1String("0");
+        decimalPoint = plain.decimalPoint();
     }
 
+    // `value` with `decimals` decimals, exactly as the locale writes it. The
+    // calculation formats dozens of numbers on every keystroke, so plain
+    // cases are written directly; a value within a hair of a rounding tie,
+    // a negative one or a locale with other digits goes to the locale.
     QString fixed(double value, int decimals, QChar suffix) const
     {
-        return plain.toString(value, 'f', decimals) + suffix;
+        const double scale = decimals == 1 ? 10.0 : 100.0;
+        const double scaled = value * scale;
+        if (!asciiDigits || decimalPoint.size() != 1 || !(scaled >= 0.0) || scaled > 1e12)
+            return plain.toString(value, 'f', decimals) + suffix;
+        const double rounded = std::round(scaled);
+        if (std::abs(std::abs(scaled - rounded) - 0.5) < 1e-6)
+            return plain.toString(value, 'f', decimals) + suffix;
+        // Digits from the right: the decimals, the point, at least one more.
+        char16_t buffer[32];
+        int start = 31;
+        buffer[start] = suffix.unicode();
+        auto n = static_cast<unsigned long long>(rounded);
+        for (int i = 0; i < decimals; ++i) {
+            buffer[--start] = char16_t(u'0' + n % 10);
+            n /= 10;
+        }
+        buffer[--start] = decimalPoint.at(0).unicode();
+        do {
+            buffer[--start] = char16_t(u'0' + n % 10);
+            n /= 10;
+        } while (n > 0);
+        return QString(reinterpret_cast<const QChar *>(buffer + start), 32 - start);
     }
 
     QLocale grouped;
     QLocale plain;
+    bool asciiDigits = true;
+    QString decimalPoint;
 };
 
 QString oneDecimal(double percent, const Formats &formats)
