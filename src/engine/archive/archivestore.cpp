@@ -1,0 +1,600 @@
+#include "engine/archive/archivestore.h"
+
+#include "engine/results/resultsrecord.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+
+namespace archive {
+
+namespace {
+
+const QString kEntryTable = QStringLiteral("corvale_archive_entry");
+const QString kHeadTable = QStringLiteral("corvale_archive_head");
+const QString kSchemaTable = QStringLiteral("corvale_archive_schema");
+
+// Any number, as long as it stays the same: every program making the
+// tables at once takes this lock first.
+constexpr qint64 kCreateLockKey = 0x436f7276616c65; // "Corvale"
+
+// Read in slices, so that a long walk holds no lock for long.
+constexpr int kVerifySlice = 5000;
+
+// The content columns that hold numbers; the rest hold text.
+bool isNumberColumn(const QString &name)
+{
+    return name == QLatin1String("seq") || name == QLatin1String("utc_offset")
+           || name == QLatin1String("saved_records");
+}
+
+QStringList contentColumns()
+{
+    QStringList columns;
+    const char *const *names = contentColumnNames();
+    for (int i = 0; i < ContentTextCount; ++i)
+        columns << QString::fromLatin1(names[i]);
+    return columns;
+}
+
+// The columns kept beside the content for searching; derived from it, so
+// verify checks them too.
+struct Keys
+{
+    QString day;
+    QString accession;
+    QString name;
+    QString organism;
+    QString system;
+
+    bool operator==(const Keys &other) const
+    {
+        return day == other.day && accession == other.accession && name == other.name
+               && organism == other.organism && system == other.system;
+    }
+};
+
+const QStringList kKeyColumns{QStringLiteral("entry_day"), QStringLiteral("accession_key"),
+                              QStringLiteral("name_key"), QStringLiteral("organism_key"),
+                              QStringLiteral("system_key")};
+
+Keys keysOf(const Entry &entry)
+{
+    Keys keys;
+    keys.day = entry.localDay().toString(Qt::ISODate);
+    keys.accession = searchKey(entry.recordField(SpecNumField));
+    keys.name = searchKey(entry.recordField(NameField));
+    keys.organism = searchKey(entry.record.isEmpty() ? entry.preferredOrganism
+                                                     : entry.recordField(PreferredOrganismIdField));
+    keys.system = searchKey(entry.systemId.isEmpty() ? entry.recordField(SysIdField) : entry.systemId);
+    return keys;
+}
+
+QVariant bindable(const QString &column, const QString &text)
+{
+    if (isNumberColumn(column))
+        return QVariant(text.toLongLong());
+    // An empty text is stored as one, never as NULL.
+    return QVariant(text.isNull() ? QString::fromLatin1("") : text);
+}
+
+QString sqlError(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("no reason given by the database");
+    return text.simplified();
+}
+
+} // namespace
+
+Store::Store(const Settings &settings)
+    : m_settings(settings),
+      m_connection(QStringLiteral("corvale-archive-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+}
+
+Store::~Store()
+{
+    close();
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool Store::isOpen() const
+{
+    return m_open;
+}
+
+void Store::close()
+{
+    if (QSqlDatabase::contains(m_connection)) {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    m_open = false;
+}
+
+bool Store::fail(const QString &what, const QString &detail, QString *error)
+{
+    if (error)
+        *error = QStringLiteral("The archive, %1, %2: %3").arg(m_settings.describe(), what, detail);
+    close();
+    return false;
+}
+
+bool Store::open(QString *error)
+{
+    close();
+    return ensureOpen(error);
+}
+
+bool Store::ensureOpen(QString *error)
+{
+    if (m_open)
+        return true;
+    const QString driver = isPostgresql() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+    if (!QSqlDatabase::isDriverAvailable(driver)) {
+        return fail(QStringLiteral("cannot be used"),
+                    isPostgresql() ? QStringLiteral("Qt's PostgreSQL driver is not installed (Debian package "
+                                                    "libqt6sql6-psql).")
+                                   : QStringLiteral("Qt's SQLite driver is not installed (Debian package "
+                                                    "libqt6sql6-sqlite)."),
+                    error);
+    }
+    QSqlDatabase db = QSqlDatabase::contains(m_connection) ? QSqlDatabase::database(m_connection, false)
+                                                           : QSqlDatabase::addDatabase(driver, m_connection);
+    if (isPostgresql()) {
+        db.setHostName(m_settings.host);
+        if (m_settings.port > 0)
+            db.setPort(m_settings.port);
+        db.setDatabaseName(m_settings.database);
+        db.setUserName(m_settings.user);
+        // An unreachable server must not hold the window for long.
+        db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=corvale"));
+    } else {
+        if (!QFileInfo(m_settings.sqlitePath).absoluteDir().exists())
+            return fail(QStringLiteral("cannot be opened"), QStringLiteral("its folder does not exist."), error);
+        db.setDatabaseName(m_settings.sqlitePath);
+        // Another workstation's entry is written in a moment: wait for it.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
+    }
+    if (!db.open())
+        return fail(QStringLiteral("cannot be reached"), sqlError(db.lastError()), error);
+    m_open = true;
+    return createTables(error);
+}
+
+bool Store::createTables(QString *error)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    auto readVersion = [&](int *version) {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("SELECT version FROM %1").arg(kSchemaTable)) || !query.next())
+            return false;
+        *version = query.value(0).toInt();
+        return true;
+    };
+    int version = 0;
+    if (!readVersion(&version)) {
+        const QString text = QStringLiteral("TEXT");
+        const QString keyText = isPostgresql() ? QStringLiteral("TEXT COLLATE \"C\"") : QStringLiteral("TEXT");
+        const QString bigint = isPostgresql() ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
+        QStringList columns;
+        for (const QString &column : contentColumns()) {
+            if (column == QLatin1String("seq"))
+                columns << QStringLiteral("seq %1 PRIMARY KEY").arg(bigint);
+            else if (column == QLatin1String("entry_id"))
+                columns << QStringLiteral("entry_id %1 NOT NULL UNIQUE").arg(text);
+            else
+                columns << QStringLiteral("%1 %2 NOT NULL").arg(column, isNumberColumn(column) ? bigint : text);
+        }
+        columns << QStringLiteral("entry_hash %1 NOT NULL").arg(text);
+        for (const QString &column : kKeyColumns)
+            columns << QStringLiteral("%1 %2 NOT NULL").arg(column, keyText);
+
+        QStringList statements;
+        statements << (isPostgresql() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+        if (isPostgresql())
+            statements << QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kCreateLockKey);
+        statements << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (version INTEGER NOT NULL)").arg(kSchemaTable)
+                   << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id INTEGER PRIMARY KEY, last_seq %2 NOT NULL, "
+                                     "last_hash %3 NOT NULL)")
+                          .arg(kHeadTable, bigint, text)
+                   << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(kEntryTable, columns.join(QStringLiteral(", ")));
+        for (const QString &column : kKeyColumns) {
+            statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2 ON %1 (%2, seq)").arg(kEntryTable, column);
+        }
+        statements << QStringLiteral("INSERT INTO %1 (version) SELECT %2 WHERE NOT EXISTS (SELECT 1 FROM %1)")
+                          .arg(kSchemaTable)
+                          .arg(SchemaVersion)
+                   << QStringLiteral("INSERT INTO %1 (id, last_seq, last_hash) SELECT 1, 0, '' WHERE NOT EXISTS "
+                                     "(SELECT 1 FROM %1)")
+                          .arg(kHeadTable)
+                   << QStringLiteral("COMMIT");
+        for (const QString &statement : statements) {
+            QSqlQuery query(db);
+            if (!query.exec(statement)) {
+                const QString detail = sqlError(query.lastError());
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                return fail(QStringLiteral("cannot make its tables"), detail, error);
+            }
+        }
+        if (!readVersion(&version))
+            return fail(QStringLiteral("cannot be read"), QStringLiteral("its version is missing."), error);
+    }
+    if (version > SchemaVersion) {
+        return fail(QStringLiteral("is left as it is"),
+                    QStringLiteral("it was set up by a newer version of Corvale (archive version %1; this program "
+                                   "knows version %2 and older).")
+                        .arg(version)
+                        .arg(SchemaVersion),
+                    error);
+    }
+    if (version < 1)
+        return fail(QStringLiteral("cannot be read"), QStringLiteral("its version %1 is not valid.").arg(version), error);
+    return true;
+}
+
+std::optional<Store::Added> Store::append(std::vector<Entry> &entries, QString *error)
+{
+    if (!ensureOpen(error))
+        return std::nullopt;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    Added added;
+    std::vector<Entry> written = entries;
+    auto abandon = [&](const QString &what, const QSqlQuery &query) {
+        const QString detail = sqlError(query.lastError());
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        fail(what, detail, error);
+        return std::nullopt;
+    };
+    {
+        QSqlQuery begin(db);
+        if (!begin.exec(isPostgresql() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")))
+            return abandon(QStringLiteral("cannot be written"), begin);
+    }
+    qint64 lastSeq = 0;
+    QString lastHash;
+    {
+        // The head's row lock makes appenders take turns; each sees the
+        // head the one before it left.
+        QSqlQuery head(db);
+        if (!head.exec(QStringLiteral("SELECT last_seq, last_hash FROM %1 WHERE id = 1%2")
+                           .arg(kHeadTable, isPostgresql() ? QStringLiteral(" FOR UPDATE") : QString())))
+            return abandon(QStringLiteral("cannot be written"), head);
+        if (!head.next()) {
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            fail(QStringLiteral("cannot be written"), QStringLiteral("the row of its last entry is missing."), error);
+            return std::nullopt;
+        }
+        lastSeq = head.value(0).toLongLong();
+        lastHash = head.value(1).toString();
+    }
+    QStringList columns = contentColumns();
+    columns << QStringLiteral("entry_hash") << kKeyColumns;
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    QSqlQuery exists(db);
+    exists.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE entry_id = ?").arg(kEntryTable));
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(kEntryTable, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    std::vector<bool> isNew(written.size(), false);
+    for (size_t i = 0; i < written.size(); ++i) {
+        Entry &entry = written[i];
+        exists.addBindValue(entry.id);
+        if (!exists.exec())
+            return abandon(QStringLiteral("cannot be written"), exists);
+        const bool there = exists.next();
+        exists.finish();
+        if (there) {
+            ++added.alreadyThere;
+            continue;
+        }
+        entry.sequence = lastSeq + 1;
+        entry.previousHash = lastHash;
+        const QStringList texts = contentTexts(entry);
+        entry.hash = entryHash(texts);
+        const Keys keys = keysOf(entry);
+        const QStringList contentNames = contentColumns();
+        for (int column = 0; column < ContentTextCount; ++column)
+            insert.addBindValue(bindable(contentNames[column], texts[column]));
+        insert.addBindValue(entry.hash);
+        for (const QString &key : {keys.day, keys.accession, keys.name, keys.organism, keys.system})
+            insert.addBindValue(key.isNull() ? QString::fromLatin1("") : key);
+        if (!insert.exec())
+            return abandon(QStringLiteral("cannot be written"), insert);
+        lastSeq = entry.sequence;
+        lastHash = entry.hash;
+        isNew[i] = true;
+        ++added.added;
+    }
+    if (added.added > 0) {
+        QSqlQuery head(db);
+        head.prepare(QStringLiteral("UPDATE %1 SET last_seq = ?, last_hash = ? WHERE id = 1").arg(kHeadTable));
+        head.addBindValue(lastSeq);
+        head.addBindValue(lastHash);
+        if (!head.exec())
+            return abandon(QStringLiteral("cannot be written"), head);
+    }
+    exists.clear();
+    insert.clear();
+    QSqlQuery commit(db);
+    if (!commit.exec(QStringLiteral("COMMIT")))
+        return abandon(QStringLiteral("cannot be written"), commit);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (isNew[i])
+            entries[i] = written[i];
+    }
+    return added;
+}
+
+bool Store::search(const Query &query, const std::function<bool(const Entry &)> &each, QString *error)
+{
+    if (!ensureOpen(error))
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QStringList conditions;
+    QVariantList values;
+    auto addPrefix = [&](const QString &column, const QString &text) {
+        const QString key = searchKey(text);
+        if (key.isEmpty())
+            return;
+        conditions << QStringLiteral("%1 >= ?").arg(column);
+        values << key;
+        const QString end = prefixEnd(key);
+        if (!end.isEmpty()) {
+            conditions << QStringLiteral("%1 < ?").arg(column);
+            values << end;
+        }
+    };
+    if (!searchKey(query.accession).isEmpty()) {
+        conditions << QStringLiteral("accession_key = ?");
+        values << searchKey(query.accession);
+    }
+    addPrefix(QStringLiteral("name_key"), query.name);
+    addPrefix(QStringLiteral("organism_key"), query.organism);
+    if (!searchKey(query.systemId).isEmpty()) {
+        conditions << QStringLiteral("system_key = ?");
+        values << searchKey(query.systemId);
+    }
+    if (query.from) {
+        conditions << QStringLiteral("entry_day >= ?");
+        values << query.from->toString(Qt::ISODate);
+    }
+    if (query.to) {
+        conditions << QStringLiteral("entry_day <= ?");
+        values << query.to->toString(Qt::ISODate);
+    }
+    if (!query.actions.empty()) {
+        QStringList marks;
+        for (const Action action : query.actions) {
+            marks << QStringLiteral("?");
+            values << actionName(action);
+        }
+        conditions << QStringLiteral("action IN (%1)").arg(marks.join(QStringLiteral(", ")));
+    }
+    QString sql = QStringLiteral("SELECT %1, entry_hash FROM %2").arg(contentColumns().join(QStringLiteral(", ")), kEntryTable);
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    sql += query.newestFirst ? QStringLiteral(" ORDER BY seq DESC") : QStringLiteral(" ORDER BY seq");
+    if (query.limit > 0)
+        sql += QStringLiteral(" LIMIT %1").arg(query.limit);
+
+    QSqlQuery select(db);
+    select.setForwardOnly(true);
+    select.prepare(sql);
+    for (const QVariant &value : values)
+        select.addBindValue(value);
+    if (!select.exec())
+        return fail(QStringLiteral("cannot be searched"), sqlError(select.lastError()), error);
+    while (select.next()) {
+        QStringList texts;
+        for (int column = 0; column < ContentTextCount; ++column)
+            texts << select.value(column).toString();
+        QString why;
+        const std::optional<Entry> entry = entryFromContent(texts, select.value(ContentTextCount).toString(), &why);
+        if (!entry) {
+            if (error)
+                *error = QStringLiteral("The archive, %1: entry %2 cannot be read (%3); \"corvale-tool archive "
+                                        "verify\" checks the archive.")
+                             .arg(m_settings.describe(), texts.value(0), why);
+            return false;
+        }
+        if (!each(*entry))
+            break;
+    }
+    if (select.lastError().isValid())
+        return fail(QStringLiteral("cannot be searched"), sqlError(select.lastError()), error);
+    return true;
+}
+
+std::optional<std::vector<Entry>> Store::search(const Query &query, QString *error)
+{
+    std::vector<Entry> found;
+    if (!search(query, [&found](const Entry &entry) {
+            found.push_back(entry);
+            return true;
+        }, error))
+        return std::nullopt;
+    return found;
+}
+
+std::optional<Entry> Store::entry(qint64 sequence, QString *error)
+{
+    if (!ensureOpen(error))
+        return std::nullopt;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery select(db);
+    select.prepare(QStringLiteral("SELECT %1, entry_hash FROM %2 WHERE seq = ?")
+                       .arg(contentColumns().join(QStringLiteral(", ")), kEntryTable));
+    select.addBindValue(sequence);
+    if (!select.exec()) {
+        fail(QStringLiteral("cannot be read"), sqlError(select.lastError()), error);
+        return std::nullopt;
+    }
+    if (!select.next()) {
+        if (error)
+            *error = QStringLiteral("The archive, %1, holds no entry %2.").arg(m_settings.describe()).arg(sequence);
+        return std::nullopt;
+    }
+    QStringList texts;
+    for (int column = 0; column < ContentTextCount; ++column)
+        texts << select.value(column).toString();
+    QString why;
+    std::optional<Entry> found = entryFromContent(texts, select.value(ContentTextCount).toString(), &why);
+    if (!found && error)
+        *error = QStringLiteral("The archive, %1: entry %2 cannot be read (%3).").arg(m_settings.describe()).arg(sequence).arg(why);
+    return found;
+}
+
+std::optional<qint64> Store::count(QString *error)
+{
+    if (!ensureOpen(error))
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(kEntryTable)) || !query.next()) {
+        fail(QStringLiteral("cannot be read"), sqlError(query.lastError()), error);
+        return std::nullopt;
+    }
+    return query.value(0).toLongLong();
+}
+
+std::optional<bool> Store::contains(const QString &id, QString *error)
+{
+    if (!ensureOpen(error))
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE entry_id = ?").arg(kEntryTable));
+    query.addBindValue(id);
+    if (!query.exec()) {
+        fail(QStringLiteral("cannot be read"), sqlError(query.lastError()), error);
+        return std::nullopt;
+    }
+    return query.next();
+}
+
+Verification Store::verify(QString *error)
+{
+    Verification result;
+    auto broken = [&result](qint64 sequence, const QString &problem) {
+        result.intact = false;
+        result.failedSequence = sequence;
+        result.problem = problem;
+        return result;
+    };
+    auto unreadable = [&](const QSqlQuery &query) {
+        fail(QStringLiteral("cannot be read"), sqlError(query.lastError()), error);
+        result.intact = false;
+        return result;
+    };
+    if (!ensureOpen(error)) {
+        result.intact = false;
+        return result;
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    // The head first: entries added while the walk goes on come after it
+    // and are left for the next walk.
+    qint64 headSeq = 0;
+    QString headHash;
+    {
+        QSqlQuery head(db);
+        if (!head.exec(QStringLiteral("SELECT last_seq, last_hash FROM %1 WHERE id = 1").arg(kHeadTable)))
+            return unreadable(head);
+        if (!head.next())
+            return broken(0, QStringLiteral("The row that names the last entry is missing."));
+        headSeq = head.value(0).toLongLong();
+        headHash = head.value(1).toString();
+    }
+    const QStringList columns = contentColumns();
+    const QString sql = QStringLiteral("SELECT %1, entry_hash, %2 FROM %3 WHERE seq > ? AND seq <= ? ORDER BY seq LIMIT %4")
+                            .arg(columns.join(QStringLiteral(", ")), kKeyColumns.join(QStringLiteral(", ")), kEntryTable)
+                            .arg(kVerifySlice);
+    qint64 expected = 1;
+    QString previousHash;
+    for (;;) {
+        QSqlQuery select(db);
+        select.setForwardOnly(true);
+        select.prepare(sql);
+        select.addBindValue(expected - 1);
+        select.addBindValue(headSeq);
+        if (!select.exec())
+            return unreadable(select);
+        int rows = 0;
+        while (select.next()) {
+            ++rows;
+            QStringList texts;
+            for (int column = 0; column < ContentTextCount; ++column)
+                texts << select.value(column).toString();
+            const QString hash = select.value(ContentTextCount).toString();
+            const qint64 sequence = select.value(0).toLongLong();
+            if (sequence != expected) {
+                return broken(expected, QStringLiteral("Entry %1 is missing: the entry after entry %2 is entry %3.")
+                                            .arg(expected)
+                                            .arg(expected - 1)
+                                            .arg(sequence));
+            }
+            if (texts.at(ContentTextCount - 1) != previousHash) {
+                // This entry's link names a hash the entry before no longer
+                // has: that one was changed (its hash with it), or this link.
+                --result.verified;
+                return broken(expected - 1,
+                              QStringLiteral("Entry %1 does not match the hash entry %2 was chained to: entry %1 "
+                                             "or the link of entry %2 was changed after they were written.")
+                                  .arg(expected - 1)
+                                  .arg(expected));
+            }
+            if (entryHash(texts) != hash) {
+                return broken(expected, QStringLiteral("Entry %1 does not match its hash: it was changed after it "
+                                                       "was written.")
+                                            .arg(expected));
+            }
+            QString why;
+            const std::optional<Entry> entry = entryFromContent(texts, hash, &why);
+            if (!entry)
+                return broken(expected, QStringLiteral("Entry %1 cannot be read: %2.").arg(expected).arg(why));
+            Keys stored;
+            stored.day = select.value(ContentTextCount + 1).toString();
+            stored.accession = select.value(ContentTextCount + 2).toString();
+            stored.name = select.value(ContentTextCount + 3).toString();
+            stored.organism = select.value(ContentTextCount + 4).toString();
+            stored.system = select.value(ContentTextCount + 5).toString();
+            if (!(stored == keysOf(*entry))) {
+                return broken(expected, QStringLiteral("Entry %1: its search columns do not match its content, so "
+                                                       "searches would find it wrongly.")
+                                            .arg(expected));
+            }
+            previousHash = hash;
+            ++result.verified;
+            ++expected;
+        }
+        if (select.lastError().isValid())
+            return unreadable(select);
+        if (rows < kVerifySlice)
+            break;
+    }
+    if (expected - 1 != headSeq) {
+        return broken(expected, QStringLiteral("Entry %1 is missing: the archive's last entry is entry %2, but "
+                                               "entries go only to %3.")
+                                    .arg(expected)
+                                    .arg(headSeq)
+                                    .arg(expected - 1));
+    }
+    if (previousHash != headHash) {
+        --result.verified;
+        return broken(headSeq, QStringLiteral("Entry %1, the last, does not match the hash the archive keeps for "
+                                              "its last entry: it was changed after it was written.")
+                                   .arg(headSeq));
+    }
+    return result;
+}
+
+} // namespace archive
