@@ -95,6 +95,14 @@ QString sqlError(const QSqlError &error)
 
 } // namespace
 
+struct Store::Statements
+{
+    explicit Statements(const QSqlDatabase &db) : head(db), insert(db), updateHead(db) {}
+    QSqlQuery head;
+    QSqlQuery insert;
+    QSqlQuery updateHead;
+};
+
 Store::Store(const Settings &settings)
     : m_settings(settings),
       m_connection(QStringLiteral("corvale-archive-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
@@ -114,6 +122,7 @@ bool Store::isOpen() const
 
 void Store::close()
 {
+    m_statements.reset();
     if (QSqlDatabase::contains(m_connection)) {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         db.close();
@@ -222,7 +231,7 @@ bool Store::createTables(QString *error)
             QSqlQuery query(db);
             if (!query.exec(statement)) {
                 const QString detail = sqlError(query.lastError());
-                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                rollback();
                 return fail(QStringLiteral("cannot make its tables"), detail, error);
             }
         }
@@ -242,16 +251,61 @@ bool Store::createTables(QString *error)
     return true;
 }
 
+void Store::rollback()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (db.isOpen())
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+}
+
 std::optional<Store::Added> Store::append(std::vector<Entry> &entries, QString *error)
+{
+    // A connection the server dropped (a restart) shows only when used:
+    // made again, the append is tried once more. A first try that did
+    // commit after all adds nothing the second time, by the entries' ids.
+    const bool wasOpen = m_open;
+    std::optional<Added> added = appendOnce(entries, error);
+    if (!added && wasOpen && !m_open)
+        added = appendOnce(entries, error);
+    return added;
+}
+
+std::optional<Store::Added> Store::appendOnce(std::vector<Entry> &entries, QString *error)
 {
     if (!ensureOpen(error))
         return std::nullopt;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    Added added;
-    std::vector<Entry> written = entries;
+    if (!m_statements) {
+        // Prepared once for the connection: each statement saves a round
+        // trip to the server every time.
+        auto statements = std::make_unique<Statements>(db);
+        QStringList columns = contentColumns();
+        columns << QStringLiteral("entry_hash") << kKeyColumns;
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        const bool prepared =
+            statements->head.prepare(QStringLiteral("SELECT last_seq, last_hash FROM %1 WHERE id = 1%2")
+                                         .arg(kHeadTable, isPostgresql() ? QStringLiteral(" FOR UPDATE") : QString()))
+            && statements->insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (entry_id) DO NOTHING")
+                                              .arg(kEntryTable, columns.join(QStringLiteral(", ")),
+                                                   marks.join(QStringLiteral(", "))))
+            && statements->updateHead.prepare(
+                QStringLiteral("UPDATE %1 SET last_seq = ?, last_hash = ? WHERE id = 1").arg(kHeadTable));
+        if (!prepared) {
+            const QString detail = sqlError(statements->head.lastError().isValid() ? statements->head.lastError()
+                                            : statements->insert.lastError().isValid() ? statements->insert.lastError()
+                                                                                       : statements->updateHead.lastError());
+            statements.reset();
+            fail(QStringLiteral("cannot be written"), detail, error);
+            return std::nullopt;
+        }
+        m_statements = std::move(statements);
+    }
+    Statements &statements = *m_statements;
     auto abandon = [&](const QString &what, const QSqlQuery &query) {
         const QString detail = sqlError(query.lastError());
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        rollback();
         fail(what, detail, error);
         return std::nullopt;
     };
@@ -260,73 +314,56 @@ std::optional<Store::Added> Store::append(std::vector<Entry> &entries, QString *
         if (!begin.exec(isPostgresql() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")))
             return abandon(QStringLiteral("cannot be written"), begin);
     }
-    qint64 lastSeq = 0;
-    QString lastHash;
-    {
-        // The head's row lock makes appenders take turns; each sees the
-        // head the one before it left.
-        QSqlQuery head(db);
-        if (!head.exec(QStringLiteral("SELECT last_seq, last_hash FROM %1 WHERE id = 1%2")
-                           .arg(kHeadTable, isPostgresql() ? QStringLiteral(" FOR UPDATE") : QString())))
-            return abandon(QStringLiteral("cannot be written"), head);
-        if (!head.next()) {
-            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            fail(QStringLiteral("cannot be written"), QStringLiteral("the row of its last entry is missing."), error);
-            return std::nullopt;
-        }
-        lastSeq = head.value(0).toLongLong();
-        lastHash = head.value(1).toString();
+    // The head's row lock makes appenders take turns; each sees the head
+    // the one before it left.
+    if (!statements.head.exec())
+        return abandon(QStringLiteral("cannot be written"), statements.head);
+    if (!statements.head.next()) {
+        rollback();
+        fail(QStringLiteral("cannot be written"), QStringLiteral("the row of its last entry is missing."), error);
+        return std::nullopt;
     }
-    QStringList columns = contentColumns();
-    columns << QStringLiteral("entry_hash") << kKeyColumns;
-    QStringList marks;
-    for (int i = 0; i < columns.size(); ++i)
-        marks << QStringLiteral("?");
-    QSqlQuery exists(db);
-    exists.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE entry_id = ?").arg(kEntryTable));
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                       .arg(kEntryTable, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    qint64 lastSeq = statements.head.value(0).toLongLong();
+    QString lastHash = statements.head.value(1).toString();
+    statements.head.finish();
+
+    Added added;
+    std::vector<Entry> written = entries;
     std::vector<bool> isNew(written.size(), false);
+    const QStringList contentNames = contentColumns();
     for (size_t i = 0; i < written.size(); ++i) {
         Entry &entry = written[i];
-        exists.addBindValue(entry.id);
-        if (!exists.exec())
-            return abandon(QStringLiteral("cannot be written"), exists);
-        const bool there = exists.next();
-        exists.finish();
-        if (there) {
-            ++added.alreadyThere;
-            continue;
-        }
         entry.sequence = lastSeq + 1;
         entry.previousHash = lastHash;
         const QStringList texts = contentTexts(entry);
         entry.hash = entryHash(texts);
         const Keys keys = keysOf(entry);
-        const QStringList contentNames = contentColumns();
         for (int column = 0; column < ContentTextCount; ++column)
-            insert.addBindValue(bindable(contentNames[column], texts[column]));
-        insert.addBindValue(entry.hash);
+            statements.insert.addBindValue(bindable(contentNames[column], texts[column]));
+        statements.insert.addBindValue(entry.hash);
         for (const QString &key : {keys.day, keys.accession, keys.name, keys.organism, keys.system})
-            insert.addBindValue(key.isNull() ? QString::fromLatin1("") : key);
-        if (!insert.exec())
-            return abandon(QStringLiteral("cannot be written"), insert);
-        lastSeq = entry.sequence;
-        lastHash = entry.hash;
-        isNew[i] = true;
-        ++added.added;
+            statements.insert.addBindValue(key.isNull() ? QString::fromLatin1("") : key);
+        if (!statements.insert.exec())
+            return abandon(QStringLiteral("cannot be written"), statements.insert);
+        // Nothing inserted: an entry of that id is there (a delivery made
+        // again), and the chain goes on from the same head.
+        if (statements.insert.numRowsAffected() == 0) {
+            ++added.alreadyThere;
+        } else {
+            lastSeq = entry.sequence;
+            lastHash = entry.hash;
+            isNew[i] = true;
+            ++added.added;
+        }
+        statements.insert.finish();
     }
     if (added.added > 0) {
-        QSqlQuery head(db);
-        head.prepare(QStringLiteral("UPDATE %1 SET last_seq = ?, last_hash = ? WHERE id = 1").arg(kHeadTable));
-        head.addBindValue(lastSeq);
-        head.addBindValue(lastHash);
-        if (!head.exec())
-            return abandon(QStringLiteral("cannot be written"), head);
+        statements.updateHead.addBindValue(lastSeq);
+        statements.updateHead.addBindValue(lastHash);
+        if (!statements.updateHead.exec())
+            return abandon(QStringLiteral("cannot be written"), statements.updateHead);
+        statements.updateHead.finish();
     }
-    exists.clear();
-    insert.clear();
     QSqlQuery commit(db);
     if (!commit.exec(QStringLiteral("COMMIT")))
         return abandon(QStringLiteral("cannot be written"), commit);
@@ -338,6 +375,17 @@ std::optional<Store::Added> Store::append(std::vector<Entry> &entries, QString *
 }
 
 bool Store::search(const Query &query, const std::function<bool(const Entry &)> &each, QString *error)
+{
+    const bool wasOpen = m_open;
+    bool delivered = false;
+    if (searchOnce(query, each, &delivered, error))
+        return true;
+    // Once: an entry already handed over must not come twice.
+    return wasOpen && !m_open && !delivered && searchOnce(query, each, &delivered, error);
+}
+
+bool Store::searchOnce(const Query &query, const std::function<bool(const Entry &)> &each, bool *delivered,
+                       QString *error)
 {
     if (!ensureOpen(error))
         return false;
@@ -409,6 +457,7 @@ bool Store::search(const Query &query, const std::function<bool(const Entry &)> 
                              .arg(m_settings.describe(), texts.value(0), why);
             return false;
         }
+        *delivered = true;
         if (!each(*entry))
             break;
     }
@@ -429,6 +478,15 @@ std::optional<std::vector<Entry>> Store::search(const Query &query, QString *err
 }
 
 std::optional<Entry> Store::entry(qint64 sequence, QString *error)
+{
+    const bool wasOpen = m_open;
+    std::optional<Entry> found = entryOnce(sequence, error);
+    if (!found && wasOpen && !m_open)
+        found = entryOnce(sequence, error);
+    return found;
+}
+
+std::optional<Entry> Store::entryOnce(qint64 sequence, QString *error)
 {
     if (!ensureOpen(error))
         return std::nullopt;
@@ -458,31 +516,51 @@ std::optional<Entry> Store::entry(qint64 sequence, QString *error)
 
 std::optional<qint64> Store::count(QString *error)
 {
-    if (!ensureOpen(error))
-        return std::nullopt;
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(kEntryTable)) || !query.next()) {
+    const bool wasOpen = m_open;
+    for (int attempt = 0;; ++attempt) {
+        if (!ensureOpen(error))
+            return std::nullopt;
+        QSqlQuery query(QSqlDatabase::database(m_connection, false));
+        if (query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(kEntryTable)) && query.next())
+            return query.value(0).toLongLong();
         fail(QStringLiteral("cannot be read"), sqlError(query.lastError()), error);
-        return std::nullopt;
+        if (attempt > 0 || !wasOpen)
+            return std::nullopt;
     }
-    return query.value(0).toLongLong();
 }
 
 std::optional<bool> Store::contains(const QString &id, QString *error)
 {
-    if (!ensureOpen(error))
-        return std::nullopt;
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE entry_id = ?").arg(kEntryTable));
-    query.addBindValue(id);
-    if (!query.exec()) {
+    const bool wasOpen = m_open;
+    for (int attempt = 0;; ++attempt) {
+        if (!ensureOpen(error))
+            return std::nullopt;
+        QSqlQuery query(QSqlDatabase::database(m_connection, false));
+        query.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE entry_id = ?").arg(kEntryTable));
+        query.addBindValue(id);
+        if (query.exec())
+            return query.next();
         fail(QStringLiteral("cannot be read"), sqlError(query.lastError()), error);
-        return std::nullopt;
+        if (attempt > 0 || !wasOpen)
+            return std::nullopt;
     }
-    return query.next();
 }
 
 Verification Store::verify(QString *error)
+{
+    const bool wasOpen = m_open;
+    QString failure;
+    Verification result = verifyOnce(&failure);
+    if (!failure.isEmpty() && wasOpen && !m_open) {
+        failure.clear();
+        result = verifyOnce(&failure);
+    }
+    if (error)
+        *error = failure;
+    return result;
+}
+
+Verification Store::verifyOnce(QString *error)
 {
     Verification result;
     auto broken = [&result](qint64 sequence, const QString &problem) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -97,6 +98,14 @@ public:
     Verification verify(QString *error);
 
 private:
+    struct Statements;
+
+    std::optional<Added> appendOnce(std::vector<Entry> &entries, QString *error);
+    bool searchOnce(const Query &query, const std::function<bool(const Entry &)> &each, bool *delivered,
+                    QString *error);
+    Verification verifyOnce(QString *error);
+    std::optional<Entry> entryOnce(qint64 sequence, QString *error);
+    void rollback();
     bool ensureOpen(QString *error);
     bool fail(const QString &what, const QString &detail, QString *error);
     bool createTables(QString *error);
@@ -105,6 +114,7 @@ private:
     Settings m_settings;
     QString m_connection;
     bool m_open = false;
+    std::unique_ptr<Statements> m_statements;
 };
 
 } // namespace archive
