@@ -1,7 +1,7 @@
 // One workstation writing to the archive: COUNT record commands, each an
 // entry through the local queue, then waits until every entry has been
-// delivered. Prints how many commands left entries waiting (the archive
-// out of reach) on standard output.
+// delivered. Prints how many deliveries failed (the archive out of reach)
+// on standard output.
 //
 //   archive_worker FOLDER QUEUE NAME COUNT PAUSE_MS
 //
@@ -29,9 +29,7 @@ int main(int argc, char *argv[])
     const int count = args[4].toInt();
     const int pause = args[5].toInt();
 
-    archive::Writer writer(archive::readSettings(folder), args[2]);
-    writer.setRetryInterval(20);
-    int waited = 0;
+    archive::Writer writer(archive::readSettings(folder), args[2], 20);
     for (int i = 1; i <= count; ++i) {
         archive::Entry entry = archive::newEntry(i % 5 == 0 ? archive::Action::Replace : archive::Action::Append,
                                                  QDir(folder).filePath(QStringLiteral("crvle.cvr")));
@@ -42,23 +40,22 @@ int main(int argc, char *argv[])
         entry.record = fields;
         entry.systemId = QStringLiteral("Q7R");
         entry.testResults = QStringLiteral("+-?-+-+--+-+-+-+-+-+-");
-        writer.record(entry);
-        if (writer.waitingCount() > 0)
-            ++waited;
+        if (!writer.record(entry)) {
+            std::fprintf(stderr, "%s: entry %d not kept on disk\n", qPrintable(name), i);
+            return 1;
+        }
         if (pause > 0)
             QThread::msleep(pause);
     }
     const QDeadlineTimer deadline(90000);
-    while (writer.waitingCount() > 0 && !deadline.hasExpired()) {
-        writer.deliverWaiting(true);
-        if (writer.waitingCount() > 0)
-            QThread::msleep(100);
+    while (!writer.waitForDelivery(1000) && !deadline.hasExpired()) {
     }
     if (writer.waitingCount() > 0) {
         std::fprintf(stderr, "%s: %d entries still wait: %s\n", qPrintable(name), writer.waitingCount(),
                      qPrintable(writer.problem()));
         return 1;
     }
+    const int waited = writer.failedDeliveries();
     std::printf("%d\n", waited);
     return 0;
 }

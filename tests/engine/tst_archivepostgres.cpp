@@ -133,21 +133,19 @@ void TestArchivePostgres::serverStoppedWhileOneWrites()
     QTemporaryDir dir;
     SettingsRead settings;
     settings.settings = m_server.settings(database);
-    Writer writer(settings, dir.filePath(QStringLiteral("queue.sqlite")));
-    writer.setRetryInterval(0);
+    Writer writer(settings, dir.filePath(QStringLiteral("queue.sqlite")), 50);
     std::vector<QString> ids;
     auto record = [&](int i) {
         const Entry entry = archivefixture::entry(QStringLiteral("S-%1").arg(i));
         ids.push_back(entry.id);
-        return writer.record(entry);
+        return writer.record(entry) && writer.waitForDelivery(20000);
     };
     for (int i = 1; i <= 5; ++i)
         QVERIFY(record(i));
-    QCOMPARE(writer.waitingCount(), 0);
     QString error;
     QVERIFY2(m_server.stop(&error), qPrintable(error));
     for (int i = 6; i <= 10; ++i) {
-        QVERIFY(record(i));
+        QVERIFY(!record(i));
         const QString notice = writer.takeNotice();
         QCOMPARE(notice.isEmpty(), i != 6);
         if (i == 6)

@@ -34,6 +34,11 @@ std::vector<qint64> sequencesOf(const std::vector<Entry> &entries)
     return sequences;
 }
 
+// Deliveries run in a thread of their own: how long a test waits for one,
+// and how soon one is tried again after a failure.
+constexpr int kPatience = 20000;
+constexpr int kRetry = 50;
+
 Query oldestFirst()
 {
     Query query;
@@ -91,6 +96,7 @@ private slots:
     void unreachableArchiveQueues();
     void badSettingsKeepEntriesWaiting();
     void queueSurvivesTheProgram();
+    void memoryHoldsWhatTheDiskDoesNot();
 
     void importTwiceAddsOnce();
 };
@@ -449,12 +455,12 @@ void TestArchiveStore::unreachableArchiveQueues()
     const QString folder = dir.filePath(QStringLiteral("share"));
     SettingsRead settings;
     settings.settings = sqliteSettings(folder);
-    Writer writer(settings, dir.filePath(QStringLiteral("waiting.sqlite")));
-    writer.setRetryInterval(0);
+    Writer writer(settings, dir.filePath(QStringLiteral("waiting.sqlite")), kRetry);
     std::vector<Entry> made;
     for (int i = 1; i <= 3; ++i) {
         made.push_back(archivefixture::entry(QStringLiteral("A-%1").arg(i)));
         QVERIFY(writer.record(made.back()));
+        QVERIFY(!writer.waitForDelivery(kPatience));
         const QString notice = writer.takeNotice();
         if (i == 1) {
             QVERIFY2(notice.contains(QStringLiteral("wait on this workstation")), qPrintable(notice));
@@ -464,10 +470,12 @@ void TestArchiveStore::unreachableArchiveQueues()
         }
     }
     QCOMPARE(writer.waitingCount(), 3);
+    QVERIFY(writer.failedDeliveries() >= 3);
 
     QVERIFY(QDir().mkpath(folder));
     made.push_back(archivefixture::entry(QStringLiteral("A-4")));
     QVERIFY(writer.record(made.back()));
+    QVERIFY(writer.waitForDelivery(kPatience));
     QVERIFY2(writer.takeNotice().contains(QStringLiteral("can be reached again")), qPrintable(writer.problem()));
     QCOMPARE(writer.waitingCount(), 0);
     QCOMPARE(writer.problem(), QString());
@@ -487,8 +495,9 @@ void TestArchiveStore::badSettingsKeepEntriesWaiting()
     QTemporaryDir dir;
     const SettingsRead settings =
         readSettings(ProfileFile::fromText(QStringLiteral("[Archive]\nDriver=postgresql\nPassword=x\n")), dir.path());
-    Writer writer(settings, dir.filePath(QStringLiteral("waiting.sqlite")));
+    Writer writer(settings, dir.filePath(QStringLiteral("waiting.sqlite")), kRetry);
     QVERIFY(writer.record(archivefixture::entry(QStringLiteral("A-1"))));
+    QVERIFY(!writer.waitForDelivery(kPatience));
     QVERIFY(writer.problem().contains(QStringLiteral("a password must not be kept")));
     QVERIFY(writer.takeNotice().contains(QStringLiteral("[Archive]")));
     QCOMPARE(writer.waitingCount(), 1);
@@ -508,9 +517,10 @@ void TestArchiveStore::queueSurvivesTheProgram()
     const Entry first = archivefixture::entry(QStringLiteral("A-1"));
     const Entry second = archivefixture::entry(QStringLiteral("A-2"));
     {
-        Writer writer(settings, queue);
+        Writer writer(settings, queue, kRetry);
         QVERIFY(writer.record(first));
         QVERIFY(writer.record(second));
+        QVERIFY(!writer.waitForDelivery(kPatience));
         QCOMPARE(writer.waitingCount(), 2);
     }
     QVERIFY(QDir().mkpath(folder));
@@ -520,9 +530,8 @@ void TestArchiveStore::queueSurvivesTheProgram()
         std::vector<Entry> already{first};
         QVERIFY2(store.append(already, &error), qPrintable(error));
     }
-    Writer writer(settings, queue);
-    QCOMPARE(writer.waitingCount(), 2);
-    writer.deliverWaiting();
+    Writer writer(settings, queue, kRetry);
+    QVERIFY(writer.waitForDelivery(kPatience));
     QCOMPARE(writer.waitingCount(), 0);
     Store store(settings.settings);
     const std::optional<std::vector<Entry>> stored = store.search(oldestFirst(), &error);
@@ -530,6 +539,23 @@ void TestArchiveStore::queueSurvivesTheProgram()
     QCOMPARE(int(stored->size()), 2);
     QCOMPARE((*stored)[0].id, first.id);
     QCOMPARE((*stored)[1].id, second.id);
+}
+
+void TestArchiveStore::memoryHoldsWhatTheDiskDoesNot()
+{
+    // The queue's folder cannot be written: an entry is still delivered,
+    // and the user hears that entries would wait in memory only.
+    QTemporaryDir dir;
+    SettingsRead settings;
+    settings.settings = sqliteSettings(dir.path());
+    Writer writer(settings, dir.filePath(QStringLiteral("no-such-folder/waiting.sqlite")), kRetry);
+    const Entry entry = archivefixture::entry(QStringLiteral("M-1"));
+    QVERIFY(!writer.record(entry));
+    QVERIFY(writer.waitForDelivery(kPatience));
+    QVERIFY2(writer.takeNotice().contains(QStringLiteral("no-such-folder")), "the queue's trouble is not told");
+    Store store(settings.settings);
+    QString error;
+    QVERIFY(*store.contains(entry.id, &error));
 }
 
 void TestArchiveStore::importTwiceAddsOnce()

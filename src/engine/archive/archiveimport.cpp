@@ -8,7 +8,7 @@ namespace archive {
 
 namespace {
 
-constexpr int kBatch = 1000;
+constexpr int kBatch = 5000;
 
 // The name space of the ids of imported records (a fixed, random UUID).
 const QUuid kImportNamespace(QStringLiteral("{2b7d5c0e-4f7a-4e8b-9a61-0d3c8e5f1a27}"));
@@ -20,10 +20,13 @@ std::vector<Entry> importEntries(const std::vector<ResultsRecord> &records, cons
     std::vector<Entry> entries;
     entries.reserve(records.size());
     QHash<QByteArray, int> seen;
+    // One moment, user and workstation for the whole file: finding them
+    // for each record costs more than the rest of its entry.
+    const Entry circumstances = newEntry(Action::Import, resultsPath);
     for (const ResultsRecord &record : records) {
         const QByteArray digest = QCryptographicHash::hash(record.line(), QCryptographicHash::Sha256).toHex();
         const int occurrence = seen[digest]++;
-        Entry entry = newEntry(Action::Import, resultsPath);
+        Entry entry = circumstances;
         entry.id = QUuid::createUuidV5(kImportNamespace, digest + '/' + QByteArray::number(occurrence))
                        .toString(QUuid::WithoutBraces);
         entry.record = record.wholeLineFields();

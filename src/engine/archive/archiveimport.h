@@ -25,7 +25,7 @@ struct ImportOutcome
 
 std::vector<Entry> importEntries(const std::vector<ResultsRecord> &records, const QString &resultsPath);
 
-// Writes the entries a thousand at a time; on failure `error` says why and
+// Writes the entries 5,000 at a time; on failure `error` says why and
 // `outcome` (when given) what was added before it: importing again adds
 // the rest.
 std::optional<ImportOutcome> importRecords(Store &store, const std::vector<ResultsRecord> &records,

@@ -63,10 +63,10 @@ bool LocalQueue::ensureOpen(QString *error)
     if (!db.open())
         return fail(QStringLiteral("cannot be opened"), db.lastError().text(), error);
     m_open = true;
-    // The file is this user's, on this workstation: a write-ahead log makes
-    // each put cheap and still survives the program's end.
+    // The file is this user's, on this workstation: a write-ahead log
+    // makes each put one write and one sync, as the recovery journal's.
     for (const QString &statement :
-         {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL"),
+         {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=FULL"),
           QStringLiteral("CREATE TABLE IF NOT EXISTS waiting (slot INTEGER PRIMARY KEY AUTOINCREMENT, "
                          "entry_id TEXT NOT NULL UNIQUE, entry TEXT NOT NULL)")}) {
         QSqlQuery query(db);

@@ -4,12 +4,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
+
+#include <algorithm>
+#include <array>
 
 namespace archive {
 
@@ -25,6 +29,9 @@ constexpr qint64 kCreateLockKey = 0x436f7276616c65; // "Corvale"
 
 // Read in slices, so that a long walk holds no lock for long.
 constexpr int kVerifySlice = 5000;
+
+constexpr size_t kLookUpFirst = 50;
+constexpr size_t kLookUpSlice = 500;
 
 // The content columns that hold numbers; the rest hold text.
 bool isNumberColumn(const QString &name)
@@ -75,9 +82,9 @@ Keys keysOf(const Entry &entry)
     return keys;
 }
 
-QVariant bindable(const QString &column, const QString &text)
+QVariant bindable(bool number, const QString &text)
 {
-    if (isNumberColumn(column))
+    if (number)
         return QVariant(text.toLongLong());
     // An empty text is stored as one, never as NULL.
     return QVariant(text.isNull() ? QString::fromLatin1("") : text);
@@ -177,6 +184,11 @@ bool Store::ensureOpen(QString *error)
     if (!db.open())
         return fail(QStringLiteral("cannot be reached"), sqlError(db.lastError()), error);
     m_open = true;
+    if (!isPostgresql()) {
+        // The indexes of a large archive are read at random places: a
+        // cache of 32 MB keeps their upper levels in memory.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -32768"));
+    }
     return createTables(error);
 }
 
@@ -303,10 +315,16 @@ std::optional<Store::Added> Store::appendOnce(std::vector<Entry> &entries, QStri
         m_statements = std::move(statements);
     }
     Statements &statements = *m_statements;
+    // Nothing was added: no entry keeps a number or hash it was given.
     auto abandon = [&](const QString &what, const QSqlQuery &query) {
         const QString detail = sqlError(query.lastError());
         rollback();
         fail(what, detail, error);
+        for (Entry &entry : entries) {
+            entry.sequence = 0;
+            entry.previousHash.clear();
+            entry.hash.clear();
+        }
         return std::nullopt;
     };
     {
@@ -327,19 +345,45 @@ std::optional<Store::Added> Store::appendOnce(std::vector<Entry> &entries, QStri
     QString lastHash = statements.head.value(1).toString();
     statements.head.finish();
 
+    // A large batch (an import made again, a long queue) looks its ids up
+    // first, so that an entry already there costs no hash and no insert.
+    QSet<QString> present;
+    if (entries.size() >= kLookUpFirst) {
+        for (size_t start = 0; start < entries.size(); start += kLookUpSlice) {
+            const size_t end = std::min(entries.size(), start + kLookUpSlice);
+            QStringList marks;
+            for (size_t i = start; i < end; ++i)
+                marks << QStringLiteral("?");
+            QSqlQuery lookUp(db);
+            lookUp.setForwardOnly(true);
+            lookUp.prepare(QStringLiteral("SELECT entry_id FROM %1 WHERE entry_id IN (%2)")
+                               .arg(kEntryTable, marks.join(QLatin1Char(','))));
+            for (size_t i = start; i < end; ++i)
+                lookUp.addBindValue(entries[i].id);
+            if (!lookUp.exec())
+                return abandon(QStringLiteral("cannot be written"), lookUp);
+            while (lookUp.next())
+                present.insert(lookUp.value(0).toString());
+        }
+    }
     Added added;
-    std::vector<Entry> written = entries;
-    std::vector<bool> isNew(written.size(), false);
+    std::array<bool, ContentTextCount> numbers{};
     const QStringList contentNames = contentColumns();
-    for (size_t i = 0; i < written.size(); ++i) {
-        Entry &entry = written[i];
+    for (int column = 0; column < ContentTextCount; ++column)
+        numbers[size_t(column)] = isNumberColumn(contentNames[column]);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        Entry &entry = entries[i];
+        if (present.contains(entry.id)) {
+            ++added.alreadyThere;
+            continue;
+        }
         entry.sequence = lastSeq + 1;
         entry.previousHash = lastHash;
         const QStringList texts = contentTexts(entry);
         entry.hash = entryHash(texts);
         const Keys keys = keysOf(entry);
         for (int column = 0; column < ContentTextCount; ++column)
-            statements.insert.addBindValue(bindable(contentNames[column], texts[column]));
+            statements.insert.addBindValue(bindable(numbers[size_t(column)], texts[column]));
         statements.insert.addBindValue(entry.hash);
         for (const QString &key : {keys.day, keys.accession, keys.name, keys.organism, keys.system})
             statements.insert.addBindValue(key.isNull() ? QString::fromLatin1("") : key);
@@ -349,10 +393,12 @@ std::optional<Store::Added> Store::appendOnce(std::vector<Entry> &entries, QStri
         // again), and the chain goes on from the same head.
         if (statements.insert.numRowsAffected() == 0) {
             ++added.alreadyThere;
+            entry.sequence = 0;
+            entry.previousHash.clear();
+            entry.hash.clear();
         } else {
             lastSeq = entry.sequence;
             lastHash = entry.hash;
-            isNew[i] = true;
             ++added.added;
         }
         statements.insert.finish();
@@ -367,10 +413,6 @@ std::optional<Store::Added> Store::appendOnce(std::vector<Entry> &entries, QStri
     QSqlQuery commit(db);
     if (!commit.exec(QStringLiteral("COMMIT")))
         return abandon(QStringLiteral("cannot be written"), commit);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (isNew[i])
-            entries[i] = written[i];
-    }
     return added;
 }
 

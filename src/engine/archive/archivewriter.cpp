@@ -1,6 +1,11 @@
 #include "engine/archive/archivewriter.h"
 
+#include "engine/archive/archivestore.h"
+
+#include <QThread>
+
 #include <algorithm>
+#include <chrono>
 
 namespace archive {
 
@@ -11,59 +16,121 @@ constexpr int kBatch = 200;
 
 } // namespace
 
-Writer::Writer(const SettingsRead &settings, const QString &queuePath)
-    : m_settings(settings), m_queue(queuePath.isEmpty() ? LocalQueue::defaultPath() : queuePath)
+Writer::Writer(const SettingsRead &settings, const QString &queuePath, int retryMilliseconds)
+    : m_settings(settings),
+      m_queuePath(queuePath.isEmpty() ? LocalQueue::defaultPath() : queuePath),
+      m_retryMilliseconds(std::max(retryMilliseconds, 10)),
+      m_queue(m_queuePath)
 {
-    if (m_settings.ok())
-        m_store = std::make_unique<Store>(m_settings.settings);
+    m_thread.reset(QThread::create([this] { run(); }));
+    m_thread->start();
+    // Entries left waiting by an earlier run go first.
+    deliverWaiting();
 }
 
-Writer::~Writer() = default;
+Writer::~Writer()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread->wait();
+}
 
 bool Writer::record(const Entry &entry)
 {
-    // Entries held in memory go to disk first, so that order is kept.
-    m_unkept.push_back(entry);
     QString error;
-    size_t kept = 0;
-    while (kept < m_unkept.size() && m_queue.put(m_unkept[kept], &error))
-        ++kept;
-    m_unkept.erase(m_unkept.begin(), m_unkept.begin() + qsizetype(kept));
-    m_queueProblem = m_unkept.empty() ? QString() : error;
+    bool kept = true;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // Entries held in memory stay ahead of this one.
+        if (!m_unkept.empty() || !m_queue.put(entry, &error)) {
+            m_unkept.push_back(entry);
+            kept = false;
+        }
+    }
     deliverWaiting();
-    return m_unkept.empty() || std::none_of(m_unkept.begin(), m_unkept.end(),
-                                            [&entry](const Entry &held) { return held.id == entry.id; });
+    return kept;
 }
 
-void Writer::deliverWaiting(bool force)
+void Writer::deliverWaiting()
 {
-    if (!force && m_sinceFailure.isValid() && m_sinceFailure.elapsed() < m_retryMilliseconds) {
-        noteOutcome();
-        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_wanted;
     }
-    if (deliver())
-        m_sinceFailure.invalidate();
-    else
-        m_sinceFailure.start();
-    noteOutcome();
+    m_wake.notify_all();
 }
 
-bool Writer::deliver()
+bool Writer::waitForDelivery(int milliseconds)
 {
-    if (!m_settings.ok()) {
-        m_problem = m_settings.error;
-        return false;
+    qint64 wanted = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        wanted = ++m_wanted;
     }
+    m_wake.notify_all();
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_passed.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return m_done >= wanted; });
+    }
+    return waitingCount() == 0;
+}
+
+int Writer::waitingCount()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
     QString error;
+    return m_queue.count(&error).value_or(0) + int(m_unkept.size());
+}
+
+QString Writer::problem() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_problem;
+}
+
+int Writer::failedDeliveries() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_failures;
+}
+
+QString Writer::takeNotice()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QString notice;
+    notice.swap(m_notice);
+    return notice;
+}
+
+struct Writer::Pass
+{
+    bool delivered = false;
+    size_t settled = 0; // entries held in memory now on disk or delivered
+    QString problem;
+    QString queueProblem;
+};
+
+Writer::Pass Writer::deliver(Store &store, LocalQueue &queue, const std::vector<Entry> &held)
+{
+    Pass pass;
+    QString error;
+    // Entries held in memory are newer than any on disk: they join the end
+    // of the queue when it takes them again.
+    while (pass.settled < held.size() && queue.put(held[pass.settled], &error))
+        ++pass.settled;
+    if (pass.settled < held.size())
+        pass.queueProblem = error;
     for (;;) {
-        std::optional<LocalQueue::Peeked> peeked = m_queue.peek(kBatch, &error);
+        std::optional<LocalQueue::Peeked> peeked = queue.peek(kBatch, &error);
         if (!peeked) {
-            // The queue cannot be read: what is in memory can still go.
-            m_queueProblem = error;
+            pass.queueProblem = error;
             break;
         }
         if (!peeked->unreadable.isEmpty())
-            m_queueProblem = peeked->unreadable.join(QStringLiteral("; "));
+            pass.queueProblem = peeked->unreadable.join(QStringLiteral("; "));
         if (peeked->entries.empty())
             break;
         std::vector<Entry> batch;
@@ -72,42 +139,77 @@ bool Writer::deliver()
             batch.push_back(std::move(waiting.entry));
             places.push_back(waiting.slot);
         }
-        const std::optional<Store::Added> added = m_store->append(batch, &error);
-        if (!added) {
-            m_problem = error;
-            return false;
+        if (!store.append(batch, &error)) {
+            pass.problem = error;
+            return pass;
         }
-        // A slot not let go is delivered again later, and adds nothing.
-        if (!m_queue.remove(places, &error)) {
-            m_queueProblem = error;
+        // An entry not let go is delivered again later, and adds nothing.
+        if (!queue.remove(places, &error)) {
+            pass.queueProblem = error;
             break;
         }
-        if (int(peeked->entries.size()) < kBatch && peeked->unreadable.isEmpty())
-            break;
-        if (!peeked->unreadable.isEmpty())
+        if (int(peeked->entries.size() + size_t(peeked->unreadable.size())) < kBatch)
             break;
     }
-    if (!m_unkept.empty()) {
-        std::vector<Entry> batch = m_unkept;
-        const std::optional<Store::Added> added = m_store->append(batch, &error);
-        if (!added) {
-            m_problem = error;
-            return false;
+    if (pass.settled < held.size()) {
+        std::vector<Entry> rest(held.begin() + qsizetype(pass.settled), held.end());
+        if (!store.append(rest, &error)) {
+            pass.problem = error;
+            return pass;
         }
-        m_unkept.clear();
+        pass.settled = held.size();
     }
-    m_problem.clear();
-    return true;
+    pass.delivered = true;
+    return pass;
 }
 
-int Writer::waitingCount()
+void Writer::run()
 {
-    QString error;
-    const std::optional<int> onDisk = m_queue.count(&error);
-    return onDisk.value_or(0) + int(m_unkept.size());
+    // The thread's own connections: a database connection serves the
+    // thread that made it.
+    std::unique_ptr<Store> store;
+    if (m_settings.ok())
+        store = std::make_unique<Store>(m_settings.settings);
+    LocalQueue queue(m_queuePath);
+    bool failed = false;
+    for (;;) {
+        qint64 asked = 0;
+        std::vector<Entry> held;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            auto due = [&] { return m_stop || m_wanted > m_done; };
+            // After a failure, tried again when the interval has passed.
+            if (failed)
+                m_wake.wait_for(lock, std::chrono::milliseconds(m_retryMilliseconds), due);
+            else
+                m_wake.wait(lock, due);
+            if (m_stop)
+                return;
+            asked = m_wanted;
+            held = m_unkept;
+        }
+        Pass pass;
+        if (store)
+            pass = deliver(*store, queue, held);
+        else
+            pass.problem = m_settings.error;
+        failed = !pass.delivered;
+        QString error;
+        const int onDisk = queue.count(&error).value_or(0);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_unkept.erase(m_unkept.begin(), m_unkept.begin() + qsizetype(pass.settled));
+            m_problem = pass.problem;
+            if (failed)
+                ++m_failures;
+            noteOutcome(onDisk, pass.queueProblem);
+            m_done = asked;
+        }
+        m_passed.notify_all();
+    }
 }
 
-void Writer::noteOutcome()
+void Writer::noteOutcome(int onDisk, const QString &queueProblem)
 {
     QStringList news;
     // Something on this workstation: entries held in memory, or waiting
@@ -117,33 +219,26 @@ void Writer::noteOutcome()
         local = QStringLiteral("%1 archive entries cannot be kept on this workstation and wait in memory only: "
                                "they are lost if the program ends before the archive takes them. %2")
                     .arg(m_unkept.size())
-                    .arg(m_queueProblem);
-    else if (!m_queueProblem.isEmpty())
-        local = m_queueProblem;
+                    .arg(queueProblem);
+    else if (!queueProblem.isEmpty())
+        local = queueProblem;
     if (local != m_toldLocal) {
         if (!local.isEmpty())
             news << local;
         m_toldLocal = local;
     }
-    const bool waiting = !m_problem.isEmpty() && waitingCount() > 0;
-    if (waiting && !m_toldWaiting) {
+    const int waiting = onDisk + int(m_unkept.size());
+    if (!m_problem.isEmpty() && waiting > 0 && !m_toldWaiting) {
         news << QStringLiteral("Archive entries wait on this workstation and are delivered when the archive can "
                                "be reached. %1")
                     .arg(m_problem);
         m_toldWaiting = true;
-    } else if (!waiting && m_toldWaiting && waitingCount() == 0) {
+    } else if (m_problem.isEmpty() && waiting == 0 && m_toldWaiting) {
         news << QStringLiteral("The archive can be reached again: the entries that waited have been delivered.");
         m_toldWaiting = false;
     }
     if (!news.isEmpty())
-        m_notice = news.join(QLatin1Char(' '));
-}
-
-QString Writer::takeNotice()
-{
-    QString notice;
-    notice.swap(m_notice);
-    return notice;
+        m_notice = (m_notice.isEmpty() ? QString() : m_notice + QLatin1Char(' ')) + news.join(QLatin1Char(' '));
 }
 
 } // namespace archive
