@@ -259,6 +259,30 @@ int main(int argc, char *argv[])
     printFigure("search by name (surname,), slowest of 200", name.worst, "ms");
     printFigure("  entries found per search", name.found, "");
 
+    // A name's beginning shared by a fiftieth of the archive, as typed in a
+    // Find field: the newest 200, and all of them.
+    for (const int limit : {200, 0}) {
+        archive::Query query;
+        query.name = QStringLiteral("smith");
+        query.limit = limit;
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<std::vector<archive::Entry>> entries = store.search(query, &error);
+        const double elapsed = milliseconds(timer);
+        const QByteArray label = QStringLiteral("search by name \"smith\" (%1 of the matches)")
+                                     .arg(limit > 0 ? QStringLiteral("newest %1").arg(limit) : QStringLiteral("all %1").arg(entries ? entries->size() : 0))
+                                     .toUtf8();
+        printFigure(label.constData(), elapsed, "ms");
+    }
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const archive::Verification verification = store.verify(&error);
+        printFigure("verify of the whole chain", milliseconds(timer) / 1000.0, "s");
+        if (!verification.intact)
+            std::fprintf(stderr, "verify: %s %s\n", qPrintable(verification.problem), qPrintable(error));
+    }
+
     // 2. Import of a results file of 100,000 records.
     {
         QTemporaryDir dir;

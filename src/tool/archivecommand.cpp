@@ -86,9 +86,13 @@ std::optional<archive::Query> queryOf(const QCommandLineParser &parser, const QS
 }
 
 // The archive crvle.ini in --dir names; nothing (the reason printed) when
-// the section cannot be used or the archive cannot be reached.
+// the section cannot be used or the archive cannot be reached. Only import
+// makes a SQLite archive that is not there: a search in the wrong folder
+// must not answer with an empty archive of its own making.
+enum class Missing { Make, Refuse };
+
 std::unique_ptr<archive::Store> openArchive(const QCommandLineParser &parser, const QString &prefix,
-                                            ToolContext &context)
+                                            ToolContext &context, Missing missing = Missing::Refuse)
 {
     const QString dir = parser.value(QStringLiteral("dir"));
     if (!QFileInfo(dir).isDir()) {
@@ -98,6 +102,13 @@ std::unique_ptr<archive::Store> openArchive(const QCommandLineParser &parser, co
     const archive::SettingsRead settings = archive::readSettings(QFileInfo(dir).absoluteFilePath());
     if (!settings.ok()) {
         context.err << prefix << settings.error << "\n";
+        return nullptr;
+    }
+    if (settings.settings.driver == archive::Settings::Driver::Sqlite && missing == Missing::Refuse
+        && !QFileInfo::exists(settings.settings.sqlitePath)) {
+        context.err << prefix << "there is no archive in " << QDir::toNativeSeparators(dir) << ": "
+                    << QDir::toNativeSeparators(settings.settings.sqlitePath)
+                    << " does not exist, and crvle.ini there names no other ([Archive]).\n";
         return nullptr;
     }
     auto store = std::make_unique<archive::Store>(settings.settings);
@@ -206,15 +217,20 @@ int runArchiveImport(const QStringList &arguments, ToolContext &context)
         context.err << prefix << "give one or more results files\n";
         return ExitUsage;
     }
-    const std::unique_ptr<archive::Store> store = openArchive(parser, prefix, context);
-    if (!store)
-        return ExitProblems;
+    // Opened once a file has been read: a command that brings nothing in
+    // makes no archive.
+    std::unique_ptr<archive::Store> store;
     int exit = ExitOk;
     for (const QString &file : files) {
         const std::optional<std::vector<ResultsRecord>> records = loadResultsFile(file, prefix, context);
         if (!records) {
             exit = ExitProblems;
             continue;
+        }
+        if (!store) {
+            store = openArchive(parser, prefix, context, Missing::Make);
+            if (!store)
+                return ExitProblems;
         }
         QString error;
         archive::ImportOutcome outcome;

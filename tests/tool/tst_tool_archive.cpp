@@ -226,44 +226,58 @@ void TestToolArchive::verifyNamesTheEntryChanged()
 void TestToolArchive::refused_data()
 {
     QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QByteArray>("archiveFile"); // corvale-archive.sqlite as found
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
-    QTest::newRow("password in crvle.ini") << QByteArray("[Archive]\r\nDriver=postgresql\r\nPassword=s3cret\r\n")
+    QTest::newRow("archive file that is no database")
+        << QByteArray() << QByteArray("Q7R\t511\tEscherichia coli\r\n") << QStringList{"archive", "import", "old.cvr"} << 1
+        << QStringLiteral("corvale-archive.sqlite, cannot make its tables: file is not a database");
+    QTest::newRow("password in crvle.ini") << QByteArray("[Archive]\r\nDriver=postgresql\r\nPassword=s3cret\r\n") << QByteArray()
                                            << QStringList{"archive", "verify"} << 1
                                            << QStringLiteral("crvle.ini: [Archive]: a password must not be kept");
-    QTest::newRow("unknown driver") << QByteArray("[Archive]\nDriver=oracle\n") << QStringList{"archive", "search"} << 1
+    QTest::newRow("unknown driver") << QByteArray("[Archive]\nDriver=oracle\n") << QByteArray() << QStringList{"archive", "search"} << 1
                                     << QStringLiteral("Driver \"oracle\" is not a driver");
-    QTest::newRow("server out of reach") << QByteArray("[Archive]\nDriver=postgresql\nHost=/nonexistent-socket-folder\nDatabase=lab\n")
+    QTest::newRow("server out of reach") << QByteArray("[Archive]\nDriver=postgresql\nHost=/nonexistent-socket-folder\nDatabase=lab\n") << QByteArray()
                                          << QStringList{"archive", "search"} << 1
                                          << QStringLiteral("the PostgreSQL database lab on /nonexistent-socket-folder, cannot be reached");
-    QTest::newRow("unknown subcommand") << QByteArray() << QStringList{"archive", "purge"} << 2
+    QTest::newRow("no archive in the folder") << QByteArray() << QByteArray() << QStringList{"archive", "verify"} << 1
+                                              << QStringLiteral("corvale-archive.sqlite does not exist");
+    QTest::newRow("unknown subcommand") << QByteArray() << QByteArray() << QStringList{"archive", "purge"} << 2
                                         << QStringLiteral("unknown subcommand \"purge\"");
-    QTest::newRow("date that is none") << QByteArray() << QStringList{"archive", "search", "--from", "soon"} << 2
+    QTest::newRow("date that is none") << QByteArray() << QByteArray() << QStringList{"archive", "search", "--from", "soon"} << 2
                                        << QStringLiteral("--from: \"soon\" is not a date");
-    QTest::newRow("export without format") << QByteArray() << QStringList{"archive", "export"} << 2
+    QTest::newRow("export without format") << QByteArray() << QByteArray() << QStringList{"archive", "export"} << 2
                                            << QStringLiteral("--format is needed");
-    QTest::newRow("import of nothing") << QByteArray() << QStringList{"archive", "import"} << 2
+    QTest::newRow("import of nothing") << QByteArray() << QByteArray() << QStringList{"archive", "import"} << 2
                                        << QStringLiteral("give one or more results files");
-    QTest::newRow("import of a missing file") << QByteArray() << QStringList{"archive", "import", "missing.cvr"} << 1
+    QTest::newRow("import of a missing file") << QByteArray() << QByteArray() << QStringList{"archive", "import", "missing.cvr"} << 1
                                               << QStringLiteral("missing.cvr: File not found.");
 }
 
 void TestToolArchive::refused()
 {
     QFETCH(QByteArray, ini);
+    QFETCH(QByteArray, archiveFile);
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, message);
     QTemporaryDir dir;
     if (!ini.isEmpty())
         QVERIFY(writeFile(dir.filePath(QStringLiteral("crvle.ini")), ini));
+    const QString archive = dir.filePath(QString::fromLatin1(SqliteFileName));
+    if (!archiveFile.isEmpty())
+        QVERIFY(writeFile(archive, archiveFile));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("old.cvr")), kResults));
     const ToolRun run = runTool(arguments + QStringList{QStringLiteral("--dir"), dir.path()}, dir.path());
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(!run.err.contains(QStringLiteral("s3cret")));
-    if (exitCode == 1 && !ini.isEmpty())
-        QVERIFY(!QFile::exists(dir.filePath(QString::fromLatin1(SqliteFileName))));
+    // What was there stays as it was; nothing is made in its place.
+    if (!archiveFile.isEmpty())
+        QCOMPARE(fixtures::readBytes(archive), archiveFile);
+    else
+        QVERIFY(!QFile::exists(archive));
 }
 
 void TestToolArchive::postgresqlEntryAlteredWithPsql()
