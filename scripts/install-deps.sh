@@ -5,7 +5,10 @@ set -euo pipefail
 
 packages=(
     cmake g++ make
-    qt6-base-dev          # Qt 6 Core, Gui, Widgets, PrintSupport, Test
+    qt6-base-dev          # Qt 6 Core, Gui, Widgets, PrintSupport, Sql, Test
+    libqt6sql6-sqlite     # the archive's SQLite driver (the default archive, the local queue)
+    libqt6sql6-psql       # the archive's PostgreSQL driver (a shared archive)
+    postgresql            # a private server the archive's tests start themselves
     fonts-liberation      # Arial, Times New Roman and Courier New metrics
     poppler-utils         # pdftotext, used by the report tests
     binutils              # readelf: the libraries corvale-tool links

@@ -82,7 +82,7 @@ version=$(dpkg-deb --field "$deb" Version)
 changelog_version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
 [ "$version" = "$changelog_version" ] \
     || fail "package version $version, but packaging/changelog starts with $changelog_version"
-for dependency in fonts-liberation libqt6widgets6 libqt6gui6 libqt6printsupport6; do
+for dependency in fonts-liberation libqt6widgets6 libqt6gui6 libqt6printsupport6 libqt6sql6 libqt6sql6-sqlite; do
     dpkg-deb --field "$deb" Depends | grep -q "$dependency" || fail "Depends lacks $dependency"
 done
 

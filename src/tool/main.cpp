@@ -30,6 +30,7 @@ const Command kCommands[] = {
     {"evaluate", runEvaluate, "check that a data set's organisms identify as themselves"},
     {"recheck", runRecheck, "list the records on file whose identification the current data change"},
     {"export", runExport, "write a results file as CSV, HL7 v2 messages or a FHIR bundle"},
+    {"archive", runArchive, "search, import into, export and verify the laboratory archive"},
 };
 
 void printUsage(QTextStream &stream)

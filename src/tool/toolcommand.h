@@ -22,3 +22,4 @@ int runRecheck(const QStringList &arguments, ToolContext &context);
 int runImport(const QStringList &arguments, ToolContext &context);
 int runExportTable(const QStringList &arguments, ToolContext &context);
 int runExport(const QStringList &arguments, ToolContext &context);
+int runArchive(const QStringList &arguments, ToolContext &context);

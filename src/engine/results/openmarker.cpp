@@ -1,5 +1,7 @@
 #include "engine/results/openmarker.h"
 
+#include "engine/shared/loginname.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,7 +13,6 @@
 #include <cerrno>
 #include <csignal>
 
-#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -21,19 +22,6 @@ bool processRuns(qint64 pid)
     if (pid <= 0)
         return false;
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
-
-QString userName()
-{
-    // The login name of the account, whatever the environment says.
-    if (const passwd *account = ::getpwuid(::getuid()); account && account->pw_name && *account->pw_name)
-        return QString::fromLocal8Bit(account->pw_name);
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = qEnvironmentVariable("LOGNAME");
-    if (user.isEmpty())
-        user = QString::number(::getuid());
-    return user;
 }
 
 QByteArray readMarker(const QString &path)
@@ -105,7 +93,7 @@ QString OpenMarker::markerPath(const QString &resultsPath)
 MarkerHolder OpenMarker::self()
 {
     MarkerHolder holder;
-    holder.user = userName();
+    holder.user = loginName();
     holder.host = QSysInfo::machineHostName();
     holder.program = QStringLiteral("Corvale 2009");
     holder.pid = QCoreApplication::applicationPid();

@@ -2,9 +2,6 @@
 
 #include "engine/results/sortkeys.h"
 
-#include "engine/shared/cp1252.h"
-#include "engine/shared/linecodec.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,14 +29,7 @@ struct Row
 {
     QStringList fields;
 
-    explicit Row(const ResultsRecord &record)
-    {
-        const QString line = record.encoding() == linecodec::Encoding::Utf8 ? linecodec::fromUtf8(record.line())
-                                                                            : cp1252::decode(record.line());
-        fields = line.split(QLatin1Char('\t'));
-        while (fields.size() < ResultsFieldCount)
-            fields << QString();
-    }
+    explicit Row(const ResultsRecord &record) : fields(record.wholeLineFields()) {}
     QString field(int field) const { return fields.at(field); }
     QStringList further() const { return fields.mid(ResultsFieldCount); }
 };
@@ -481,7 +471,7 @@ Outcome exportRecords(const std::vector<ResultsRecord> &records, const Options &
         if (!date)
             ++outcome.unreadableDates;
         chosen.push_back(std::move(row));
-        numbers.push_back(int(i) + 1);
+        numbers.push_back(i < options.recordNumbers.size() ? options.recordNumbers[i] : int(i) + 1);
         dates.push_back(date);
     }
     outcome.exported = int(chosen.size());

@@ -40,6 +40,11 @@ struct Options
     // When the export was made: the messages' and the bundle's time stamp
     // and the seed of their identifiers.
     QDateTime created;
+    // The number each record goes by (the CSV's Record column, the HL7
+    // control IDs, the FHIR identifiers), one per record; empty: its
+    // position in the list, from 1. The archive's records go by their
+    // entry numbers.
+    std::vector<int> recordNumbers;
 };
 
 struct Outcome

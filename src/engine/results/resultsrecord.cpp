@@ -160,6 +160,15 @@ QStringList ResultsRecord::fields() const
     return result;
 }
 
+QStringList ResultsRecord::wholeLineFields() const
+{
+    const QString line = m_encoding == linecodec::Encoding::Utf8 ? linecodec::fromUtf8(m_line) : cp1252::decode(m_line);
+    QStringList result = line.split(QLatin1Char('\t'));
+    while (result.size() < ResultsFieldCount)
+        result << QString();
+    return result;
+}
+
 std::optional<RecordOverflow> recordOverflow(const QStringList &fields)
 {
     const ResultsRecord record = ResultsRecord::fromFields(fields);

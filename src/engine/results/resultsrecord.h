@@ -62,6 +62,10 @@ public:
     QString field(int field) const;
     QByteArray fieldBytes(int field) const;
     QStringList fields() const;
+    // Every field of the whole line, as a copy of the record elsewhere
+    // (an export, the archive) carries it: also past the characters the
+    // window shows, and fields after the fourteenth; at least fourteen.
+    QStringList wholeLineFields() const;
     // The whole line to write, without its line end.
     const QByteArray &line() const { return m_line; }
     linecodec::Encoding encoding() const { return m_encoding; }

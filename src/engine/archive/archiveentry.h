@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The laboratory archive: an entry for every record command and every
+// Save, written at that moment and never changed afterwards. Each entry is
+// chained to the one before it by a SHA-256 over its content and the
+// previous entry's hash, so that an entry changed or removed later shows.
+namespace archive {
+
+enum class Action { Append, Insert, Replace, Delete, Save, Import };
+
+// "append", "insert", "replace", "delete", "save", "import": the names the
+// archive stores and corvale-tool prints.
+QString actionName(Action action);
+std::optional<Action> actionFromName(const QString &name);
+
+struct Entry
+{
+    // Made when the entry is made, never again: a delivery retried after a
+    // lost acknowledgement finds it in the archive and adds nothing.
+    QString id;
+    Action action = Action::Append;
+    QDateTime timeUtc;         // to the millisecond
+    int utcOffsetSeconds = 0;  // of the workstation's local time then
+    QString userName;
+    QString workstation;
+    QString resultsPath;       // the results file the command acted on
+
+    // The record the command wrote (Append, Insert, Replace), took away
+    // (Delete) or brought in (Import); Save: the one the window would
+    // write. Its fields in file order, fourteen or more; empty for none.
+    QStringList record;
+    // Replace and Delete: the record as it was; empty otherwise.
+    QStringList previousRecord;
+
+    // The identification on show.
+    QString systemId;
+    QString dataDigest;        // SHA-256 of the system's four data files, hex
+    QString testResults;       // "+", "-" or "?" per strip test, in strip order
+    QString additionalTests;   // "Y" or "N" per organism column: in the additional tests
+    QString preferredOrganism;
+    QString preferredOdds;
+    QString preferredPercent;
+    QString topOrganism;       // ranked first
+    QByteArray report;         // the printed report's input (report/reportjson), empty for none
+
+    // Save: the results file as written.
+    QString savedFileDigest;   // SHA-256, hex
+    int savedRecords = 0;
+
+    // Given by the archive when the entry is added.
+    qint64 sequence = 0;
+    QString previousHash;
+    QString hash;
+
+    // The record's field, empty when there is none.
+    QString recordField(int field) const { return record.value(field); }
+    // The day of the workstation's local time when the entry was made.
+    QDate localDay() const;
+};
+
+// A new entry's identity and circumstances: a fresh id, now (UTC and the
+// local offset), the login name and the workstation.
+Entry newEntry(Action action, const QString &resultsPath);
+
+// The entry's stored texts, in the order the hash takes them. The archive
+// stores each as it is here and hashes what it reads back, so a text changed
+// in the database in any way changes the hash.
+QStringList contentTexts(const Entry &entry);
+inline constexpr int ContentTextCount = 22;
+// Names of those texts (the columns that hold them).
+const char *const *contentColumnNames();
+// The entry the stored texts and hash describe; nullopt with `error` set
+// when a text cannot be read (a number that is none, an unknown action).
+std::optional<Entry> entryFromContent(const QStringList &texts, const QString &hash, QString *error = nullptr);
+
+// The canonical form the hash is taken over: the tag "corvale-archive-entry
+// 1", then each content text as a 4-byte big-endian length and its UTF-8
+// bytes. A length prefix keeps "ab"+"c" apart from "a"+"bc".
+QByteArray canonicalBytes(const QStringList &texts);
+// SHA-256 of the canonical form, lower-case hex (64 characters).
+QString entryHash(const QStringList &texts);
+
+// Search keys kept beside an entry, so that a search without regard to
+// case still uses an index: the text trimmed and case-folded.
+QString searchKey(const QString &text);
+// The smallest text greater than every text that begins with `prefix`
+// (empty when there is none), for a prefix search as a range.
+QString prefixEnd(const QString &prefix);
+
+// The entry as one JSON text (the local queue keeps waiting entries so)
+// and back; nullopt with `error` set for text that is not such an entry.
+QByteArray toJson(const Entry &entry);
+std::optional<Entry> fromJson(const QByteArray &json, QString *error = nullptr);
+
+} // namespace archive

@@ -1,0 +1,66 @@
+#include "engine/archive/archiveimport.h"
+
+#include <QCryptographicHash>
+#include <QHash>
+#include <QUuid>
+
+namespace archive {
+
+namespace {
+
+constexpr int kBatch = 5000;
+
+// The name space of the ids of imported records (a fixed, random UUID).
+const QUuid kImportNamespace(QStringLiteral("{2b7d5c0e-4f7a-4e8b-9a61-0d3c8e5f1a27}"));
+
+} // namespace
+
+std::vector<Entry> importEntries(const std::vector<ResultsRecord> &records, const QString &resultsPath)
+{
+    std::vector<Entry> entries;
+    entries.reserve(records.size());
+    QHash<QByteArray, int> seen;
+    // One moment, user and workstation for the whole file: finding them
+    // for each record costs more than the rest of its entry.
+    const Entry circumstances = newEntry(Action::Import, resultsPath);
+    for (const ResultsRecord &record : records) {
+        const QByteArray digest = QCryptographicHash::hash(record.line(), QCryptographicHash::Sha256).toHex();
+        const int occurrence = seen[digest]++;
+        Entry entry = circumstances;
+        entry.id = QUuid::createUuidV5(kImportNamespace, digest + '/' + QByteArray::number(occurrence))
+                       .toString(QUuid::WithoutBraces);
+        entry.record = record.wholeLineFields();
+        entry.systemId = entry.recordField(SysIdField);
+        entry.preferredOrganism = entry.recordField(PreferredOrganismIdField);
+        entry.preferredOdds = entry.recordField(ProbabilityField);
+        entry.preferredPercent = entry.recordField(PercentProbField);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::optional<ImportOutcome> importRecords(Store &store, const std::vector<ResultsRecord> &records,
+                                           const QString &resultsPath, QString *error, ImportOutcome *outcome)
+{
+    ImportOutcome done;
+    done.records = int(records.size());
+    std::vector<Entry> entries = importEntries(records, resultsPath);
+    for (size_t start = 0; start < entries.size(); start += kBatch) {
+        const size_t end = std::min(entries.size(), start + kBatch);
+        std::vector<Entry> batch(std::make_move_iterator(entries.begin() + qsizetype(start)),
+                                 std::make_move_iterator(entries.begin() + qsizetype(end)));
+        const std::optional<Store::Added> added = store.append(batch, error);
+        if (!added) {
+            if (outcome)
+                *outcome = done;
+            return std::nullopt;
+        }
+        done.added += added->added;
+        done.alreadyThere += added->alreadyThere;
+    }
+    if (outcome)
+        *outcome = done;
+    return done;
+}
+
+} // namespace archive

@@ -1,0 +1,603 @@
+// The archive on SQLite: the hash chain and what verify finds when an
+// entry is changed or removed behind the program's back, the searches,
+// the [Archive] settings, the local queue of entries waiting for an
+// archive out of reach, and results files brought in.
+
+#include "archivefixture.h"
+
+#include "engine/archive/archiveimport.h"
+#include "engine/archive/archivesettings.h"
+#include "engine/archive/archivestore.h"
+#include "engine/archive/archivewriter.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace archive;
+using archivefixture::Sample;
+
+namespace {
+
+Settings sqliteSettings(const QString &folder)
+{
+    Settings settings;
+    settings.sqlitePath = QDir(folder).filePath(QString::fromLatin1(SqliteFileName));
+    return settings;
+}
+
+std::vector<qint64> sequencesOf(const std::vector<Entry> &entries)
+{
+    std::vector<qint64> sequences;
+    for (const Entry &entry : entries)
+        sequences.push_back(entry.sequence);
+    return sequences;
+}
+
+// Deliveries run in a thread of their own: how long a test waits for one,
+// and how soon one is tried again after a failure.
+constexpr int kPatience = 20000;
+constexpr int kRetry = 50;
+
+Query oldestFirst()
+{
+    Query query;
+    query.newestFirst = false;
+    return query;
+}
+
+// Five entries, one of each kind, over two months; entry 1 is made late
+// in the evening of 9 January UTC, already 10 January at the workstation.
+std::vector<Entry> searchEntries()
+{
+    auto at = [](int month, int day, int hour) { return QDateTime(QDate(2026, month, day), QTime(hour, 30), Qt::UTC); };
+    std::vector<Sample> samples(5);
+    samples[0] = {Action::Append, QStringLiteral("U-100"), QStringLiteral("Smith, Jane"),
+                  QStringLiteral("Escherichia coli"), QStringLiteral("Q7R"), at(1, 9, 23), 3600, true};
+    samples[1] = {Action::Replace, QStringLiteral("u-100"), QStringLiteral("SMITHERS, Al"),
+                  QStringLiteral("Klebsiella pneumoniae"), QStringLiteral("Q7R"), at(1, 11, 8), 3600, true};
+    samples[2] = {Action::Delete, QStringLiteral("U-200"), QStringLiteral("Jones, Ann"),
+                  QStringLiteral("Escherichia hermannii"), QStringLiteral("Q3R"), at(2, 1, 8), 3600, true};
+    samples[3] = {Action::Import, QStringLiteral("U-1000"), QString::fromUtf8("Ångström, Åsa"), QString(),
+                  QStringLiteral("Q3R"), at(2, 2, 8), 3600, true};
+    samples[4] = {Action::Save, QString(), QString(), QString(), QStringLiteral("Q7R"), at(2, 3, 8), 3600, false};
+    std::vector<Entry> entries;
+    for (const Sample &sample : samples)
+        entries.push_back(archivefixture::entry(sample));
+    return entries;
+}
+
+} // namespace
+
+class TestArchiveStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void canonicalFormIsFixed();
+    void canonicalFormKeepsTextsApart();
+    void entryTextsRoundTrip();
+    void prefixEnd_data();
+    void prefixEnd();
+
+    void appendChainsEntries();
+    void deliveredAgainAddsNothing();
+    void verifyNamesTheEntryChanged_data();
+    void verifyNamesTheEntryChanged();
+    void newerArchiveIsLeftAlone();
+    void missingFolderIsNamed();
+
+    void search_data();
+    void search();
+
+    void settings_data();
+    void settings();
+
+    void unreachableArchiveQueues();
+    void badSettingsKeepEntriesWaiting();
+    void queueSurvivesTheProgram();
+    void memoryHoldsWhatTheDiskDoesNot();
+
+    void importTwiceAddsOnce();
+};
+
+void TestArchiveStore::canonicalFormIsFixed()
+{
+    // Archives written today are verified by programs of years to come:
+    // the canonical form of a given entry must never change.
+    Entry entry = archivefixture::entry(QStringLiteral("A-1"), QString::fromUtf8("Zoë"));
+    entry.id = QStringLiteral("0b1c2d3e-4f50-4617-8293-a4b5c6d7e8f9");
+    entry.sequence = 7;
+    entry.previousHash = QString(64, QLatin1Char('a'));
+    entry.report = QByteArrayLiteral("{\"version\":1}");
+    entry.savedFileDigest = QString(64, QLatin1Char('b'));
+    entry.savedRecords = 12;
+    const QStringList texts = contentTexts(entry);
+    QCOMPARE(texts.size(), ContentTextCount);
+    QVERIFY(canonicalBytes(texts).startsWith("corvale-archive-entry 1\0\0\0\x01" "7"));
+    // Computed apart from this program, from the form archiveentry.h describes.
+    QCOMPARE(entryHash(texts), QStringLiteral("9dacb2b41bd4587c4ec8d1f98ae07b84eca9c0bbc22da0c988ae19c951af34ba"));
+}
+
+void TestArchiveStore::canonicalFormKeepsTextsApart()
+{
+    QStringList first(ContentTextCount);
+    QStringList second(ContentTextCount);
+    first[5] = QStringLiteral("ab");
+    first[6] = QStringLiteral("c");
+    second[5] = QStringLiteral("a");
+    second[6] = QStringLiteral("bc");
+    QVERIFY(entryHash(first) != entryHash(second));
+}
+
+void TestArchiveStore::entryTextsRoundTrip()
+{
+    Entry entry = searchEntries()[1];
+    entry.sequence = 42;
+    entry.previousHash = QString(64, QLatin1Char('c'));
+    entry.hash = QString(64, QLatin1Char('d'));
+    entry.record[NotesLine4Field] = QString::fromUtf8("trailing — blanks  ");
+    entry.record << QStringLiteral("a fifteenth field");
+    for (const std::optional<Entry> &back : {entryFromContent(contentTexts(entry), entry.hash), fromJson(toJson(entry))}) {
+        QVERIFY(back);
+        QCOMPARE(contentTexts(*back), contentTexts(entry));
+        QCOMPARE(back->hash, entry.hash);
+        QCOMPARE(back->record.size(), ResultsFieldCount + 1);
+        QCOMPARE(back->localDay(), QDate(2026, 1, 11));
+    }
+    QString error;
+    QStringList texts = contentTexts(entry);
+    texts[2] = QStringLiteral("rename");
+    QVERIFY(!entryFromContent(texts, entry.hash, &error));
+    QVERIFY2(error.contains(QStringLiteral("rename")), qPrintable(error));
+}
+
+void TestArchiveStore::prefixEnd_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("letter") << QStringLiteral("smith") << QStringLiteral("smiti");
+    QTest::newRow("beyond ASCII") << QString::fromUtf8("ång") << QString::fromUtf8("ånh");
+    QTest::newRow("before the surrogates") << QString(QChar(0xD7FF)) << QString(QChar(0xE000));
+    QTest::newRow("last code point") << (QStringLiteral("a") + QString::fromUcs4(U"\U0010FFFF")) << QStringLiteral("b");
+    QTest::newRow("nothing above") << QString::fromUcs4(U"\U0010FFFF") << QString();
+}
+
+void TestArchiveStore::prefixEnd()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, end);
+    QCOMPARE(archive::prefixEnd(prefix), end);
+}
+
+void TestArchiveStore::appendChainsEntries()
+{
+    QTemporaryDir dir;
+    Store store(sqliteSettings(dir.path()));
+    QString error;
+    QVERIFY2(store.open(&error), qPrintable(error));
+    std::vector<Entry> first{archivefixture::entry(QStringLiteral("A-1")), archivefixture::entry(QStringLiteral("A-2"))};
+    std::optional<Store::Added> added = store.append(first, &error);
+    QVERIFY2(added, qPrintable(error));
+    QCOMPARE(added->added, 2);
+    std::vector<Entry> second{archivefixture::entry(QStringLiteral("A-3"))};
+    QVERIFY(store.append(second, &error));
+    QCOMPARE(first[0].sequence, 1);
+    QCOMPARE(first[0].previousHash, QString());
+    QCOMPARE(first[1].previousHash, first[0].hash);
+    QCOMPARE(second[0].sequence, 3);
+    QCOMPARE(second[0].previousHash, first[1].hash);
+
+    // Read back whole, as written, and the chain holds.
+    const std::optional<Entry> stored = store.entry(2, &error);
+    QVERIFY2(stored, qPrintable(error));
+    QCOMPARE(contentTexts(*stored), contentTexts(first[1]));
+    QCOMPARE(stored->hash, first[1].hash);
+    const Verification verification = store.verify(&error);
+    QVERIFY2(verification.intact, qPrintable(verification.problem + error));
+    QCOMPARE(verification.verified, 3);
+
+    // Another program on the same file continues the same chain.
+    Store other(sqliteSettings(dir.path()));
+    std::vector<Entry> third{archivefixture::entry(QStringLiteral("A-4"))};
+    QVERIFY2(other.append(third, &error), qPrintable(error));
+    QCOMPARE(third[0].sequence, 4);
+    QCOMPARE(third[0].previousHash, second[0].hash);
+    QCOMPARE(store.verify(&error).verified, 4);
+}
+
+void TestArchiveStore::deliveredAgainAddsNothing()
+{
+    // A delivery whose acknowledgement was lost is made again.
+    QTemporaryDir dir;
+    Store store(sqliteSettings(dir.path()));
+    QString error;
+    std::vector<Entry> entries{archivefixture::entry(QStringLiteral("A-1")), archivefixture::entry(QStringLiteral("A-2"))};
+    QVERIFY2(store.append(entries, &error), qPrintable(error));
+    std::vector<Entry> again{entries[1], archivefixture::entry(QStringLiteral("A-3"))};
+    again[0].sequence = 0;
+    const std::optional<Store::Added> added = store.append(again, &error);
+    QVERIFY2(added, qPrintable(error));
+    QCOMPARE(added->added, 1);
+    QCOMPARE(added->alreadyThere, 1);
+    QCOMPARE(again[1].sequence, 3);
+    QCOMPARE(*store.count(&error), 3);
+    QVERIFY(store.verify(&error).intact);
+}
+
+void TestArchiveStore::verifyNamesTheEntryChanged_data()
+{
+    QTest::addColumn<QString>("statement");
+    // The entry whose hash is made anew after the change, as someone who
+    // knows the canonical form would (0: none).
+    QTest::addColumn<qint64>("rehashed");
+    QTest::addColumn<qint64>("failed");
+    QTest::addColumn<QString>("problem");
+    const QString table = QStringLiteral("corvale_archive_entry");
+    QTest::newRow("organism changed")
+        << QStringLiteral("UPDATE %1 SET record_line = replace(record_line, 'coli', 'albus') WHERE seq = 3").arg(table)
+        << qint64(0) << qint64(3) << QStringLiteral("Entry 3 does not match its hash");
+    QTest::newRow("user changed") << QStringLiteral("UPDATE %1 SET user_name = 'tech2' WHERE seq = 1").arg(table)
+                                  << qint64(0) << qint64(1) << QStringLiteral("Entry 1 does not match its hash");
+    QTest::newRow("offset changed") << QStringLiteral("UPDATE %1 SET utc_offset = 7200 WHERE seq = 2").arg(table)
+                                    << qint64(0) << qint64(2) << QStringLiteral("Entry 2 does not match its hash");
+    QTest::newRow("changed with a new hash")
+        << QStringLiteral("UPDATE %1 SET action = 'save' WHERE seq = 2").arg(table) << qint64(2) << qint64(2)
+        << QStringLiteral("Entry 2 does not match the hash entry 3 was chained to");
+    QTest::newRow("last changed with a new hash")
+        << QStringLiteral("UPDATE %1 SET user_name = 'x' WHERE seq = 5").arg(table) << qint64(5) << qint64(5)
+        << QStringLiteral("Entry 5, the last, does not match");
+    QTest::newRow("entry removed") << QStringLiteral("DELETE FROM %1 WHERE seq = 4").arg(table) << qint64(0)
+                                   << qint64(4) << QStringLiteral("Entry 4 is missing");
+    QTest::newRow("last entry removed") << QStringLiteral("DELETE FROM %1 WHERE seq = 5").arg(table) << qint64(0)
+                                        << qint64(5) << QStringLiteral("Entry 5 is missing");
+    QTest::newRow("search column changed")
+        << QStringLiteral("UPDATE %1 SET name_key = 'someone else' WHERE seq = 2").arg(table) << qint64(0) << qint64(2)
+        << QStringLiteral("search columns");
+}
+
+void TestArchiveStore::verifyNamesTheEntryChanged()
+{
+    QFETCH(QString, statement);
+    QFETCH(qint64, rehashed);
+    QFETCH(qint64, failed);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const Settings settings = sqliteSettings(dir.path());
+    QString error;
+    {
+        Store store(settings);
+        std::vector<Entry> entries;
+        for (int i = 1; i <= 5; ++i)
+            entries.push_back(archivefixture::entry(QStringLiteral("A-%1").arg(i)));
+        QVERIFY2(store.append(entries, &error), qPrintable(error));
+        QVERIFY(store.verify(&error).intact);
+    }
+    QCOMPARE(archivefixture::tamper(settings.sqlitePath, statement), QString());
+    if (rehashed > 0) {
+        std::optional<Entry> changed = Store(settings).entry(rehashed, &error);
+        QVERIFY2(changed, qPrintable(error));
+        QCOMPARE(archivefixture::tamper(settings.sqlitePath,
+                                        QStringLiteral("UPDATE corvale_archive_entry SET entry_hash = '%1' WHERE seq = %2")
+                                            .arg(entryHash(contentTexts(*changed)))
+                                            .arg(rehashed)),
+                 QString());
+    }
+    Store store(settings);
+    const Verification verification = store.verify(&error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(!verification.intact);
+    QCOMPARE(verification.failedSequence, failed);
+    QVERIFY2(verification.problem.contains(problem), qPrintable(verification.problem));
+    QCOMPARE(verification.verified, failed - 1);
+}
+
+void TestArchiveStore::newerArchiveIsLeftAlone()
+{
+    QTemporaryDir dir;
+    const Settings settings = sqliteSettings(dir.path());
+    QString error;
+    {
+        Store store(settings);
+        QVERIFY(store.open(&error));
+    }
+    QCOMPARE(archivefixture::tamper(settings.sqlitePath, QStringLiteral("UPDATE corvale_archive_schema SET version = 2")),
+             QString());
+    Store store(settings);
+    QVERIFY(!store.open(&error));
+    QVERIFY2(error.contains(QStringLiteral("newer version of Corvale (archive version 2")), qPrintable(error));
+    QVERIFY2(error.contains(settings.sqlitePath), qPrintable(error));
+    std::vector<Entry> entries{archivefixture::entry(QStringLiteral("A-1"))};
+    QVERIFY(!store.append(entries, &error));
+    QCOMPARE(archivefixture::tamper(settings.sqlitePath, QStringLiteral("SELECT 1 FROM corvale_archive_entry")), QString());
+}
+
+void TestArchiveStore::missingFolderIsNamed()
+{
+    QTemporaryDir dir;
+    Store store(sqliteSettings(dir.filePath(QStringLiteral("gone"))));
+    QString error;
+    QVERIFY(!store.open(&error));
+    QVERIFY2(error.contains(QStringLiteral("gone/corvale-archive.sqlite")) && error.contains(QStringLiteral("folder does not exist")),
+             qPrintable(error));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
+}
+
+void TestArchiveStore::search_data()
+{
+    QTest::addColumn<QString>("accession");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("organism");
+    QTest::addColumn<QString>("system");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QString>("actions");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("newestFirst");
+    QTest::addColumn<std::vector<qint64>>("found");
+    using V = std::vector<qint64>;
+    const QDate none;
+    QTest::newRow("everything, newest first") << "" << "" << "" << "" << none << none << "" << 0 << true << V{5, 4, 3, 2, 1};
+    QTest::newRow("oldest first") << "" << "" << "" << "" << none << none << "" << 0 << false << V{1, 2, 3, 4, 5};
+    QTest::newRow("limit") << "" << "" << "" << "" << none << none << "" << 2 << true << V{5, 4};
+    QTest::newRow("accession, any case, whole") << "U-100" << "" << "" << "" << none << none << "" << 0 << true << V{2, 1};
+    QTest::newRow("accession with blanks") << " u-100 " << "" << "" << "" << none << none << "" << 0 << true << V{2, 1};
+    QTest::newRow("accession, no part of one") << "U-10" << "" << "" << "" << none << none << "" << 0 << true << V{};
+    QTest::newRow("name beginning") << "" << "smith" << "" << "" << none << none << "" << 0 << true << V{2, 1};
+    QTest::newRow("name with comma") << "" << "SMITH," << "" << "" << none << none << "" << 0 << true << V{1};
+    QTest::newRow("name in other letters") << "" << QString::fromUtf8("ÅNGSTRÖM") << "" << "" << none << none << "" << 0 << true << V{4};
+    QTest::newRow("name, not inside") << "" << "jane" << "" << "" << none << none << "" << 0 << true << V{};
+    QTest::newRow("organism beginning") << "" << "" << "escherichia" << "" << none << none << "" << 0 << true << V{3, 1};
+    QTest::newRow("system, any case") << "" << "" << "" << "q3r" << none << none << "" << 0 << true << V{4, 3};
+    QTest::newRow("local day, not UTC") << "" << "" << "" << "" << QDate(2026, 1, 10) << QDate(2026, 1, 10) << "" << 0 << true << V{1};
+    QTest::newRow("range, both ends in") << "" << "" << "" << "" << QDate(2026, 1, 11) << QDate(2026, 2, 1) << "" << 0 << true << V{3, 2};
+    QTest::newRow("from only") << "" << "" << "" << "" << QDate(2026, 2, 2) << none << "" << 0 << true << V{5, 4};
+    QTest::newRow("to only") << "" << "" << "" << "" << none << QDate(2026, 1, 9) << "" << 0 << true << V{};
+    QTest::newRow("accession and range") << "U-100" << "" << "" << "" << QDate(2026, 1, 11) << none << "" << 0 << true << V{2};
+    QTest::newRow("records kept") << "" << "" << "" << "" << none << none << "append,insert,replace,import" << 0 << true << V{4, 2, 1};
+}
+
+void TestArchiveStore::search()
+{
+    QFETCH(QString, accession);
+    QFETCH(QString, name);
+    QFETCH(QString, organism);
+    QFETCH(QString, system);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QString, actions);
+    QFETCH(int, limit);
+    QFETCH(bool, newestFirst);
+    QFETCH(std::vector<qint64>, found);
+    QTemporaryDir dir;
+    Store store(sqliteSettings(dir.path()));
+    std::vector<Entry> entries = searchEntries();
+    QString error;
+    QVERIFY2(store.append(entries, &error), qPrintable(error));
+    Query query;
+    query.accession = accession;
+    query.name = name;
+    query.organism = organism;
+    query.systemId = system;
+    if (from.isValid())
+        query.from = from;
+    if (to.isValid())
+        query.to = to;
+    for (const QString &action : actions.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        query.actions.push_back(*actionFromName(action));
+    query.limit = limit;
+    query.newestFirst = newestFirst;
+    const std::optional<std::vector<Entry>> result = store.search(query, &error);
+    QVERIFY2(result, qPrintable(error));
+    QCOMPARE(sequencesOf(*result), found);
+    for (const Entry &entry : *result)
+        QCOMPARE(contentTexts(entry), contentTexts(entries[size_t(entry.sequence - 1)]));
+}
+
+void TestArchiveStore::settings_data()
+{
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<bool>("postgresql");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no section") << "[Captions]\nAccNumCaption=Lab No\n" << false << "" << 0 << "" << "" << "";
+    QTest::newRow("sqlite named") << "[archive]\ndriver=SQLite\n" << false << "" << 0 << "" << "" << "";
+    QTest::newRow("postgresql") << "[Archive]\nDriver=postgresql\nHost=/run/corvale-db\nPort=5433\nDatabase=lab archive\nUser=tech\n"
+                                << true << "/run/corvale-db" << 5433 << "lab archive" << "tech" << "";
+    QTest::newRow("postgresql, libpq's defaults") << "[Archive]\nDriver=PostgreSQL\n" << true << "" << 0 << "" << "" << "";
+    QTest::newRow("password") << "[Archive]\nDriver=postgresql\nHost=db\npassword=secret\n" << false << "" << 0 << "" << ""
+                              << "[Archive]: a password must not be kept in crvle.ini";
+    QTest::newRow("unknown driver") << "[Archive]\nDriver=mysql\n" << false << "" << 0 << "" << ""
+                                    << "Driver \"mysql\" is not a driver the archive knows";
+    QTest::newRow("port no number") << "[Archive]\nDriver=postgresql\nPort=fifty\n" << false << "" << 0 << "" << ""
+                                    << "Port \"fifty\" is not a port number";
+    QTest::newRow("port too high") << "[Archive]\nDriver=postgresql\nPort=65536\n" << false << "" << 0 << "" << ""
+                                   << "Port \"65536\"";
+    QTest::newRow("server without driver") << "[Archive]\nHost=db.lab\n" << false << "" << 0 << "" << ""
+                                           << "Host is a setting of a PostgreSQL archive, but the Driver is sqlite";
+}
+
+void TestArchiveStore::settings()
+{
+    QFETCH(QString, ini);
+    QFETCH(bool, postgresql);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, database);
+    QFETCH(QString, user);
+    QFETCH(QString, error);
+    const SettingsRead read = readSettings(ProfileFile::fromText(ini), QStringLiteral("/lab/data"));
+    if (!error.isEmpty()) {
+        QVERIFY(!read.ok());
+        QVERIFY2(read.error.startsWith(QStringLiteral("crvle.ini: [Archive]: ")), qPrintable(read.error));
+        QVERIFY2(read.error.contains(error), qPrintable(read.error));
+        QVERIFY(!read.error.contains(QStringLiteral("secret")));
+        return;
+    }
+    QVERIFY2(read.ok(), qPrintable(read.error));
+    QCOMPARE(read.settings.driver == Settings::Driver::Postgresql, postgresql);
+    QCOMPARE(read.settings.sqlitePath, QStringLiteral("/lab/data/corvale-archive.sqlite"));
+    QCOMPARE(read.settings.host, host);
+    QCOMPARE(read.settings.port, port);
+    QCOMPARE(read.settings.database, database);
+    QCOMPARE(read.settings.user, user);
+}
+
+void TestArchiveStore::unreachableArchiveQueues()
+{
+    // The archive's folder is not there (a share not mounted): entries
+    // wait, the user hears of it once, and once it is back they all go,
+    // in order, none twice.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("share"));
+    SettingsRead settings;
+    settings.settings = sqliteSettings(folder);
+    Writer writer(settings, dir.filePath(QStringLiteral("waiting.sqlite")), kRetry);
+    std::vector<Entry> made;
+    for (int i = 1; i <= 3; ++i) {
+        made.push_back(archivefixture::entry(QStringLiteral("A-%1").arg(i)));
+        QVERIFY(writer.record(made.back()));
+        QVERIFY(!writer.waitForDelivery(kPatience));
+        const QString notice = writer.takeNotice();
+        if (i == 1) {
+            QVERIFY2(notice.contains(QStringLiteral("wait on this workstation")), qPrintable(notice));
+            QVERIFY2(notice.contains(QStringLiteral("folder does not exist")), qPrintable(notice));
+        } else {
+            QCOMPARE(notice, QString());
+        }
+    }
+    QCOMPARE(writer.waitingCount(), 3);
+    QVERIFY(writer.failedDeliveries() >= 3);
+
+    QVERIFY(QDir().mkpath(folder));
+    made.push_back(archivefixture::entry(QStringLiteral("A-4")));
+    QVERIFY(writer.record(made.back()));
+    QVERIFY(writer.waitForDelivery(kPatience));
+    QVERIFY2(writer.takeNotice().contains(QStringLiteral("can be reached again")), qPrintable(writer.problem()));
+    QCOMPARE(writer.waitingCount(), 0);
+    QCOMPARE(writer.problem(), QString());
+
+    Store store(settings.settings);
+    QString error;
+    const std::optional<std::vector<Entry>> stored = store.search(oldestFirst(), &error);
+    QVERIFY2(stored, qPrintable(error));
+    QCOMPARE(int(stored->size()), 4);
+    for (size_t i = 0; i < made.size(); ++i)
+        QCOMPARE((*stored)[i].id, made[i].id);
+    QVERIFY(store.verify(&error).intact);
+}
+
+void TestArchiveStore::badSettingsKeepEntriesWaiting()
+{
+    QTemporaryDir dir;
+    const SettingsRead settings =
+        readSettings(ProfileFile::fromText(QStringLiteral("[Archive]\nDriver=postgresql\nPassword=x\n")), dir.path());
+    Writer writer(settings, dir.filePath(QStringLiteral("waiting.sqlite")), kRetry);
+    QVERIFY(writer.record(archivefixture::entry(QStringLiteral("A-1"))));
+    QVERIFY(!writer.waitForDelivery(kPatience));
+    QVERIFY(writer.problem().contains(QStringLiteral("a password must not be kept")));
+    QVERIFY(writer.takeNotice().contains(QStringLiteral("[Archive]")));
+    QCOMPARE(writer.waitingCount(), 1);
+    QVERIFY(!QFileInfo::exists(dir.filePath(QString::fromLatin1(SqliteFileName))));
+}
+
+void TestArchiveStore::queueSurvivesTheProgram()
+{
+    // Entries left waiting when the program ends go with the next one,
+    // and a waiting entry already delivered (its acknowledgement lost)
+    // adds nothing.
+    QTemporaryDir dir;
+    const QString queue = dir.filePath(QStringLiteral("waiting.sqlite"));
+    const QString folder = dir.filePath(QStringLiteral("share"));
+    SettingsRead settings;
+    settings.settings = sqliteSettings(folder);
+    const Entry first = archivefixture::entry(QStringLiteral("A-1"));
+    const Entry second = archivefixture::entry(QStringLiteral("A-2"));
+    {
+        Writer writer(settings, queue, kRetry);
+        QVERIFY(writer.record(first));
+        QVERIFY(writer.record(second));
+        QVERIFY(!writer.waitForDelivery(kPatience));
+        QCOMPARE(writer.waitingCount(), 2);
+    }
+    QVERIFY(QDir().mkpath(folder));
+    QString error;
+    {
+        Store store(settings.settings);
+        std::vector<Entry> already{first};
+        QVERIFY2(store.append(already, &error), qPrintable(error));
+    }
+    Writer writer(settings, queue, kRetry);
+    QVERIFY(writer.waitForDelivery(kPatience));
+    QCOMPARE(writer.waitingCount(), 0);
+    Store store(settings.settings);
+    const std::optional<std::vector<Entry>> stored = store.search(oldestFirst(), &error);
+    QVERIFY2(stored, qPrintable(error));
+    QCOMPARE(int(stored->size()), 2);
+    QCOMPARE((*stored)[0].id, first.id);
+    QCOMPARE((*stored)[1].id, second.id);
+}
+
+void TestArchiveStore::memoryHoldsWhatTheDiskDoesNot()
+{
+    // The queue's folder cannot be written: an entry is still delivered,
+    // and the user hears that entries would wait in memory only.
+    QTemporaryDir dir;
+    SettingsRead settings;
+    settings.settings = sqliteSettings(dir.path());
+    Writer writer(settings, dir.filePath(QStringLiteral("no-such-folder/waiting.sqlite")), kRetry);
+    const Entry entry = archivefixture::entry(QStringLiteral("M-1"));
+    QVERIFY(!writer.record(entry));
+    QVERIFY(writer.waitForDelivery(kPatience));
+    QVERIFY2(writer.takeNotice().contains(QStringLiteral("no-such-folder")), "the queue's trouble is not told");
+    Store store(settings.settings);
+    QString error;
+    QVERIFY(*store.contains(entry.id, &error));
+}
+
+void TestArchiveStore::importTwiceAddsOnce()
+{
+    QTemporaryDir dir;
+    Store store(sqliteSettings(dir.path()));
+    auto record = [](const QString &accession) {
+        QStringList fields(ResultsFieldCount, QString());
+        fields[SysIdField] = QStringLiteral("Q7R");
+        fields[SpecNumField] = accession;
+        fields[PreferredOrganismIdField] = QStringLiteral("Proteus mirabilis");
+        return ResultsRecord::fromFields(fields);
+    };
+    // Two equal records are two identifications: both come in, once.
+    std::vector<ResultsRecord> records{record(QStringLiteral("B-1")), record(QStringLiteral("B-2")),
+                                       record(QStringLiteral("B-1"))};
+    QString error;
+    std::optional<ImportOutcome> outcome = importRecords(store, records, QStringLiteral("/lab/old.cvr"), &error);
+    QVERIFY2(outcome, qPrintable(error));
+    QCOMPARE(outcome->added, 3);
+    outcome = importRecords(store, records, QStringLiteral("/lab/copy of old.cvr"), &error);
+    QVERIFY2(outcome, qPrintable(error));
+    QCOMPARE(outcome->added, 0);
+    QCOMPARE(outcome->alreadyThere, 3);
+    // The file has grown: its new records come in, a third B-1 too.
+    records.push_back(record(QStringLiteral("B-1")));
+    records.push_back(record(QStringLiteral("B-3")));
+    outcome = importRecords(store, records, QStringLiteral("/lab/old.cvr"), &error);
+    QVERIFY2(outcome, qPrintable(error));
+    QCOMPARE(outcome->added, 2);
+    QCOMPARE(*store.count(&error), 5);
+    Query query;
+    query.accession = QStringLiteral("b-1");
+    const std::optional<std::vector<Entry>> found = store.search(query, &error);
+    QCOMPARE(int(found->size()), 3);
+    for (const Entry &entry : *found) {
+        QCOMPARE(entry.action, Action::Import);
+        QCOMPARE(entry.resultsPath, QStringLiteral("/lab/old.cvr"));
+        QCOMPARE(entry.preferredOrganism, QStringLiteral("Proteus mirabilis"));
+    }
+    QVERIFY(store.verify(&error).intact);
+}
+
+QTEST_GUILESS_MAIN(TestArchiveStore)
+#include "tst_archivestore.moc"

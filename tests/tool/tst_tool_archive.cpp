@@ -1,0 +1,312 @@
+// corvale-tool archive, run as a laboratory's quality manager runs it, on
+// the SQLite archive of a working folder and on a PostgreSQL server that
+// the test starts itself.
+
+#include "archivefixture.h"
+#include "fixtures.h"
+#include "privatepostgres.h"
+#include "toolrunner.h"
+
+#include "engine/archive/archivestore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace archive;
+
+namespace {
+
+// Four records: a Windows-1252 line, two equal lines (two identifications
+// of the same strip), and one with a fifteenth field.
+const QByteArray kResults =
+    "Q7R\t60267307\tEscherichia coli\t1/21\t99.99%\t12/12/2025\tAC1\tRen\xe9, Anna\tUrine\tWard 5\t\t\t\t\r\n"
+    "Q3R\t0140\tProteus mirabilis\t1/3\t87.50%\t13/12/2025\tAC2\tSmith, Jo\tBlood\t\t\t\t\t\r\n"
+    "Q3R\t0140\tProteus mirabilis\t1/3\t87.50%\t13/12/2025\tAC2\tSmith, Jo\tBlood\t\t\t\t\t\r\n"
+    "Q7R\t11111111\tKlebsiella oxytoca\t1/40\t60.00%\t14/12/2025\tac3\tSMITHERS, Al\tWound\t\tfirst\t\t\t\textra\r\n";
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    return fixtures::writeText(path, bytes);
+}
+
+// The values of one column of search's TSV, the header row left out.
+QStringList column(const ToolRun &run, const QString &heading)
+{
+    const QStringList lines = run.lines();
+    if (lines.isEmpty())
+        return {};
+    const int index = int(lines.first().split(QLatin1Char('\t')).indexOf(heading));
+    QStringList values;
+    for (const QString &line : lines.mid(1))
+        values << line.split(QLatin1Char('\t')).value(index);
+    return values;
+}
+
+} // namespace
+
+class TestToolArchive : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void importTwiceAddsOnce();
+    void search_data();
+    void search();
+    void exportCarriesTheRecords_data();
+    void exportCarriesTheRecords();
+    void exportLeavesOutWhatWasTakenBack();
+    void verifyNamesTheEntryChanged();
+    void refused_data();
+    void refused();
+    void postgresqlEntryAlteredWithPsql();
+
+private:
+    QString tool(const QStringList &arguments) const;
+
+    QTemporaryDir m_dir;
+    QString m_results;
+};
+
+void TestToolArchive::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_results = m_dir.filePath(QStringLiteral("old.cvr"));
+    QVERIFY(writeFile(m_results, kResults));
+    const ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--dir"),
+                                 m_dir.path(), m_results});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+}
+
+void TestToolArchive::importTwiceAddsOnce()
+{
+    const QString dir = m_dir.path();
+    const QString copy = m_dir.filePath(QStringLiteral("copy.cvr"));
+    QVERIFY(writeFile(copy, kResults));
+    ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--dir"), dir,
+                           m_results, copy});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.lines(), (QStringList{m_results + QStringLiteral(": 4 records, 0 added, 4 already in the archive."),
+                                       copy + QStringLiteral(": 4 records, 0 added, 4 already in the archive.")}));
+    QCOMPARE(fixtures::readBytes(m_results), kResults);
+    run = runTool({QStringLiteral("archive"), QStringLiteral("verify"), QStringLiteral("--dir"), dir});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.startsWith(QStringLiteral("4 entries verified")), qPrintable(run.out));
+    QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("corvale-archive.sqlite"))));
+}
+
+void TestToolArchive::search_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("accessions");
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+    QTest::newRow("everything, newest first") << QStringList{} << QStringList{"ac3", "AC2", "AC2", "AC1"};
+    QTest::newRow("accession, any case") << QStringList{"--accession", "AC3"} << QStringList{"ac3"};
+    QTest::newRow("name beginning") << QStringList{"--name", "smith"} << QStringList{"ac3", "AC2", "AC2"};
+    QTest::newRow("name in Windows-1252") << QStringList{"--name", QString::fromUtf8("RENÉ")} << QStringList{"AC1"};
+    QTest::newRow("organism") << QStringList{"--organism", "proteus"} << QStringList{"AC2", "AC2"};
+    QTest::newRow("system") << QStringList{"--system", "q7r"} << QStringList{"ac3", "AC1"};
+    QTest::newRow("made today") << QStringList{"--from", today, "--to", today} << QStringList{"ac3", "AC2", "AC2", "AC1"};
+    QTest::newRow("made before today") << QStringList{"--to", yesterday} << QStringList{};
+    QTest::newRow("two conditions") << QStringList{"--name", "smith", "--system", "Q7R"} << QStringList{"ac3"};
+}
+
+void TestToolArchive::search()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, accessions);
+    const ToolRun run = runTool(QStringList{QStringLiteral("archive"), QStringLiteral("search"), QStringLiteral("--dir"),
+                                            m_dir.path()}
+                                + options);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QStringList header = run.lines().value(0).split(QLatin1Char('\t'));
+    QCOMPARE(header.mid(0, 8), (QStringList{"Entry", "Time", "User", "Workstation", "Action", "Date", "Spec Num", "Name"}));
+    QCOMPARE(header.size(), 23);
+    QCOMPARE(column(run, QStringLiteral("Spec Num")), accessions);
+    QCOMPARE(run.err, QStringLiteral("%1 entries found.\n").arg(accessions.size()));
+    for (const QString &line : run.lines().mid(1))
+        QCOMPARE(line.split(QLatin1Char('\t')).size(), header.size());
+    if (options.isEmpty()) {
+        QCOMPARE(column(run, QStringLiteral("Entry")), (QStringList{"4", "3", "2", "1"}));
+        QCOMPARE(column(run, QStringLiteral("Action")), QStringList(4, QStringLiteral("import")));
+        QCOMPARE(column(run, QStringLiteral("Name")).last(), QString::fromUtf8("René, Anna"));
+        QCOMPARE(column(run, QStringLiteral("Results File")).first(), m_results);
+        const QDateTime time = QDateTime::fromString(column(run, QStringLiteral("Time")).first(), Qt::ISODateWithMs);
+        QVERIFY(time.isValid() && qAbs(time.secsTo(QDateTime::currentDateTime())) < 3600);
+    }
+}
+
+void TestToolArchive::exportCarriesTheRecords_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("csv") << QStringLiteral("csv");
+    QTest::newRow("hl7") << QStringLiteral("hl7");
+    QTest::newRow("fhir") << QStringLiteral("fhir");
+}
+
+void TestToolArchive::exportCarriesTheRecords()
+{
+    // The archive's records exported are the results file's, record for
+    // record: the same writer, numbered by entry.
+    QFETCH(QString, format);
+    const QString fromArchive = m_dir.filePath(QStringLiteral("archive.") + format);
+    const QString fromFile = m_dir.filePath(QStringLiteral("file.") + format);
+    ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("export"), QStringLiteral("--dir"), m_dir.path(),
+                           QStringLiteral("--format"), format, QStringLiteral("--out"), fromArchive});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.err, QStringLiteral("4 records exported, 0 of them with a date that cannot be read (flagged).\n"));
+    run = runTool({QStringLiteral("export"), m_results, QStringLiteral("--format"), format, QStringLiteral("--out"), fromFile});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QByteArray archived = fixtures::readBytes(fromArchive);
+    const QByteArray direct = fixtures::readBytes(fromFile);
+    if (format == QLatin1String("csv")) {
+        QCOMPARE(archived, direct);
+        QVERIFY(QString::fromUtf8(archived).contains(QString::fromUtf8("\"René, Anna\"")));
+        QVERIFY(archived.contains(",extra\r\n"));
+    } else if (format == QLatin1String("hl7")) {
+        QCOMPARE(archived.count("MSH|"), 4);
+        QVERIFY(archived.contains("OBX|5|ST|OCTCODE^Octal profile code^L||0140|"));
+        QCOMPARE(archived.size(), direct.size());
+    } else {
+        const QJsonDocument bundle = QJsonDocument::fromJson(archived);
+        QCOMPARE(bundle.object().value(QStringLiteral("entry")).toArray().size(), 12);
+    }
+}
+
+void TestToolArchive::exportLeavesOutWhatWasTakenBack()
+{
+    // Entries the program wrote: an append, a delete of it, a save. Only
+    // the append's record is one a results file kept.
+    QTemporaryDir dir;
+    Settings settings;
+    settings.sqlitePath = QDir(dir.path()).filePath(QString::fromLatin1(SqliteFileName));
+    {
+        Store store(settings);
+        archivefixture::Sample sample;
+        sample.accession = QStringLiteral("K-1");
+        std::vector<Entry> entries{archivefixture::entry(sample)};
+        sample.action = Action::Delete;
+        sample.accession = QStringLiteral("K-2");
+        entries.push_back(archivefixture::entry(sample));
+        sample.action = Action::Save;
+        sample.withRecord = false;
+        entries.push_back(archivefixture::entry(sample));
+        QString error;
+        QVERIFY2(store.append(entries, &error), qPrintable(error));
+    }
+    const ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("export"), QStringLiteral("--dir"), dir.path(),
+                                 QStringLiteral("--format"), QStringLiteral("csv")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.lines().size(), 2);
+    QVERIFY2(run.lines().at(1).startsWith(QStringLiteral("1,1/3/2026,K-1,")), qPrintable(run.out));
+}
+
+void TestToolArchive::verifyNamesTheEntryChanged()
+{
+    QTemporaryDir dir;
+    const QString results = dir.filePath(QStringLiteral("r.cvr"));
+    QVERIFY(writeFile(results, kResults));
+    QCOMPARE(runTool({QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--dir"), dir.path(), results}).exitCode, 0);
+    QCOMPARE(archivefixture::tamper(dir.filePath(QString::fromLatin1(SqliteFileName)),
+                                    QStringLiteral("UPDATE corvale_archive_entry SET record_line = "
+                                                   "replace(record_line, 'Proteus', 'Providencia') WHERE seq = 3")),
+             QString());
+    const ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("verify"), QStringLiteral("--dir"), dir.path()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.startsWith(QStringLiteral("Entry 3 does not match its hash")), qPrintable(run.out));
+    QVERIFY2(run.out.contains(QStringLiteral("2 entries before it verified")), qPrintable(run.out));
+}
+
+void TestToolArchive::refused_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QByteArray>("archiveFile"); // corvale-archive.sqlite as found
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("archive file that is no database")
+        << QByteArray() << QByteArray("Q7R\t511\tEscherichia coli\r\n") << QStringList{"archive", "import", "old.cvr"} << 1
+        << QStringLiteral("corvale-archive.sqlite, cannot make its tables: file is not a database");
+    QTest::newRow("password in crvle.ini") << QByteArray("[Archive]\r\nDriver=postgresql\r\nPassword=s3cret\r\n") << QByteArray()
+                                           << QStringList{"archive", "verify"} << 1
+                                           << QStringLiteral("crvle.ini: [Archive]: a password must not be kept");
+    QTest::newRow("unknown driver") << QByteArray("[Archive]\nDriver=oracle\n") << QByteArray() << QStringList{"archive", "search"} << 1
+                                    << QStringLiteral("Driver \"oracle\" is not a driver");
+    QTest::newRow("server out of reach") << QByteArray("[Archive]\nDriver=postgresql\nHost=/nonexistent-socket-folder\nDatabase=lab\n") << QByteArray()
+                                         << QStringList{"archive", "search"} << 1
+                                         << QStringLiteral("the PostgreSQL database lab on /nonexistent-socket-folder, cannot be reached");
+    QTest::newRow("no archive in the folder") << QByteArray() << QByteArray() << QStringList{"archive", "verify"} << 1
+                                              << QStringLiteral("corvale-archive.sqlite does not exist");
+    QTest::newRow("unknown subcommand") << QByteArray() << QByteArray() << QStringList{"archive", "purge"} << 2
+                                        << QStringLiteral("unknown subcommand \"purge\"");
+    QTest::newRow("date that is none") << QByteArray() << QByteArray() << QStringList{"archive", "search", "--from", "soon"} << 2
+                                       << QStringLiteral("--from: \"soon\" is not a date");
+    QTest::newRow("export without format") << QByteArray() << QByteArray() << QStringList{"archive", "export"} << 2
+                                           << QStringLiteral("--format is needed");
+    QTest::newRow("import of nothing") << QByteArray() << QByteArray() << QStringList{"archive", "import"} << 2
+                                       << QStringLiteral("give one or more results files");
+    QTest::newRow("import of a missing file") << QByteArray() << QByteArray() << QStringList{"archive", "import", "missing.cvr"} << 1
+                                              << QStringLiteral("missing.cvr: File not found.");
+}
+
+void TestToolArchive::refused()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QByteArray, archiveFile);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    if (!ini.isEmpty())
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("crvle.ini")), ini));
+    const QString archive = dir.filePath(QString::fromLatin1(SqliteFileName));
+    if (!archiveFile.isEmpty())
+        QVERIFY(writeFile(archive, archiveFile));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("old.cvr")), kResults));
+    const ToolRun run = runTool(arguments + QStringList{QStringLiteral("--dir"), dir.path()}, dir.path());
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(!run.err.contains(QStringLiteral("s3cret")));
+    // What was there stays as it was; nothing is made in its place.
+    if (!archiveFile.isEmpty())
+        QCOMPARE(fixtures::readBytes(archive), archiveFile);
+    else
+        QVERIFY(!QFile::exists(archive));
+}
+
+void TestToolArchive::postgresqlEntryAlteredWithPsql()
+{
+    PrivatePostgres server;
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    QVERIFY2(server.createDatabase(QStringLiteral("lab"), &error), qPrintable(error));
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("crvle.ini")), server.archiveSection(QStringLiteral("lab")).toUtf8()));
+    ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--dir"), dir.path(), m_results});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    run = runTool({QStringLiteral("archive"), QStringLiteral("verify"), QStringLiteral("--dir"), dir.path()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    QVERIFY2(run.out.contains(QStringLiteral("4 entries verified: the chain of the PostgreSQL database lab on ")),
+             qPrintable(run.out));
+    run = runTool({QStringLiteral("archive"), QStringLiteral("search"), QStringLiteral("--dir"), dir.path(),
+                   QStringLiteral("--name"), QString::fromUtf8("rené")});
+    QCOMPARE(column(run, QStringLiteral("Spec Num")), QStringList{QStringLiteral("AC1")});
+
+    const std::optional<QString> changed =
+        server.psql(QStringLiteral("lab"), QStringLiteral("UPDATE corvale_archive_entry SET record_line = "
+                                                          "replace(record_line, '87.50%', '97.50%') WHERE seq = 2"),
+                    &error);
+    QVERIFY2(changed, qPrintable(error));
+    run = runTool({QStringLiteral("archive"), QStringLiteral("verify"), QStringLiteral("--dir"), dir.path()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.startsWith(QStringLiteral("Entry 2 does not match its hash")), qPrintable(run.out));
+}
+
+QTEST_GUILESS_MAIN(TestToolArchive)
+#include "tst_tool_archive.moc"
