@@ -3,9 +3,12 @@
 #include "app/cvsplash.h"
 #include "app/htmlhelp.h"
 
+#include "engine/archive/archivewriter.h"
+#include "engine/archive/identificationentry.h"
 #include "engine/details/dateformat.h"
 #include "engine/report/reportinput.h"
 #include "engine/results/sortkeys.h"
+#include "ui/archive/findarchiveform.h"
 #include "ui/details/detailspage.h"
 #include "ui/elastic/elastfrm.h"
 #include "ui/elastic/elasticform1.h"
@@ -31,6 +34,7 @@
 #include <QPrinter>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 TForm1::TForm1(const QString &workDir, QWidget *parent)
@@ -73,6 +77,11 @@ TForm1::TForm1(const QString &workDir, QWidget *parent)
 
 TForm1::~TForm1()
 {
+    // What waits for the archive goes now if it can, within a bounded
+    // time; what cannot go stays queued on this workstation for the next
+    // start.
+    if (m_archive && m_archive->waitingCount() > 0)
+        m_archive->waitForDelivery(ClosingDeliveryMilliseconds);
     // The pick lists go back to their files when the window goes.
     if (m_details)
         m_details->saveWordLists(m_workDir);
@@ -117,6 +126,8 @@ void TForm1::createResultsCommands()
     hooks.fieldCaption = [this](int field) { return fieldCaption(field); };
     hooks.showPage = [this](Page page) { showPage(page); };
     hooks.currentPage = [this] { return currentPage(); };
+    hooks.done = [this](archive::Action action, const std::optional<ResultsRecord> &record,
+                        const std::optional<ResultsRecord> &previous) { archiveCommand(action, record, previous); };
     m_resultsCommands = new ResultsCommands(this, m_resultsPage->grid(), m_workDir, std::move(hooks));
     m_resultsPage->showDocument(&m_resultsCommands->document());
 
@@ -191,6 +202,9 @@ void TForm1::FormCreate()
                                                        "left out:\n\n")
                                             + lines.join(QLatin1Char('\n')));
     }
+
+    // The archive, before any command can leave an entry.
+    startArchive();
 
     // 4. The View menu repeats the page captions.
     for (int i = 0; i < PageCount; ++i)
@@ -327,6 +341,8 @@ void TForm1::SystemMenu(int tag)
     // Resets the results, sets the octal code field up and computes the
     // first identification of the new system.
     m_session.setSystem(*system, std::move(load.data));
+    // The entries made with this system name its data as they are now.
+    m_dataDigest = archive::dataFilesDigest(m_workDir, system->id);
     m_identification->systemChanged();
     refreshIdentification();
     showPage(Page::Identification);
@@ -663,6 +679,161 @@ void TForm1::Recall1Click()
 
     // 5. The identification on show.
     showPage(Page::Identification);
+}
+
+void TForm1::startArchive()
+{
+    const archive::SettingsRead settings = archive::readSettings(m_workDir);
+    m_archive = std::make_unique<archive::Writer>(settings);
+    if (!settings.ok()) {
+        UserDialogs::instance().warning(
+            this, QString::fromLatin1(ProgramTitle),
+            QStringLiteral("%1\n\nThe work goes on: the archive entries wait on this workstation and are "
+                           "delivered once the section is put right and the program started again.")
+                .arg(settings.error));
+    }
+    m_archiveNoticeTimer = new QTimer(this);
+    m_archiveNoticeTimer->setInterval(ArchiveNoticeMilliseconds);
+    connect(m_archiveNoticeTimer, &QTimer::timeout, this, &TForm1::showArchiveNotice);
+    m_archiveNoticeTimer->start();
+    m_fileNameBackTimer = new QTimer(this);
+    m_fileNameBackTimer->setSingleShot(true);
+    m_fileNameBackTimer->setInterval(NoticeShownMilliseconds);
+    connect(m_fileNameBackTimer, &QTimer::timeout, this, [this] {
+        m_saveTitlePanel->setStyleSheet(QString());
+        showResultsFileName(ResultsFileName());
+    });
+}
+
+void TForm1::showArchiveNotice()
+{
+    if (!m_archive)
+        return;
+    const QString notice = m_archive->takeNotice();
+    if (notice.isEmpty())
+        return;
+    // In the results file's panel, where the eye goes after a save; the
+    // file name comes back after a while, and the tool tip keeps the news.
+    m_saveTitlePanel->setText(notice);
+    m_saveTitlePanel->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_saveTitlePanel->setToolTip(QStringLiteral("The current results file\n\nArchive: %1").arg(notice));
+    m_fileNameBackTimer->start();
+}
+
+void TForm1::archiveCommand(archive::Action action, const std::optional<ResultsRecord> &record,
+                            const std::optional<ResultsRecord> &previous)
+{
+    if (!m_archive)
+        return;
+    archive::EntryRequest request;
+    request.action = action;
+    request.resultsPath = results().path();
+    const bool deleted = action == archive::Action::Delete;
+    request.session = m_session.hasSystem() && !deleted ? &m_session : nullptr;
+    request.dataDigest = m_session.hasSystem() && !deleted ? m_dataDigest : QString();
+    if (!deleted)
+        request.report = reportInput();
+    request.record = record;
+    request.previous = previous;
+    if (action == archive::Action::Save) {
+        const QStringList fields = recordFields();
+        if (!recordOverflow(fields))
+            request.record = ResultsRecord::fromFields(fields);
+        request.savedFileSha256 = results().diskIdentity().sha256;
+        request.savedRecords = results().count();
+    }
+    m_archive->record(archive::buildEntry(request));
+    showArchiveNotice();
+}
+
+void TForm1::FindinArchive1Click()
+{
+    if (!m_findArchiveForm) {
+        m_findArchiveForm = new FindArchiveForm(this);
+        m_findArchiveForm->setArchive(m_archive->settings());
+        m_findArchiveForm->setBeforeSearch([this] {
+            if (m_archive->waitingCount() > 0)
+                m_archive->waitForDelivery(SearchDeliveryMilliseconds);
+        });
+        connect(m_findArchiveForm, &FindArchiveForm::recallRequested, this, &TForm1::recallArchiveEntry);
+        connect(m_findArchiveForm, &FindArchiveForm::printRequested, this, &TForm1::printArchiveEntry);
+    }
+    m_findArchiveForm->show();
+    m_findArchiveForm->raise();
+    m_findArchiveForm->activateWindow();
+    m_findArchiveForm->accessionEdit()->setFocus(Qt::OtherFocusReason);
+}
+
+bool TForm1::recallArchiveEntry(const archive::Entry &entry)
+{
+    QWidget *parent = m_findArchiveForm && m_findArchiveForm->isVisible() ? static_cast<QWidget *>(m_findArchiveForm)
+                                                                            : static_cast<QWidget *>(this);
+    QString error;
+    const std::optional<archive::RecallData> data = archive::recallDataOf(entry, &error);
+    if (!data) {
+        UserDialogs::instance().warning(parent, QString::fromLatin1(ProgramTitle),
+                                        QStringLiteral("The entry cannot be recalled: %1").arg(error));
+        return false;
+    }
+    // The entry's system first: one that is not configured here leaves
+    // the window as it is.
+    const int tag = m_config.findSystem(data->systemId);
+    if (tag <= 0) {
+        UserDialogs::instance().warning(
+            parent, QString::fromLatin1(ProgramTitle),
+            QStringLiteral("The entry was made with system %1, which is not configured in %2 here. Nothing was "
+                           "changed.")
+                .arg(data->systemId, QString::fromLatin1(ConfigFileName)));
+        return false;
+    }
+    if (!m_session.hasSystem() || m_session.system().id != data->systemId || m_currentSystem != tag)
+        SystemMenu(tag);
+    if (!m_session.hasSystem() || m_session.system().id != data->systemId) {
+        // The system's files could not be read; SystemMenu has said why.
+        return false;
+    }
+    const bool restored = archive::restoreIdentification(m_session, *data, &error);
+    refreshIdentification();
+    m_details->setFromRecord(data->date, data->accNum, data->name, data->specimen, data->source, data->notesLines);
+    showPage(Page::Identification);
+    if (!restored) {
+        UserDialogs::instance().warning(
+            parent, QString::fromLatin1(ProgramTitle),
+            QStringLiteral("The entry's identification could not be shown in full: %1").arg(error));
+        return false;
+    }
+    if (!data->dataDigest.isEmpty() && data->dataDigest != m_dataDigest) {
+        UserDialogs::instance().information(
+            parent, QString::fromLatin1(ProgramTitle),
+            QStringLiteral("The data files of system %1 have changed since this entry was made: the "
+                           "identification shown now may give other odds than it did then. Print from Find "
+                           "in Archive gives the report as it was.")
+                .arg(data->systemId));
+    }
+    return true;
+}
+
+void TForm1::printArchiveEntry(const archive::Entry &entry)
+{
+    QWidget *parent = m_findArchiveForm && m_findArchiveForm->isVisible() ? static_cast<QWidget *>(m_findArchiveForm)
+                                                                            : static_cast<QWidget *>(this);
+    QString error;
+    const std::optional<report::Input> input = archive::reprintInputOf(entry, &error);
+    if (!input) {
+        UserDialogs::instance().warning(parent, QString::fromLatin1(ProgramTitle), error);
+        return;
+    }
+    QPrinter *chosen = printer();
+    const QString pdfPath = report::suggestedPdfPath(m_workDir, input->accNum.value, input->date.value);
+    if (!UserDialogs::instance().choosePrinter(parent, chosen, pdfPath))
+        return;
+    bool printed = false;
+    {
+        BusyCursor busy;
+        printed = report::printReport(*chosen, *input, &error);
+    }
+    if (!printed)
+        UserDialogs::instance().error(parent, QString::fromLatin1(ProgramTitle), error);
 }
 
 void TForm1::ReviewGridDblClick()

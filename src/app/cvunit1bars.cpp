@@ -110,6 +110,11 @@ void TForm1::createMenus()
         }
     }
 
+    edit->addSeparator();
+    connect(addAction(edit, QStringLiteral("FindinArchive1"), QStringLiteral("&Find in Archive..."),
+                      QKeySequence(Qt::CTRL | Qt::Key_F)),
+            &QAction::triggered, this, &TForm1::FindinArchive1Click);
+
     m_systemMenu = bar->addMenu(QStringLiteral("&System"));
     m_systemMenu->setObjectName(QStringLiteral("System1"));
 

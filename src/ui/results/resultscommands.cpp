@@ -218,6 +218,13 @@ void ResultsCommands::offerRecovery()
     }
 }
 
+void ResultsCommands::tellDone(archive::Action action, const std::optional<ResultsRecord> &record,
+                               const std::optional<ResultsRecord> &previous)
+{
+    if (m_hooks.done)
+        m_hooks.done(action, record, previous);
+}
+
 bool ResultsCommands::ConfirmSaveChanges()
 {
     if (!m_document.ResultsChanged())
@@ -285,6 +292,7 @@ bool ResultsCommands::save()
         showFileError(saved.error);
         return false;
     }
+    tellDone(archive::Action::Save);
     if (saved.merged) {
         // Of equal records, the one with as many equal ones after it.
         int select = m_document.count() - 1;
@@ -350,6 +358,7 @@ void ResultsCommands::saveAs()
         showFileError(saved.error);
         return;
     }
+    tellDone(archive::Action::Save);
     if (!saved.keptCopy.isEmpty()) {
         UserDialogs::instance().information(
             m_window, QString::fromLatin1(ProgramTitle),
@@ -476,6 +485,7 @@ void ResultsCommands::append()
     }
     m_document.append(*record);
     m_grid->selectRow(m_document.count() - 1);
+    tellDone(archive::Action::Append, record);
 }
 
 void ResultsCommands::insert()
@@ -490,6 +500,7 @@ void ResultsCommands::insert()
         return;
     m_document.insert(row, *record);
     m_grid->selectRow(row);
+    tellDone(archive::Action::Insert, record);
 }
 
 void ResultsCommands::replace()
@@ -502,8 +513,10 @@ void ResultsCommands::replace()
     const int row = highlightedRow();
     if (row < 0)
         return;
+    const ResultsRecord previous = m_document.record(row);
     m_document.replace(row, *record);
     m_grid->selectRow(row);
+    tellDone(archive::Action::Replace, record, previous);
 }
 
 void ResultsCommands::remove()
@@ -515,8 +528,10 @@ void ResultsCommands::remove()
     const int row = highlightedRow();
     if (row < 0)
         return;
+    const ResultsRecord previous = m_document.record(row);
     m_document.remove(row);
     m_grid->selectRow(qMin(row, m_document.count() - 1));
+    tellDone(archive::Action::Delete, previous, previous);
 }
 
 void ResultsCommands::sort(TSortForm *dialog)

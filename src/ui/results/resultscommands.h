@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/archive/archiveentry.h"
 #include "engine/results/resultsdocument.h"
 #include "ui/shared/notebookpage.h"
 #include "ui/shared/userdialogs.h"
@@ -29,6 +30,13 @@ public:
         std::function<QString(int field)> fieldCaption;
         std::function<void(Page page)> showPage;
         std::function<Page()> currentPage;
+        // A record command or a save has happened (not when it was
+        // declined, refused or failed): `record` is the record written or,
+        // for Delete, taken away; `previous` the record as it was before a
+        // Replace or Delete. A save gives neither.
+        std::function<void(archive::Action action, const std::optional<ResultsRecord> &record,
+                           const std::optional<ResultsRecord> &previous)>
+            done;
     };
 
     ResultsCommands(QWidget *window, ReviewGridView *grid, const QString &workDir, Hooks hooks);
@@ -80,6 +88,8 @@ private:
     void tellAboutMerge(const ResultsDocument::Saved &saved, bool changedHere);
     void tellWhoHasItOpen(const std::vector<MarkerHolder> &holders);
     void offerRecovery();
+    void tellDone(archive::Action action, const std::optional<ResultsRecord> &record = std::nullopt,
+                  const std::optional<ResultsRecord> &previous = std::nullopt);
 
     QWidget *m_window;
     ReviewGridView *m_grid;

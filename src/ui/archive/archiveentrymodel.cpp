@@ -1,0 +1,67 @@
+#include "ui/archive/archiveentrymodel.h"
+
+#include "engine/results/resultsrecord.h"
+
+#include <QLocale>
+
+ArchiveEntryModel::ArchiveEntryModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void ArchiveEntryModel::setEntries(std::vector<archive::Entry> entries)
+{
+    beginResetModel();
+    m_entries = std::move(entries);
+    endResetModel();
+}
+
+void ArchiveEntryModel::clear()
+{
+    setEntries({});
+}
+
+int ArchiveEntryModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+int ArchiveEntryModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ArchiveEntryModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= count() || role != Qt::DisplayRole)
+        return {};
+    const archive::Entry &e = entry(index.row());
+    switch (Column(index.column())) {
+    case When:
+        // The workstation's time then, as the user there saw it.
+        return QLocale().toString(e.timeUtc.toOffsetFromUtc(e.utcOffsetSeconds), QLocale::ShortFormat);
+    case Action:
+        return archive::actionName(e.action);
+    case Accession:
+        return e.recordField(SpecNumField);
+    case Name:
+        return e.recordField(NameField);
+    case Organism:
+        return e.record.isEmpty() ? e.preferredOrganism : e.recordField(PreferredOrganismIdField);
+    case System:
+        return e.record.isEmpty() ? e.systemId : e.recordField(SysIdField);
+    case User:
+        return e.userName;
+    case Workstation:
+        return e.workstation;
+    case ColumnCount:
+        break;
+    }
+    return {};
+}
+
+QVariant ArchiveEntryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const char *const headings[ColumnCount] = {"Time",     "Action", "Acc. Number", "Name",
+                                                      "Organism", "System", "User",        "Workstation"};
+    return section >= 0 && section < ColumnCount ? QString::fromLatin1(headings[section]) : QVariant();
+}

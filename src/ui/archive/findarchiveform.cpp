@@ -1,0 +1,232 @@
+#include "ui/archive/findarchiveform.h"
+
+#include "ui/archive/archiveentrymodel.h"
+#include "ui/shared/busycursor.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+FindArchiveForm::FindArchiveForm(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("FindArchiveForm"));
+    setWindowTitle(QStringLiteral("Find in Archive"));
+
+    auto lineEdit = [this](const char *name) {
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(QString::fromLatin1(name));
+        return edit;
+    };
+    m_accession = lineEdit("AccessionEdit");
+    m_name = lineEdit("NameEdit");
+    m_organism = lineEdit("OrganismEdit");
+    m_system = lineEdit("SystemEdit");
+    m_name->setToolTip(QStringLiteral("The beginning of the name, in any case"));
+    m_organism->setToolTip(QStringLiteral("The beginning of the organism's name, in any case"));
+
+    // A day bound is used only when ticked: most searches have none.
+    auto dayBound = [this](const char *checkName, const char *caption, const char *editName, QCheckBox **check,
+                           QDateEdit **edit) {
+        *check = new QCheckBox(QString::fromLatin1(caption), this);
+        (*check)->setObjectName(QString::fromLatin1(checkName));
+        *edit = new QDateEdit(QDate::currentDate(), this);
+        (*edit)->setObjectName(QString::fromLatin1(editName));
+        (*edit)->setCalendarPopup(true);
+        (*edit)->setEnabled(false);
+        connect(*check, &QCheckBox::toggled, *edit, &QWidget::setEnabled);
+    };
+    dayBound("FromCheck", "&From", "FromEdit", &m_fromCheck, &m_from);
+    dayBound("ToCheck", "&To", "ToEdit", &m_toCheck, &m_to);
+
+    auto *days = new QHBoxLayout;
+    days->addWidget(m_fromCheck);
+    days->addWidget(m_from);
+    days->addSpacing(12);
+    days->addWidget(m_toCheck);
+    days->addWidget(m_to);
+    days->addStretch();
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("&Acc. Number:"), m_accession);
+    form->addRow(QStringLiteral("&Name:"), m_name);
+    form->addRow(QStringLiteral("Days:"), days);
+    form->addRow(QStringLiteral("&Organism:"), m_organism);
+    form->addRow(QStringLiteral("S&ystem:"), m_system);
+
+    m_searchButton = new QPushButton(QStringLiteral("&Search"), this);
+    m_searchButton->setObjectName(QStringLiteral("SearchButton"));
+    m_searchButton->setDefault(true);
+    connect(m_searchButton, &QPushButton::clicked, this, &FindArchiveForm::SearchButtonClick);
+    auto *top = new QHBoxLayout;
+    top->addLayout(form, 1);
+    top->addWidget(m_searchButton, 0, Qt::AlignBottom);
+
+    m_model = new ArchiveEntryModel(this);
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("EntriesView"));
+    m_view->setModel(m_model);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->verticalHeader()->hide();
+    m_view->horizontalHeader()->setStretchLastSection(true);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &FindArchiveForm::enableEntryButtons);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &FindArchiveForm::enableEntryButtons);
+    connect(m_view, &QTableView::doubleClicked, this, &FindArchiveForm::RecallButtonClick);
+
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("MessageLabel"));
+    m_message->setWordWrap(true);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto button = [this](const char *name, const char *caption) {
+        auto *b = new QPushButton(QString::fromLatin1(caption), this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    m_recallButton = button("RecallButton", "&Recall");
+    m_recallButton->setToolTip(QStringLiteral("Show the entry's identification and details in the window"));
+    m_printButton = button("PrintButton", "&Print...");
+    m_printButton->setToolTip(QStringLiteral("Print the entry's report as it was printed then"));
+    m_closeButton = button("CloseButton", "Close");
+    connect(m_recallButton, &QPushButton::clicked, this, &FindArchiveForm::RecallButtonClick);
+    connect(m_printButton, &QPushButton::clicked, this, &FindArchiveForm::PrintButtonClick);
+    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_recallButton);
+    buttons->addWidget(m_printButton);
+    buttons->addWidget(m_closeButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_message);
+    layout->addLayout(buttons);
+
+    enableEntryButtons();
+    resize(720, 460);
+}
+
+FindArchiveForm::~FindArchiveForm() = default;
+
+void FindArchiveForm::setArchive(const archive::SettingsRead &settings)
+{
+    m_settings = settings;
+    m_store.reset();
+    if (m_settings.ok())
+        m_store = std::make_unique<archive::Store>(m_settings.settings);
+    setWindowTitle(m_settings.ok() ? QStringLiteral("Find in Archive - %1").arg(m_settings.settings.describe())
+                                   : QStringLiteral("Find in Archive"));
+}
+
+int FindArchiveForm::selectedRow() const
+{
+    const QModelIndexList rows = m_view->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.constFirst().row();
+}
+
+void FindArchiveForm::selectRow(int row)
+{
+    if (row < 0 || row >= m_model->count())
+        m_view->clearSelection();
+    else
+        m_view->selectRow(row);
+}
+
+void FindArchiveForm::enableEntryButtons()
+{
+    const bool chosen = selectedRow() >= 0;
+    m_recallButton->setEnabled(chosen);
+    m_printButton->setEnabled(chosen);
+}
+
+void FindArchiveForm::showMessage(const QString &text, bool problem)
+{
+    m_message->setStyleSheet(problem ? QStringLiteral("color: #b00000;") : QString());
+    m_message->setText(text);
+}
+
+void FindArchiveForm::SearchButtonClick()
+{
+    if (!m_store) {
+        m_model->clear();
+        showMessage(m_settings.error.isEmpty() ? QStringLiteral("No archive is set up.") : m_settings.error, true);
+        return;
+    }
+    archive::Query query;
+    query.accession = m_accession->text().trimmed();
+    query.name = m_name->text().trimmed();
+    query.organism = m_organism->text().trimmed();
+    query.systemId = m_system->text().trimmed();
+    if (m_fromCheck->isChecked())
+        query.from = m_from->date();
+    if (m_toCheck->isChecked())
+        query.to = m_to->date();
+    if (query.from && query.to && *query.from > *query.to) {
+        showMessage(QStringLiteral("The day From (%1) is after the day To (%2): no entry can match. Correct "
+                                   "one of them.")
+                        .arg(QLocale().toString(*query.from, QLocale::ShortFormat),
+                             QLocale().toString(*query.to, QLocale::ShortFormat)),
+                    true);
+        return;
+    }
+    query.newestFirst = true;
+    // One more than is shown tells whether more matched.
+    query.limit = ShownLimit + 1;
+
+    QString error;
+    std::optional<std::vector<archive::Entry>> found;
+    {
+        BusyCursor busy;
+        if (m_beforeSearch)
+            m_beforeSearch();
+        found = m_store->search(query, &error);
+    }
+    if (!found) {
+        // What was listed before stays: the user may still recall from it.
+        showMessage(QStringLiteral("The archive could not be searched: %1").arg(error), true);
+        return;
+    }
+    const bool more = int(found->size()) > ShownLimit;
+    if (more)
+        found->resize(size_t(ShownLimit));
+    const int shown = int(found->size());
+    m_model->setEntries(std::move(*found));
+    if (shown > 0)
+        m_view->resizeColumnsToContents();
+    if (more)
+        showMessage(QStringLiteral("More than %1 entries match; the newest %1 are listed. Narrow the search to "
+                                   "see the others.")
+                        .arg(ShownLimit),
+                    false);
+    else if (shown == 0)
+        showMessage(QStringLiteral("No entry matches."), false);
+    else
+        showMessage(shown == 1 ? QStringLiteral("1 entry matches.") : QStringLiteral("%1 entries match.").arg(shown),
+                    false);
+    selectRow(shown > 0 ? 0 : -1);
+}
+
+void FindArchiveForm::RecallButtonClick()
+{
+    const int row = selectedRow();
+    if (row >= 0)
+        emit recallRequested(m_model->entry(row));
+}
+
+void FindArchiveForm::PrintButtonClick()
+{
+    const int row = selectedRow();
+    if (row >= 0)
+        emit printRequested(m_model->entry(row));
+}
