@@ -6,6 +6,7 @@
 // folder stops none of them: a file that is there is written in place.
 
 #include "app/cvunit1.h"
+#include "engine/archive/archivewriter.h"
 #include "fixtures.h"
 #include "scripteddialogs.h"
 
@@ -301,6 +302,9 @@ void TestFailingDisk::nothingIsLost()
     QCOMPARE(records, QStringList({"First", "Second", ""}));
     QVERIFY(form->ResultsChanged());
     dialogs.clear();
+    // The Append's archive entry has reached the archive file in the
+    // folder before the obstacle is put and the folder is looked at.
+    QVERIFY(form->archiveWriter()->waitForDelivery(10000));
 
     const QString why = blocker.put();
     if (!why.isEmpty())

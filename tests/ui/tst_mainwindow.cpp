@@ -3,6 +3,7 @@
 
 #include "app/appidentity.h"
 #include "app/cvunit1.h"
+#include "ui/archive/findarchiveform.h"
 #include "fixtures.h"
 #include "app/helpwindow.h"
 #include "app/htmlhelp.h"
@@ -293,7 +294,7 @@ void TestMainWindow::menusHoldEveryCommand()
                                 "P&rint Setup...", "", "E&xit"}));
     const QStringList edit = menuCaptions(child<QMenu>(form, "Edit1"));
     QCOMPARE(edit, QStringList({"&Append...", "&Insert...", "R&eplace...", "&Delete...", "", "&Sort...", "",
-                                "&Recall"}));
+                                "&Recall", "", "&Find in Archive..."}));
     const QStringList help = menuCaptions(child<QMenu>(form, "Help1"));
     QCOMPARE(help, QStringList({"&Contents", "&Search for Help On...", "&How to Use Help", "", "&About..."}));
 
@@ -513,6 +514,7 @@ void TestMainWindow::standardShortcuts_data()
     QTest::newRow("print") << "Print1" << QKeySequence(Qt::CTRL | Qt::Key_P);
     QTest::newRow("exit") << "Exit1" << QKeySequence(Qt::CTRL | Qt::Key_Q);
     QTest::newRow("help") << "Contents1" << QKeySequence(Qt::Key_F1);
+    QTest::newRow("find in archive") << "FindinArchive1" << QKeySequence(Qt::CTRL | Qt::Key_F);
 }
 
 void TestMainWindow::standardShortcuts()
@@ -533,6 +535,14 @@ void TestMainWindow::standardShortcuts()
         form.PatientSpecimenData1Click();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
         QCOMPARE(dialogs.printDialogs, 1);
+        QCOMPARE(child<QLineEdit>(form, "AccNumEdit")->text(), QString());
+    }
+    if (action == QLatin1String("FindinArchive1")) {
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.PatientSpecimenData1Click();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(form.findArchiveForm() && form.findArchiveForm()->isVisible());
         QCOMPARE(child<QLineEdit>(form, "AccNumEdit")->text(), QString());
     }
 }
