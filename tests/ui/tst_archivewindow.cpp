@@ -108,6 +108,8 @@ private slots:
     void recallTellsWhatItCannotDo();
     void findSearchesAndSaysWhatItFound_data();
     void findSearchesAndSaysWhatItFound();
+    void findNamesAnArchiveItCannotRead_data();
+    void findNamesAnArchiveItCannotRead();
     void printFromFindPrintsTheReportOfThen();
 
 private:
@@ -521,6 +523,36 @@ void TestArchiveWindow::findSearchesAndSaysWhatItFound()
         QVERIFY(!find->recallButton()->isEnabled());
         QVERIFY(!find->printButton()->isEnabled());
     }
+}
+
+void TestArchiveWindow::findNamesAnArchiveItCannotRead_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("not a database") << "" << "corvale-archive.sqlite";
+    QTest::newRow("unusable section") << "[Archive]\r\nDriver=sqlite\r\nPort=5432\r\n" << "Port";
+}
+
+void TestArchiveWindow::findNamesAnArchiveItCannotRead()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, named);
+    if (section.isEmpty())
+        QVERIFY(fixtures::writeText(archivePath(), QByteArray(4096, 'x')));
+    else
+        writeFixture(m_dir->path(), section);
+    makeForm();
+    m_dialogs->clear();
+    FindArchiveForm *find = openFind();
+    find->searchButton()->click();
+    QCOMPARE(find->entriesModel()->count(), 0);
+    QVERIFY2(find->messageLabel()->text().contains(named), qPrintable(find->messageLabel()->text()));
+    QVERIFY(!find->recallButton()->isEnabled());
+    // Told in the dialog, not in a box over it.
+    QCOMPARE(m_dialogs->shown.size(), 0);
+    // The file that is no database is left as it was.
+    if (section.isEmpty())
+        QCOMPARE(fixtures::readBytes(archivePath()), QByteArray(4096, 'x'));
 }
 
 void TestArchiveWindow::printFromFindPrintsTheReportOfThen()
