@@ -526,7 +526,11 @@ bool TForm1::ConfirmSaveChanges()
 
 void TForm1::showResultsFileName(const QString &name)
 {
-    // Only A to Z are lowered, as the file name is shown everywhere.
+    // Only A to Z are lowered, as the file name is shown everywhere. A
+    // notice about the archive gives way to a new name at once.
+    if (m_fileNameBackTimer)
+        m_fileNameBackTimer->stop();
+    m_saveTitlePanel->setStyleSheet(QString());
     m_saveTitlePanel->setText(lowerAsciiLetters(name));
 }
 
