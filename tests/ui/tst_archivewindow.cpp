@@ -197,6 +197,12 @@ void TestArchiveWindow::commandsLeaveChainedEntries()
     makeForm();
     appendPatient(QStringLiteral("AC1"), QStringLiteral("First"));
     const QStringList appended = m_form->results().record(0).fields();
+    m_form->details()->setFromRecord(QStringLiteral("7/12/2026"), QStringLiteral("AC0"), QStringLiteral("Zeroth"),
+                                     QString(), QString(), {});
+    m_dialogs->answers = {Answer::Yes};
+    m_form->Insert1Click();
+    const QStringList inserted = m_form->results().record(0).fields();
+    QCOMPARE(m_form->selectedRecordRow(), 0);
     m_form->details()->setFromRecord(QStringLiteral("7/12/2026"), QStringLiteral("AC1"), QStringLiteral("Firstly"),
                                      QString(), QString(), {});
     m_dialogs->answers = {Answer::Yes};
@@ -209,7 +215,7 @@ void TestArchiveWindow::commandsLeaveChainedEntries()
     QCOMPARE(m_dialogs->texts(Kind::Error), QStringList());
 
     const std::vector<archive::Entry> found = entries();
-    QCOMPARE(actionNames(found), QStringList({"append", "replace", "delete", "save"}));
+    QCOMPARE(actionNames(found), QStringList({"append", "insert", "replace", "delete", "save"}));
     const QString results = QDir(m_dir->path()).filePath(QStringLiteral("crvle.cvr"));
     for (const archive::Entry &entry : found)
         QCOMPARE(QFileInfo(entry.resultsPath).canonicalFilePath(), QFileInfo(results).canonicalFilePath());
@@ -219,13 +225,15 @@ void TestArchiveWindow::commandsLeaveChainedEntries()
     QCOMPARE(found[0].systemId, QStringLiteral("S6B"));
     QCOMPARE(found[0].dataDigest, archive::dataFilesDigest(m_dir->path(), QStringLiteral("S6B")));
     QVERIFY(!found[0].report.isEmpty());
-    QCOMPARE(found[1].record, replaced);
-    QCOMPARE(found[1].previousRecord, appended);
+    QCOMPARE(found[1].record, inserted);
+    QCOMPARE(found[1].previousRecord, QStringList());
     QCOMPARE(found[2].record, replaced);
-    QCOMPARE(found[2].previousRecord, replaced);
-    QVERIFY(found[2].report.isEmpty());
-    QCOMPARE(found[3].savedRecords, 0);
-    QCOMPARE(found[3].savedFileDigest,
+    QCOMPARE(found[2].previousRecord, inserted);
+    QCOMPARE(found[3].record, replaced);
+    QCOMPARE(found[3].previousRecord, replaced);
+    QVERIFY(found[3].report.isEmpty());
+    QCOMPARE(found[4].savedRecords, 1);
+    QCOMPARE(found[4].savedFileDigest,
              QString::fromLatin1(QCryptographicHash::hash(fixtures::readBytes(results), QCryptographicHash::Sha256)
                                      .toHex()));
 
@@ -233,13 +241,14 @@ void TestArchiveWindow::commandsLeaveChainedEntries()
     QString error;
     const archive::Verification verification = store.verify(&error);
     QVERIFY2(verification.intact, qPrintable(error + verification.problem));
-    QCOMPARE(verification.verified, 4);
+    QCOMPARE(verification.verified, 5);
 
     // The same archive as the command-line companion reads it.
     ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("search"), QStringLiteral("--dir"), m_dir->path()});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QCOMPARE(searchColumn(run, QStringLiteral("Action")), QStringList({"save", "delete", "replace", "append"}));
-    QCOMPARE(searchColumn(run, QStringLiteral("Name")), QStringList({"Firstly", "Firstly", "Firstly", "First"}));
+    QCOMPARE(searchColumn(run, QStringLiteral("Action")), QStringList({"save", "delete", "replace", "insert", "append"}));
+    QCOMPARE(searchColumn(run, QStringLiteral("Name")),
+             QStringList({"Firstly", "Firstly", "Firstly", "Zeroth", "First"}));
     run = runTool({QStringLiteral("archive"), QStringLiteral("verify"), QStringLiteral("--dir"), m_dir->path()});
     QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
 }
