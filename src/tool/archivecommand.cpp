@@ -154,10 +154,8 @@ int runSearch(const QStringList &arguments, ToolContext &context)
     addQueryOptions(parser);
     if (const int exit = parseOrExit(parser, arguments, context, QStringLiteral("archive search")); exit >= 0)
         return exit;
-    if (!parser.positionalArguments().isEmpty()) {
-        context.err << prefix << "unexpected argument \"" << parser.positionalArguments().constFirst() << "\"\n";
+    if (!noArguments(parser, prefix, context))
         return ExitUsage;
-    }
     const std::optional<archive::Query> query = queryOf(parser, prefix, context);
     if (!query)
         return ExitUsage;
@@ -270,21 +268,11 @@ int runArchiveExport(const QStringList &arguments, ToolContext &context)
                       QStringLiteral("FILE")});
     if (const int exit = parseOrExit(parser, arguments, context, QStringLiteral("archive export")); exit >= 0)
         return exit;
-    if (!parser.positionalArguments().isEmpty()) {
-        context.err << prefix << "unexpected argument \"" << parser.positionalArguments().constFirst() << "\"\n";
+    if (!noArguments(parser, prefix, context))
         return ExitUsage;
-    }
-    if (!parser.isSet(QStringLiteral("format"))) {
-        context.err << prefix << "--format is needed: csv, hl7 or fhir\n";
+    const std::optional<resultsexport::Format> format = exportFormatOption(parser, prefix, context);
+    if (!format)
         return ExitUsage;
-    }
-    const std::optional<resultsexport::Format> format =
-        resultsexport::formatFromName(parser.value(QStringLiteral("format")));
-    if (!format) {
-        context.err << prefix << "--format: \"" << parser.value(QStringLiteral("format"))
-                    << "\" is not a format (csv, hl7 or fhir)\n";
-        return ExitUsage;
-    }
     std::optional<archive::Query> query = queryOf(parser, prefix, context);
     if (!query)
         return ExitUsage;
@@ -345,10 +333,8 @@ int runVerify(const QStringList &arguments, ToolContext &context)
     addDirOption(parser);
     if (const int exit = parseOrExit(parser, arguments, context, QStringLiteral("archive verify")); exit >= 0)
         return exit;
-    if (!parser.positionalArguments().isEmpty()) {
-        context.err << prefix << "unexpected argument \"" << parser.positionalArguments().constFirst() << "\"\n";
+    if (!noArguments(parser, prefix, context))
         return ExitUsage;
-    }
     const std::unique_ptr<archive::Store> store = openArchive(parser, prefix, context);
     if (!store)
         return ExitProblems;

@@ -51,17 +51,9 @@ int runExport(const QStringList &arguments, ToolContext &context)
         context.err << prefix << "give exactly one results file\n";
         return ExitUsage;
     }
-    if (!parser.isSet(QStringLiteral("format"))) {
-        context.err << prefix << "--format is needed: csv, hl7 or fhir\n";
+    const std::optional<resultsexport::Format> format = exportFormatOption(parser, prefix, context);
+    if (!format)
         return ExitUsage;
-    }
-    const std::optional<resultsexport::Format> format =
-        resultsexport::formatFromName(parser.value(QStringLiteral("format")));
-    if (!format) {
-        context.err << prefix << "--format: \"" << parser.value(QStringLiteral("format"))
-                    << "\" is not a format (csv, hl7 or fhir)\n";
-        return ExitUsage;
-    }
 
     resultsexport::Options options;
     options.format = *format;

@@ -32,6 +32,29 @@ int parseOrExit(QCommandLineParser &parser, const QStringList &arguments, ToolCo
     return -1;
 }
 
+bool noArguments(const QCommandLineParser &parser, const QString &prefix, ToolContext &context)
+{
+    if (parser.positionalArguments().isEmpty())
+        return true;
+    context.err << prefix << "unexpected argument \"" << parser.positionalArguments().constFirst() << "\"\n";
+    return false;
+}
+
+std::optional<resultsexport::Format> exportFormatOption(const QCommandLineParser &parser, const QString &prefix,
+                                                        ToolContext &context)
+{
+    if (!parser.isSet(QStringLiteral("format"))) {
+        context.err << prefix << "--format is needed: csv, hl7 or fhir\n";
+        return std::nullopt;
+    }
+    const std::optional<resultsexport::Format> format =
+        resultsexport::formatFromName(parser.value(QStringLiteral("format")));
+    if (!format)
+        context.err << prefix << "--format: \"" << parser.value(QStringLiteral("format"))
+                    << "\" is not a format (csv, hl7 or fhir)\n";
+    return format;
+}
+
 void addDataOptions(QCommandLineParser &parser)
 {
     parser.addOption({{QStringLiteral("d"), QStringLiteral("dir")},

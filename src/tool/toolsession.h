@@ -3,6 +3,7 @@
 #include "tool/toolcommand.h"
 
 #include "engine/identification/idsession.h"
+#include "engine/results/resultsexport.h"
 #include "engine/results/resultsrecord.h"
 #include "engine/shared/fileerror.h"
 #include "engine/systemdata/datasetsource.h"
@@ -15,6 +16,15 @@ class QCommandLineParser;
 // Parses the options; returns -1 to go on, else the exit code.
 int parseOrExit(QCommandLineParser &parser, const QStringList &arguments, ToolContext &context,
                 const QString &command);
+
+// False, with the first one named, when arguments were given beyond the
+// options.
+bool noArguments(const QCommandLineParser &parser, const QString &prefix, ToolContext &context);
+
+// The export format of --format, which must be given; nothing, with the
+// reason printed, otherwise.
+std::optional<resultsexport::Format> exportFormatOption(const QCommandLineParser &parser, const QString &prefix,
+                                                        ToolContext &context);
 
 // --dir and --system.
 void addDataOptions(QCommandLineParser &parser);

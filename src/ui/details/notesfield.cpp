@@ -1,5 +1,7 @@
 #include "ui/details/notesfield.h"
 
+#include "ui/report/notesfieldwrap.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
@@ -46,20 +48,7 @@ QStringList displayedLines(QPlainTextEdit *memo, int limit)
     for (QTextBlock block = document->begin(); block.isValid() && lines.size() < limit; block = block.next()) {
         if (layout)
             layout->ensureBlockLayout(block);
-        const QTextLayout *textLayout = block.layout();
-        const QString text = block.text();
-        if (textLayout->lineCount() == 0) {
-            lines << text;
-            continue;
-        }
-        for (int i = 0; i < textLayout->lineCount() && lines.size() < limit; ++i) {
-            const QTextLine line = textLayout->lineAt(i);
-            QString piece = text.mid(line.textStart(), line.textLength());
-            // A line broken by Shift+Enter holds its separator.
-            if (piece.endsWith(QChar::LineSeparator))
-                piece.chop(1);
-            lines << piece;
-        }
+        appendShownLines(block, limit, &lines);
     }
     return lines;
 }

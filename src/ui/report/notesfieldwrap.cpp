@@ -40,16 +40,26 @@ QStringList wrap(const QStringList &paragraphs, int limit)
         }
         layout->endLayout();
 
-        const QString text = block.text();
-        for (int i = 0; i < layout->lineCount() && lines.size() < limit; ++i) {
-            const QTextLine line = layout->lineAt(i);
-            QString piece = text.mid(line.textStart(), line.textLength());
-            if (piece.endsWith(QChar::LineSeparator))
-                piece.chop(1);
-            lines << piece;
-        }
+        appendShownLines(block, limit, &lines);
     }
     return lines;
+}
+
+void appendShownLines(const QTextBlock &block, int limit, QStringList *lines)
+{
+    const QTextLayout *layout = block.layout();
+    const QString text = block.text();
+    if (layout->lineCount() == 0) {
+        *lines << text;
+        return;
+    }
+    for (int i = 0; i < layout->lineCount() && lines->size() < limit; ++i) {
+        const QTextLine line = layout->lineAt(i);
+        QString piece = text.mid(line.textStart(), line.textLength());
+        if (piece.endsWith(QChar::LineSeparator))
+            piece.chop(1);
+        *lines << piece;
+    }
 }
 
 } // namespace notesfield

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QStringList>
 
+class QTextBlock;
+
 // The notes field of the details page as the window lays it out at its
 // design size, without the widget: Arial 10 pt in a field 369 by 73
 // pixels that wraps long lines at its width and has no scroll bars. Notes
@@ -27,5 +29,10 @@ QFont font();
 // loses its separator. At most `limit` lines are returned; needs a
 // QGuiApplication for the fonts.
 QStringList wrap(const QStringList &paragraphs, int limit);
+
+// Appends the lines a laid-out block shows until `lines` holds `limit`; a
+// block not laid out yet is one line. A line broken by Shift+Enter loses
+// its separator.
+void appendShownLines(const QTextBlock &block, int limit, QStringList *lines);
 
 } // namespace notesfield
