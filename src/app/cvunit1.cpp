@@ -768,10 +768,16 @@ void TForm1::FindinArchive1Click()
     m_findArchiveForm->accessionEdit()->setFocus(Qt::OtherFocusReason);
 }
 
+QWidget *TForm1::archiveMessageParent()
+{
+    if (m_findArchiveForm && m_findArchiveForm->isVisible())
+        return m_findArchiveForm;
+    return this;
+}
+
 bool TForm1::recallArchiveEntry(const archive::Entry &entry)
 {
-    QWidget *parent = m_findArchiveForm && m_findArchiveForm->isVisible() ? static_cast<QWidget *>(m_findArchiveForm)
-                                                                            : static_cast<QWidget *>(this);
+    QWidget *parent = archiveMessageParent();
     QString error;
     const std::optional<archive::RecallData> data = archive::recallDataOf(entry, &error);
     if (!data) {
@@ -819,8 +825,7 @@ bool TForm1::recallArchiveEntry(const archive::Entry &entry)
 
 void TForm1::printArchiveEntry(const archive::Entry &entry)
 {
-    QWidget *parent = m_findArchiveForm && m_findArchiveForm->isVisible() ? static_cast<QWidget *>(m_findArchiveForm)
-                                                                            : static_cast<QWidget *>(this);
+    QWidget *parent = archiveMessageParent();
     QString error;
     const std::optional<report::Input> input = archive::reprintInputOf(entry, &error);
     if (!input) {

@@ -167,6 +167,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Where a message about an archive entry goes: over Find when it is open.
+    QWidget *archiveMessageParent();
     // Building the controls at their design places: the menus and bars
     // (cvunit1bars.cpp), then the notebook and its pages.
     void createMenus();

@@ -300,19 +300,8 @@ int runArchiveExport(const QStringList &arguments, ToolContext &context)
         return ExitProblems;
     }
     const resultsexport::Outcome outcome = resultsexport::exportRecords(records, options);
-    if (parser.isSet(QStringLiteral("out"))) {
-        if (!writeToolFile(parser.value(QStringLiteral("out")), outcome.data, &error)) {
-            context.err << prefix << error << "\n";
-            return ExitProblems;
-        }
-    } else {
-        context.out.flush();
-        QFile standardOutput;
-        if (!standardOutput.open(stdout, QIODevice::WriteOnly) || standardOutput.write(outcome.data) != outcome.data.size()) {
-            context.err << prefix << "standard output cannot be written\n";
-            return ExitProblems;
-        }
-    }
+    if (!writeExportData(parser, outcome.data, prefix, context))
+        return ExitProblems;
     context.err << QStringLiteral("%1 records exported, %2 of them with a date that cannot be read (flagged).\n")
                        .arg(outcome.exported)
                        .arg(outcome.unreadableDates);

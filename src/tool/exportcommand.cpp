@@ -8,7 +8,6 @@
 #include "engine/results/resultsexport.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <QLocale>
 
 int runExport(const QStringList &arguments, ToolContext &context)
@@ -84,20 +83,8 @@ int runExport(const QStringList &arguments, ToolContext &context)
         return ExitProblems;
 
     const resultsexport::Outcome outcome = resultsexport::exportRecords(*records, options);
-    if (parser.isSet(QStringLiteral("out"))) {
-        QString error;
-        if (!writeToolFile(parser.value(QStringLiteral("out")), outcome.data, &error)) {
-            context.err << prefix << error << "\n";
-            return ExitProblems;
-        }
-    } else {
-        context.out.flush();
-        QFile standardOutput;
-        if (!standardOutput.open(stdout, QIODevice::WriteOnly) || standardOutput.write(outcome.data) != outcome.data.size()) {
-            context.err << prefix << "standard output cannot be written\n";
-            return ExitProblems;
-        }
-    }
+    if (!writeExportData(parser, outcome.data, prefix, context))
+        return ExitProblems;
     context.err << QStringLiteral("%1 records, %2 exported, %3 outside the date range, %4 exported with a date "
                                   "that cannot be read (flagged).\n")
                        .arg(outcome.records)

@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 int parseOrExit(QCommandLineParser &parser, const QStringList &arguments, ToolContext &context,
@@ -53,6 +54,26 @@ std::optional<resultsexport::Format> exportFormatOption(const QCommandLineParser
         context.err << prefix << "--format: \"" << parser.value(QStringLiteral("format"))
                     << "\" is not a format (csv, hl7 or fhir)\n";
     return format;
+}
+
+bool writeExportData(const QCommandLineParser &parser, const QByteArray &data, const QString &prefix,
+                     ToolContext &context)
+{
+    if (parser.isSet(QStringLiteral("out"))) {
+        QString error;
+        if (!writeToolFile(parser.value(QStringLiteral("out")), data, &error)) {
+            context.err << prefix << error << "\n";
+            return false;
+        }
+        return true;
+    }
+    context.out.flush();
+    QFile standardOutput;
+    if (!standardOutput.open(stdout, QIODevice::WriteOnly) || standardOutput.write(data) != data.size()) {
+        context.err << prefix << "standard output cannot be written\n";
+        return false;
+    }
+    return true;
 }
 
 void addDataOptions(QCommandLineParser &parser)

@@ -26,6 +26,11 @@ bool noArguments(const QCommandLineParser &parser, const QString &prefix, ToolCo
 std::optional<resultsexport::Format> exportFormatOption(const QCommandLineParser &parser, const QString &prefix,
                                                         ToolContext &context);
 
+// An export's bytes into the file of --out (replaced whole) or onto
+// standard output; false with the reason printed when they cannot be written.
+bool writeExportData(const QCommandLineParser &parser, const QByteArray &data, const QString &prefix,
+                     ToolContext &context);
+
 // --dir and --system.
 void addDataOptions(QCommandLineParser &parser);
 // --results, --code and --toggle.
