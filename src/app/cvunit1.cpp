@@ -138,6 +138,8 @@ void TForm1::createResultsCommands()
     connect(document, &ResultsDocument::removed, this, &TForm1::RecordCommands);
     connect(m_resultsPage, &ResultsPage::highlightChanged, this, &TForm1::RecordCommands);
     connect(m_resultsCommands, &ResultsCommands::fileNameChanged, this, &TForm1::showResultsFileName);
+    connect(m_resultsCommands, &ResultsCommands::notice, this,
+            [this](const QString &notice) { showPanelNotice(notice, notice); });
 
     connect(m_resultsPage, &ResultsPage::recordActivated, this, &TForm1::ReviewGridDblClick);
     connect(m_resultsPage, &ResultsPage::rowMoved, this, &TForm1::ReviewGridRowMoved);
@@ -714,14 +716,19 @@ void TForm1::showArchiveNotice()
     if (!m_archive)
         return;
     const QString notice = m_archive->takeNotice();
-    if (notice.isEmpty())
-        return;
+    if (!notice.isEmpty())
+        showPanelNotice(notice, QStringLiteral("Archive: %1").arg(notice));
+}
+
+void TForm1::showPanelNotice(const QString &notice, const QString &tip)
+{
     // In the results file's panel, where the eye goes after a save; the
     // file name comes back after a while, and the tool tip keeps the news.
     m_saveTitlePanel->setText(notice);
     m_saveTitlePanel->setStyleSheet(QStringLiteral("color: #b00000;"));
-    m_saveTitlePanel->setToolTip(QStringLiteral("The current results file\n\nArchive: %1").arg(notice));
-    m_fileNameBackTimer->start();
+    m_saveTitlePanel->setToolTip(QStringLiteral("The current results file\n\n%1").arg(tip));
+    if (m_fileNameBackTimer)
+        m_fileNameBackTimer->start();
 }
 
 void TForm1::archiveCommand(archive::Action action, const std::optional<ResultsRecord> &record,

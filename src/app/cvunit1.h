@@ -211,6 +211,8 @@ private:
     Page currentPage() const;
     // The status bar's results-file panel.
     void showResultsFileName(const QString &name);
+    // News in the results file's panel for a while; `tip` stays in its tool tip.
+    void showPanelNotice(const QString &notice, const QString &tip);
 
     QString m_workDir;
     SystemConfig m_config;

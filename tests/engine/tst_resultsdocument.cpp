@@ -226,14 +226,17 @@ void TestResultsDocument::journalBringsEveryKindOfChangeBack()
     QCOMPARE(restored.changes, 6);
     QVERIFY2(restored.problem.isEmpty(), qPrintable(restored.problem));
     QCOMPARE(names(next), before);
-    // Back as unsaved changes, their journal this program's own now: held,
-    // so not offered to anyone else, and gone with the save.
+    // Back as unsaved changes, in a journal of this program's own that took
+    // the old one's place: held, so not offered to anyone else, and gone
+    // with the save.
     QVERIFY(next.ResultsChanged());
-    QVERIFY(QFile::exists(journals[0]));
+    QVERIFY(!QFile::exists(journals[0]));
+    const QDir folder(RecoveryJournal::folder());
+    QCOMPARE(folder.entryList({QStringLiteral("*.journal")}).size(), 1);
     QCOMPARE(next.recoverableJournals().size(), size_t(0));
     QVERIFY(!next.save().error.isError());
     QCOMPARE(names(next), before);
-    QVERIFY(!QFile::exists(journals[0]));
+    QCOMPARE(folder.entryList(QDir::Files), QStringList());
 }
 
 void TestResultsDocument::restoreMergesWithTheFileAsItIsNow()
@@ -375,6 +378,8 @@ void TestResultsDocument::changesAlreadySavedAreNotRestoredTwice()
         const QString journal = journals.filePath(journals.entryList({QStringLiteral("*.journal")}).value(0));
         copy = QString(journal).replace(QStringLiteral(".journal"), QStringLiteral("-left.journal"));
         QVERIFY(QFile::copy(journal, copy));
+        QVERIFY(document.journalOnDisk());
+        QVERIFY(QFile::copy(RecoveryJournal::basePath(journal), RecoveryJournal::basePath(copy)));
         QVERIFY(!document.save().error.isError());
         QFile left(copy);
         QVERIFY(left.open(QIODevice::Append));
@@ -387,8 +392,10 @@ void TestResultsDocument::changesAlreadySavedAreNotRestoredTwice()
             // The same journal, and another program saved after the crash.
             QVERIFY(writeAll(path(), saved + lineOf("theirs")));
             QVERIFY(QFile::copy(copy + QStringLiteral(".kept"), left));
+            QVERIFY(QFile::copy(RecoveryJournal::basePath(copy + QStringLiteral(".kept")), RecoveryJournal::basePath(left)));
         } else {
             QVERIFY(QFile::copy(copy, copy + QStringLiteral(".kept")));
+            QVERIFY(QFile::copy(RecoveryJournal::basePath(copy), RecoveryJournal::basePath(copy + QStringLiteral(".kept"))));
         }
         ResultsDocument next;
         next.load(path());
@@ -407,6 +414,7 @@ void TestResultsDocument::changesAlreadySavedAreNotRestoredTwice()
     // removed; since then the record was deleted elsewhere. It stays deleted.
     const QString marked = copy + QStringLiteral(".marked.journal");
     QVERIFY(QFile::copy(copy + QStringLiteral(".kept"), marked));
+    QVERIFY(QFile::copy(RecoveryJournal::basePath(copy + QStringLiteral(".kept")), RecoveryJournal::basePath(marked)));
     {
         QFile file(marked);
         QVERIFY(file.open(QIODevice::Append));

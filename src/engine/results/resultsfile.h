@@ -56,7 +56,8 @@ struct Load
 };
 
 Load parse(const QByteArray &bytes);
-Load load(const QString &path);
+// `bytes`, when given, receives the file's bytes as read.
+Load load(const QString &path, QByteArray *bytes = nullptr);
 
 QByteArray serialize(const std::vector<ResultsRecord> &records, const QByteArray &trailer = QByteArray());
 // Writes the whole file at once; on any failure the file on disk is left

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -73,6 +74,9 @@ public:
 signals:
     // The open file's name changed (as chosen).
     void fileNameChanged(const QString &name);
+    // News about the open file that needs no answer (another program has
+    // opened it), for the status bar.
+    void notice(const QString &text);
 
 private:
     QString pathOf(const QString &name) const;
@@ -87,6 +91,13 @@ private:
     bool refuseWithoutHighlight();
     void tellAboutMerge(const ResultsDocument::Saved &saved, bool changedHere);
     void tellWhoHasItOpen(const std::vector<MarkerHolder> &holders);
+    // Programs that have opened the file since it was opened here are
+    // named in a notice, each once.
+    void noticeNewHolders();
+    // Most of the records that were the file's are gone from it on disk:
+    // keep them (Yes, the default), take them as deleted (No), or neither
+    // now (Cancel).
+    UserDialogs::Answer askAboutVanished(int vanished, int baseCount, bool restoring);
     void offerRecovery();
     void tellDone(archive::Action action, const std::optional<ResultsRecord> &record = std::nullopt,
                   const std::optional<ResultsRecord> &previous = std::nullopt);
@@ -102,6 +113,8 @@ private:
     UserDialogs::ExportChoice m_lastExport;
     QString m_lastExportName;
     bool m_journalWarned = false;
+    QTimer *m_holdersCheck = nullptr;
+    QStringList m_knownHolders;
 };
 
 // "Save changes ..." and the other texts name the file as it was chosen;
