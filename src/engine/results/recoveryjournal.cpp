@@ -523,7 +523,8 @@ std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &jo
         } else if (!line.isEmpty() && line.at(0) >= 'A' && line.at(0) <= 'Z' && line.size() >= 2 && line.at(1) == ' ') {
             // The header's end is lost: the changes begin here.
             --at;
-            recognised = recognised || pathRead;
+            recognised = true;
+            damage << QStringLiteral("its header is damaged");
             break;
         } else {
             damage << QStringLiteral("its header is damaged");
@@ -533,8 +534,10 @@ std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &jo
         *why = QStringLiteral("it is not a recovery journal of this program");
         return std::nullopt;
     }
-    if (version == 0)
+    if (version == 0) {
+        damage << QStringLiteral("its header is damaged");
         version = QFileInfo::exists(basePath(journalPath)) ? 2 : 1;
+    }
     if (!pathRead || !diskRead)
         damage << QStringLiteral("its header is damaged");
     contents.identityKnown = diskRead;
@@ -543,8 +546,6 @@ std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &jo
     } else {
         contents.baseKnown = readBase(journalPath, &contents);
     }
-    if (!contents.baseKnown)
-        damage << QStringLiteral("its copy of the file is incomplete");
 
     while (next(&line)) {
         Change change;

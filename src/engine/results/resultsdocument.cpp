@@ -464,6 +464,9 @@ ResultsDocument::Restored ResultsDocument::restore(const QString &journalPath, V
         problems << contents->damage;
     if (!replayProblem.isEmpty())
         problems << replayProblem;
+    else if (!contents->baseKnown)
+        problems << QStringLiteral("its copy of the file is lost, so nothing counts as deleted: a record deleted "
+                                   "among the changes may be back");
     restored.problem = problems.join(QStringLiteral("; "));
     // A journal that could not be read whole stays on disk for a person to
     // look at, under a name that is not offered again.
