@@ -488,7 +488,8 @@ void TestWorkstations::twoUsersShareAGroupFolder()
         QVERIFY2((modeOf(entry.absoluteFilePath()) & 007) == 0, qPrintable(entry.fileName()));
         QCOMPARE(entry.group(), group);
     }
-    QVERIFY(madeByThem >= 2); // the results file and the archive
+    QVERIFY(madeByThem >= 2);
+    QCOMPARE(modeOf(QDir(shared).filePath(QStringLiteral("corvale-archive.sqlite"))), 0660u);
     QVERIFY(!testaccounts::run(QStringLiteral("setpriv"),
                                testaccounts::asUser(outsider, {QStringLiteral("cat"), results()}).mid(1), &why));
     QVERIFY(!testaccounts::run(QStringLiteral("setpriv"),

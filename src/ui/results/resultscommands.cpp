@@ -155,7 +155,7 @@ void ResultsCommands::LoadResults(const QString &fileName)
 
 void ResultsCommands::tellAboutOtherJournals()
 {
-    const QStringList files = RecoveryJournal::filesLeftBehind(m_document.path());
+    const QStringList files = RecoveryJournal::filesLeftBehind(m_document.canonicalPath());
     if (files.isEmpty())
         return;
     QStringList names;
