@@ -31,40 +31,22 @@ std::vector<QByteArray> linesOf(const std::vector<ResultsRecord> &records)
     return lines;
 }
 
-// The records of `base` (each copy counted) that `now` no longer holds.
-std::vector<ResultsRecord> missingFrom(const std::vector<ResultsRecord> &base, const std::vector<ResultsRecord> &now)
+// The records of `base` (each copy counted) that `other` does not hold:
+// those gone from the file, or the base without those.
+std::vector<ResultsRecord> unmatched(const std::vector<ResultsRecord> &base, const std::vector<ResultsRecord> &other)
 {
     QHash<QByteArray, int> left;
-    for (const ResultsRecord &record : now)
+    for (const ResultsRecord &record : other)
         ++left[record.line()];
-    std::vector<ResultsRecord> missing;
+    std::vector<ResultsRecord> result;
     for (const ResultsRecord &record : base) {
         auto it = left.find(record.line());
         if (it != left.end() && it.value() > 0)
             --it.value();
         else
-            missing.push_back(record);
+            result.push_back(record);
     }
-    return missing;
-}
-
-// `base` without the records in `missing`: what a merge takes for the base
-// when records gone from disk are to stay.
-std::vector<ResultsRecord> without(const std::vector<ResultsRecord> &base, const std::vector<ResultsRecord> &missing)
-{
-    QHash<QByteArray, int> drop;
-    for (const ResultsRecord &record : missing)
-        ++drop[record.line()];
-    std::vector<ResultsRecord> kept;
-    kept.reserve(base.size());
-    for (const ResultsRecord &record : base) {
-        auto it = drop.find(record.line());
-        if (it != drop.end() && it.value() > 0)
-            --it.value();
-        else
-            kept.push_back(record);
-    }
-    return kept;
+    return result;
 }
 
 // Most of the base gone: more than half of it, and at least one record.
@@ -288,7 +270,7 @@ ResultsDocument::Saved ResultsDocument::write(bool mergeWithDisk, Vanished vanis
         // written as it is.
         if (disk.exists && !disk.identity.sameContent(m_identity)) {
             std::vector<ResultsRecord> base = m_base;
-            const std::vector<ResultsRecord> missing = missingFrom(m_base, disk.records);
+            const std::vector<ResultsRecord> missing = unmatched(m_base, disk.records);
             if (mostGone(int(missing.size()), int(m_base.size()))) {
                 if (vanished == Vanished::Ask) {
                     saved.needsDecision = true;
@@ -297,7 +279,7 @@ ResultsDocument::Saved ResultsDocument::write(bool mergeWithDisk, Vanished vanis
                     return saved;
                 }
                 if (vanished == Vanished::Keep)
-                    base = without(m_base, missing);
+                    base = unmatched(m_base, missing);
             }
             resultsmerge::Outcome outcome = resultsmerge::merge(base, disk.records, m_records, m_replacedHere);
             result = std::move(outcome.records);
@@ -486,9 +468,9 @@ ResultsDocument::Restored ResultsDocument::restore(const QString &journalPath, V
     // either side: every record of both stays, once.
     std::vector<ResultsRecord> base = contents->base;
     if (!contents->baseKnown) {
-        base = without(recovered, missingFrom(recovered, m_records));
+        base = unmatched(recovered, unmatched(recovered, m_records));
     } else {
-        const std::vector<ResultsRecord> missing = missingFrom(base, m_records);
+        const std::vector<ResultsRecord> missing = unmatched(base, m_records);
         if (mostGone(int(missing.size()), int(base.size()))) {
             if (vanished == Vanished::Ask) {
                 restored.needsDecision = true;
@@ -498,7 +480,7 @@ ResultsDocument::Restored ResultsDocument::restore(const QString &journalPath, V
                 return restored;
             }
             if (vanished == Vanished::Keep)
-                base = without(base, missing);
+                base = unmatched(base, missing);
         }
     }
     const resultsmerge::Outcome outcome = resultsmerge::merge(base, m_records, recovered);

@@ -34,6 +34,29 @@ QString SaveLock::lockFilePath(const QString &path)
     return path + QStringLiteral(".saving");
 }
 
+SaveLock::Try SaveLock::lock(int handle, const QString &name, int *why)
+{
+    Try result = Try::Taken;
+    switch (platform::tryLock(handle)) {
+    case platform::Lock::Busy:
+        result = Try::Busy;
+        break;
+    case platform::Lock::Unsupported:
+        *why = errno;
+        result = Try::Unavailable;
+        break;
+    case platform::Lock::Taken:
+        // The name may have gone, or been given to a new file, since it
+        // was opened: that is the one to lock then.
+        if (!platform::stillNamed(handle, name))
+            result = Try::Again;
+        break;
+    }
+    if (result != Try::Taken)
+        platform::closeHandle(handle);
+    return result;
+}
+
 SaveLock::Try SaveLock::tryLockFile(int *why)
 {
     const QString name = lockFilePath(m_path);
@@ -51,25 +74,11 @@ SaveLock::Try SaveLock::tryLockFile(int *why)
         *why = errno;
         return Try::Unavailable;
     }
-    switch (platform::tryLock(handle)) {
-    case platform::Lock::Busy:
-        platform::closeHandle(handle);
-        return Try::Busy;
-    case platform::Lock::Unsupported:
-        *why = errno;
-        platform::closeHandle(handle);
-        if (made)
-            QFile::remove(name);
-        return Try::Unavailable;
-    case platform::Lock::Taken:
-        break;
-    }
-    // Removed by the program that held it the moment before: another
-    // may have made a new one meanwhile.
-    if (!platform::stillNamed(handle, name)) {
-        platform::closeHandle(handle);
-        return Try::Again;
-    }
+    const Try taken = lock(handle, name, why);
+    if (taken == Try::Unavailable && made)
+        QFile::remove(name);
+    if (taken != Try::Taken)
+        return taken;
     m_lockFile = handle;
     const QByteArray holder = "user=" + loginName().toUtf8() + "\nhost=" + QSysInfo::machineHostName().toUtf8()
                               + "\npid=" + QByteArray::number(platform::processId()) + "\n";
@@ -85,22 +94,9 @@ SaveLock::Try SaveLock::tryFile(int *why)
         *why = errno;
         return Try::Unavailable;
     }
-    switch (platform::tryLock(handle)) {
-    case platform::Lock::Busy:
-        platform::closeHandle(handle);
-        return Try::Busy;
-    case platform::Lock::Unsupported:
-        *why = errno;
-        platform::closeHandle(handle);
-        return Try::Unavailable;
-    case platform::Lock::Taken:
-        break;
-    }
-    // Replaced by the save that held it: the new file is the one to lock.
-    if (!platform::stillNamed(handle, m_path)) {
-        platform::closeHandle(handle);
-        return Try::Again;
-    }
+    const Try taken = lock(handle, m_path, why);
+    if (taken != Try::Taken)
+        return taken;
     m_file = handle;
     return Try::Taken;
 }

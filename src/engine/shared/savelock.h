@@ -36,6 +36,8 @@ public:
 
 private:
     enum class Try { Taken, Busy, Again, Unavailable };
+    // Locks the open `handle` of `name`; closes it unless taken.
+    static Try lock(int handle, const QString &name, int *why);
     Try tryLockFile(int *why);
     Try tryFile(int *why);
     QString holderText() const;
