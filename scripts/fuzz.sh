@@ -20,7 +20,7 @@ if [ ${#extra[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${extra[@]}"
 fi
 
-targets=(fuzz_profile fuzz_dataset fuzz_results fuzz_wordlist)
+targets=(fuzz_profile fuzz_dataset fuzz_results fuzz_wordlist fuzz_journal)
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALE_FUZZ=ON \
     -DCORVALE_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"
