@@ -271,7 +271,7 @@ int runExportTable(const QStringList &arguments, ToolContext &context)
         return ExitOk;
     }
     QString error;
-    if (!writeToolFile(parser.value(QStringLiteral("out")), bytes, &error)) {
+    if (!writeToolFile(parser.value(QStringLiteral("out")), bytes, &error, platform::Holds::Other)) {
         context.err << prefix << error << "\n";
         return ExitProblems;
     }

@@ -211,9 +211,9 @@ QString oneLine(const FileError &error)
     return error.message().replace(QStringLiteral("\n\n"), QStringLiteral(" "));
 }
 
-bool writeToolFile(const QString &path, const QByteArray &bytes, QString *error)
+bool writeToolFile(const QString &path, const QByteArray &bytes, QString *error, platform::Holds holds)
 {
-    const FileError failure = writeFileAtomically(path, bytes);
+    const FileError failure = writeFileAtomically(path, bytes, holds);
     if (failure.isError()) {
         *error = oneLine(failure);
         return false;
@@ -224,10 +224,13 @@ bool writeToolFile(const QString &path, const QByteArray &bytes, QString *error)
 bool writeDataFiles(const QString &directory, const QString &systemId, const CompiledFiles &files, QString *error)
 {
     const QDir dir(directory);
-    return writeToolFile(dir.filePath(datafiles::testsFileName(systemId)), files.tests, error)
-           && writeToolFile(dir.filePath(datafiles::organismsFileName(systemId)), files.organisms, error)
-           && writeToolFile(dir.filePath(datafiles::commentsFileName(systemId)), files.comments, error)
-           && writeToolFile(dir.filePath(datafiles::probabilitiesFileName(systemId)), files.probabilities, error);
+    // A system's data hold no patient details.
+    const platform::Holds holds = platform::Holds::Other;
+    return writeToolFile(dir.filePath(datafiles::testsFileName(systemId)), files.tests, error, holds)
+           && writeToolFile(dir.filePath(datafiles::organismsFileName(systemId)), files.organisms, error, holds)
+           && writeToolFile(dir.filePath(datafiles::commentsFileName(systemId)), files.comments, error, holds)
+           && writeToolFile(dir.filePath(datafiles::probabilitiesFileName(systemId)), files.probabilities, error,
+                            holds);
 }
 
 std::optional<std::vector<ResultsRecord>> loadResultsFile(const QString &path, const QString &prefix,

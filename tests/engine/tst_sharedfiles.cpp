@@ -492,16 +492,21 @@ void TestSharedFiles::leftoversOfAKilledSaveAreRemoved()
 void TestSharedFiles::whatIsMadeTakesTheFoldersAccess_data()
 {
     QTest::addColumn<uint>("folderMode");
-    QTest::addColumn<uint>("fileMode");
-    QTest::addColumn<uint>("subfolderMode");
-    QTest::newRow("shared folder (group, chmod 2770)") << 02770u << 0660u << 02770u;
-    QTest::newRow("a user's own folder") << 0755u << 0600u << 0700u;
+    QTest::addColumn<uint>("fileMode");      // patient details
+    QTest::addColumn<uint>("otherMode");     // pick lists, lock entries
+    QTest::addColumn<uint>("subfolderMode"); // the lock folder
+    // A shared folder: the group's, whatever the umask (022 here); in a
+    // user's own folder patient details are the user's alone, the rest as
+    // the umask says.
+    QTest::newRow("shared folder (group, chmod 2770)") << 02770u << 0660u << 0660u << 02770u;
+    QTest::newRow("a user's own folder") << 0755u << 0600u << 0644u << 0755u;
 }
 
 void TestSharedFiles::whatIsMadeTakesTheFoldersAccess()
 {
     QFETCH(uint, folderMode);
     QFETCH(uint, fileMode);
+    QFETCH(uint, otherMode);
     QFETCH(uint, subfolderMode);
     // Whatever the user's umask.
     const mode_t umaskBefore = ::umask(022);
@@ -518,7 +523,7 @@ void TestSharedFiles::whatIsMadeTakesTheFoldersAccess()
         QCOMPARE(modeOf(file + QStringLiteral(".lock")), subfolderMode);
         const QStringList entries = QDir(file + QStringLiteral(".lock")).entryList(QDir::Files);
         QCOMPARE(entries.size(), 1);
-        QCOMPARE(modeOf(file + QStringLiteral(".lock/") + entries[0]), fileMode);
+        QCOMPARE(modeOf(file + QStringLiteral(".lock/") + entries[0]), otherMode);
         document.append(named("A"));
         QVERIFY(!document.save().error.isError());
         QCOMPARE(modeOf(file), fileMode);
@@ -532,7 +537,7 @@ void TestSharedFiles::whatIsMadeTakesTheFoldersAccess()
     }
     const QString words = QDir(folder).filePath(QString::fromLatin1(wordlist::SourceFileName));
     QVERIFY(!wordlist::saveMerged(words, WordList::fromTexts({QStringLiteral("Ward 1")}), QByteArray()).isError());
-    QCOMPARE(modeOf(words), fileMode);
+    QCOMPARE(modeOf(words), otherMode);
     if (folderMode & 020) {
         for (const QString &made : QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
             QCOMPARE(groupOf(QDir(folder).filePath(made)), group);

@@ -185,7 +185,7 @@ Load load(const QString &path, const QLocale &locale)
 
 FileError save(const QString &path, const WordList &list)
 {
-    return writeFileAtomically(path, list.toBytes());
+    return writeFileAtomically(path, list.toBytes(), platform::Holds::Other);
 }
 
 FileError saveMerged(const QString &given, const WordList &list, const QByteArray &loaded)

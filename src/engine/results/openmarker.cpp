@@ -135,7 +135,7 @@ bool OpenMarker::writeEntry()
 {
     const QByteArray bytes = formatMarker(m_self);
     QFile::remove(m_entry);
-    const int handle = platform::createNew(m_entry);
+    const int handle = platform::createNew(m_entry, platform::Holds::Other);
     if (handle < 0)
         return false;
     const bool written = platform::writeAt(handle, bytes, 0);
@@ -155,7 +155,7 @@ std::vector<MarkerHolder> OpenMarker::open(const QString &resultsPath)
     release();
     m_folder = folder;
     m_self = self();
-    platform::makeFolder(m_folder);
+    platform::makeFolder(m_folder, platform::Holds::Other);
     // The entry first: its time stamp is the file system's "now".
     m_entry = entryPath();
     if (!writeEntry())
@@ -179,7 +179,7 @@ void OpenMarker::refresh()
         return;
     }
     // Taken away (by someone who thought it stale), or never made.
-    platform::makeFolder(m_folder);
+    platform::makeFolder(m_folder, platform::Holds::Other);
     if (m_entry.isEmpty())
         m_entry = entryPath();
     if (!writeEntry())

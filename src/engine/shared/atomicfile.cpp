@@ -238,7 +238,7 @@ void setAtomicWriteLimitForTests(qint64 bytes)
     g_writeLimit = bytes;
 }
 
-FileError writeFileAtomically(const QString &given, const QByteArray &bytes)
+FileError writeFileAtomically(const QString &given, const QByteArray &bytes, platform::Holds holds)
 {
     const QString path = platform::canonicalPath(given);
     const QFileInfo info(path);
@@ -252,7 +252,7 @@ FileError writeFileAtomically(const QString &given, const QByteArray &bytes)
     for (int attempt = 0; attempt < 100 && handle < 0; ++attempt) {
         temp = path + tempSuffix();
         errno = 0;
-        handle = platform::createNew(temp);
+        handle = platform::createNew(temp, holds);
         if (handle < 0 && errno != EEXIST)
             break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/shared/fileerror.h"
+#include "engine/shared/platform.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,8 +12,8 @@
 // the previous file as it was. A file marked read-only is refused, as a
 // direct write would have been, rather than replaced. A path through a
 // symbolic link writes the file the link points to. The new file keeps the
-// old one's group and permissions; a new one gets those of its folder (see
-// platform::shareLikeFolder).
+// old one's group and permissions; a new one gets those its folder calls
+// for, for what it holds (see platform::shareLikeFolder).
 //
 // Where the folder takes no new file (no temporary file can be made there)
 // but the file itself may be written, the file is written in place: its
@@ -20,7 +21,8 @@
 // (backups/), so that a failure puts the old content back and a crash part
 // way is finished at the next open or save of the file (see
 // tidyAfterCrash). When nothing can be written the error names the folder.
-FileError writeFileAtomically(const QString &path, const QByteArray &bytes);
+FileError writeFileAtomically(const QString &path, const QByteArray &bytes,
+                              platform::Holds holds = platform::Holds::PatientDetails);
 
 // What a save killed part way left of the file at `path` (its canonical
 // path): temporary files that no running program holds are removed, and

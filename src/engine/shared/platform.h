@@ -32,12 +32,15 @@ void unlock(int handle);
 // been removed or replaced since it was opened).
 bool stillNamed(int handle, const QString &path);
 
+// What a new file or folder holds, for its access (see shareLikeFolder).
+enum class Holds { PatientDetails, Other };
+
 // Opens an existing file, for reading and writing where allowed and for
 // reading only otherwise; -1 with errno set when it cannot be opened.
 int openExisting(const QString &path);
 // Makes a new file that must not exist yet, with the access its folder
 // calls for (see shareLikeFolder); -1 with errno set (EEXIST when taken).
-int createNew(const QString &path);
+int createNew(const QString &path, Holds holds = Holds::PatientDetails);
 void closeHandle(int handle);
 // Writes all of `bytes` at `offset`; false with errno set.
 bool writeAt(int handle, const QByteArray &bytes, qint64 offset);
@@ -82,15 +85,15 @@ QString stateFolderBase();
 
 // Access for what the program makes in a folder. A folder its group may
 // write (a shared folder, set up with its group and chmod 2770) gives new
-// files the folder's group and read and write for the group; any other
-// folder gives them to their owner alone. Nobody else may read them
-// either way: results files hold patient details.
+// files and folders the folder's group, read and write for the group, and
+// nothing for others. In any other folder what holds patient details is
+// its owner's alone, and anything else is made as the user's umask says.
 bool folderIsShared(const QString &folder);
-void shareLikeFolder(int handle, const QString &folder);
-void shareLikeFolder(const QString &path);
+void shareLikeFolder(int handle, const QString &folder, Holds holds = Holds::PatientDetails);
+void shareLikeFolder(const QString &path, Holds holds = Holds::PatientDetails);
 // Makes the folder (not its parents) with that access; true when it is
 // there afterwards.
-bool makeFolder(const QString &path);
+bool makeFolder(const QString &path, Holds holds = Holds::PatientDetails);
 // For the user's eyes only: a file or folder of the state folder.
 void makeOwnerOnly(const QString &path);
 

@@ -161,11 +161,12 @@ int openExisting(const QString &path)
     return handle;
 }
 
-int createNew(const QString &path)
+int createNew(const QString &path, Holds holds)
 {
-    const int handle = ::open(encoded(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const mode_t mode = holds == Holds::Other ? 0666 : 0600;
+    const int handle = ::open(encoded(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (handle >= 0)
-        shareLikeFolder(handle, folderOf(path));
+        shareLikeFolder(handle, folderOf(path), holds);
     return handle;
 }
 
@@ -329,12 +330,14 @@ bool folderIsShared(const QString &folder)
     return folderAccess(folder).shared;
 }
 
-void shareLikeFolder(int handle, const QString &folder)
+void shareLikeFolder(int handle, const QString &folder, Holds holds)
 {
     struct stat info;
     if (::fstat(handle, &info) != 0 || info.st_uid != ::geteuid())
         return;
     const FolderAccess access = folderAccess(folder);
+    if (!access.shared && holds == Holds::Other)
+        return;
     const bool isFolder = S_ISDIR(info.st_mode);
     mode_t mode = isFolder ? 0700 : 0600;
     // Not a member of the folder's group: the group gets nothing.
@@ -343,19 +346,19 @@ void shareLikeFolder(int handle, const QString &folder)
     ::fchmod(handle, mode);
 }
 
-void shareLikeFolder(const QString &path)
+void shareLikeFolder(const QString &path, Holds holds)
 {
     const int handle = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (handle < 0)
         return;
-    shareLikeFolder(handle, folderOf(path));
+    shareLikeFolder(handle, folderOf(path), holds);
     ::close(handle);
 }
 
-bool makeFolder(const QString &path)
+bool makeFolder(const QString &path, Holds holds)
 {
-    if (::mkdir(encoded(path).constData(), 0700) == 0) {
-        shareLikeFolder(path);
+    if (::mkdir(encoded(path).constData(), holds == Holds::Other ? 0777 : 0700) == 0) {
+        shareLikeFolder(path, holds);
         return true;
     }
     return QFileInfo(path).isDir();

@@ -61,7 +61,7 @@ SaveLock::Try SaveLock::tryLockFile(int *why)
 {
     const QString name = lockFilePath(m_path);
     bool made = true;
-    int handle = platform::createNew(name);
+    int handle = platform::createNew(name, platform::Holds::Other);
     if (handle < 0 && errno == EEXIST) {
         // Left by a program that ended (any user's), or held now: the
         // system's lock on it tells which.
