@@ -99,6 +99,7 @@ private slots:
 
     void oneFileByEveryPath_data();
     void oneFileByEveryPath();
+    void linkToAFileNotMadeYet();
     void savesNeverOverlap();
     void vanishedRecordsAreNotDeletions_data();
     void vanishedRecordsAreNotDeletions();
@@ -197,6 +198,29 @@ void TestSharedFiles::oneFileByEveryPath()
     QCOMPARE(next.recoverableJournals().size(), size_t(1));
     QVERIFY(next.restore(next.recoverableJournals()[0]).restored);
     QVERIFY(names(next.records()).contains(QStringLiteral("unsaved")));
+}
+
+void TestSharedFiles::linkToAFileNotMadeYet()
+{
+    // A link, relative to its folder, in a folder that is itself a link
+    // elsewhere: it points where the system says, not where the path's
+    // letters would.
+    const QDir root(m_dir->path());
+    QVERIFY(root.mkpath(QStringLiteral("place/desk")) && root.mkpath(QStringLiteral("place/shared")));
+    QVERIFY(root.mkpath(QStringLiteral("home")));
+    QVERIFY(QFile::link(root.filePath(QStringLiteral("place/desk")), root.filePath(QStringLiteral("home/desk"))));
+    QVERIFY(QFile::link(QStringLiteral("../shared/crvle.cvr"), root.filePath(QStringLiteral("place/desk/crvle.cvr"))));
+    const QString real = QFileInfo(root.filePath(QStringLiteral("place/shared"))).canonicalFilePath()
+                         + QStringLiteral("/crvle.cvr");
+    QCOMPARE(platform::canonicalPath(root.filePath(QStringLiteral("home/desk/crvle.cvr"))), real);
+    QCOMPARE(platform::canonicalPath(root.filePath(QStringLiteral("home/desk/../desk/crvle.cvr"))), real);
+    // A save through it makes the file there.
+    ResultsDocument document;
+    document.load(root.filePath(QStringLiteral("home/desk/crvle.cvr")));
+    document.append(named("A"));
+    QVERIFY(!document.save().error.isError());
+    QCOMPARE(namesOnDisk(real), QStringList{"A"});
+    QVERIFY(QFileInfo(root.filePath(QStringLiteral("place/desk/crvle.cvr"))).isSymLink());
 }
 
 void TestSharedFiles::savesNeverOverlap()

@@ -42,15 +42,16 @@ QString tempSuffix()
 }
 
 // Writes `bytes` over the start of the open file and cuts it to their
-// length; errno tells why when it fails.
-bool overwrite(int handle, const QByteArray &bytes, bool honourLimit)
+// length; errno tells why when it fails. `theSave`: the new content (the
+// test limit and the crash points apply), not the old put back.
+bool overwrite(int handle, const QByteArray &bytes, bool theSave)
 {
-    if (honourLimit && g_writeLimit >= 0 && bytes.size() > g_writeLimit) {
+    if (theSave && g_writeLimit >= 0 && bytes.size() > g_writeLimit) {
         platform::writeAt(handle, bytes.left(g_writeLimit), 0);
         errno = ENOSPC;
         return false;
     }
-    if (honourLimit && crashpoint::isSet()) {
+    if (theSave && crashpoint::isSet()) {
         // A crash may stop a write half way.
         const qsizetype half = bytes.size() / 2;
         if (!platform::writeAt(handle, bytes.left(half), 0))
@@ -61,11 +62,11 @@ bool overwrite(int handle, const QByteArray &bytes, bool honourLimit)
     } else if (!platform::writeAt(handle, bytes, 0)) {
         return false;
     }
-    if (honourLimit)
+    if (theSave)
         crashpoint::reached("inplace-written");
     if (!platform::truncate(handle, bytes.size()))
         return false;
-    if (honourLimit)
+    if (theSave)
         crashpoint::reached("inplace-truncated");
     return platform::syncFile(handle);
 }

@@ -245,13 +245,18 @@ QString canonicalPath(const QString &path)
             const ssize_t length = ::readlink(encoded(current).constData(), target, sizeof target - 1);
             if (length <= 0)
                 break;
+            // Relative to the link's own folder, as the system has it (that
+            // folder may be reached through links too).
             const QString pointsTo = QFile::decodeName(QByteArray(target, length));
-            current = QDir::cleanPath(QDir(QFileInfo(current).absolutePath()).absoluteFilePath(pointsTo));
+            QString folder = QFileInfo(current).absolutePath();
+            if (::realpath(encoded(folder).constData(), resolved))
+                folder = QFile::decodeName(resolved);
+            current = QDir::cleanPath(QDir(folder).absoluteFilePath(pointsTo));
             continue;
         }
-        const QFileInfo info2(current);
-        if (::realpath(encoded(info2.absolutePath()).constData(), resolved))
-            return QDir(QFile::decodeName(resolved)).filePath(info2.fileName());
+        const QFileInfo notYet(current);
+        if (::realpath(encoded(notYet.absolutePath()).constData(), resolved))
+            return QDir(QFile::decodeName(resolved)).filePath(notYet.fileName());
         break;
     }
     return current;
