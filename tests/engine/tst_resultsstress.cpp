@@ -1,7 +1,9 @@
 // Several programs append to one results file at once and save: the file
 // ends up with every record exactly once, whatever path each program
-// reaches the file by, and also in a folder that takes no new file.
+// reaches the file by, and also in a folder that takes no new file; and
+// every pick-list entry of several programs there is kept.
 
+#include "engine/details/wordlist.h"
 #include "engine/results/resultsfile.h"
 
 #include <QDir>
@@ -100,7 +102,29 @@ private slots:
     void fourWorkstationsLoseNoRecord();
     void threePathsToOneFileLoseNoRecord();
     void folderThatTakesNoNewFileLosesNoRecord();
+    void folderThatTakesNoNewFileLosesNoWord();
+
+private:
+    // A folder the programs may not make a file in, with `file` in it that
+    // they may write; true when they must run as nobody for that.
+    static bool takeNoNewFile(const QTemporaryDir &dir, const QTemporaryDir &state, const QString &file);
 };
+
+bool TestResultsStress::takeNoNewFile(const QTemporaryDir &dir, const QTemporaryDir &state, const QString &file)
+{
+    QFile made(file);
+    if (made.open(QIODevice::WriteOnly))
+        made.close();
+    ::chmod(QFile::encodeName(file).constData(), 0666);
+    const bool asNobody = ::geteuid() == 0;
+    if (asNobody) {
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+        ::chown(QFile::encodeName(state.path()).constData(), 65534, 65534);
+    } else {
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0555);
+    }
+    return asNobody;
+}
 
 void TestResultsStress::fourWorkstationsLoseNoRecord()
 {
@@ -153,18 +177,7 @@ void TestResultsStress::folderThatTakesNoNewFileLosesNoRecord()
     QTemporaryDir dir;
     QTemporaryDir state;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("crvle.cvr"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
-    const bool asNobody = ::geteuid() == 0;
-    if (asNobody) {
-        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-        QCOMPARE(::chown(QFile::encodeName(state.path()).constData(), 65534, 65534), 0);
-    } else {
-        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
-    }
+    const bool asNobody = takeNoNewFile(dir, state, path);
     Figures figures;
     const bool ran = runWorkers(QStringList(3, path), 40, true, asNobody, state.path(), &figures);
     ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
@@ -176,6 +189,44 @@ void TestResultsStress::folderThatTakesNoNewFileLosesNoRecord()
         QVERIFY2(refused.contains(dir.path()), qPrintable(refused));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("crvle.cvr")});
     qInfo("%d saves, %d refused and tried again", figures.saves, int(figures.refused.size()));
+}
+
+void TestResultsStress::folderThatTakesNoNewFileLosesNoWord()
+{
+    QTemporaryDir dir;
+    QTemporaryDir state;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("Source.cvw"));
+    const bool asNobody = takeNoNewFile(dir, state, path);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+    std::vector<std::unique_ptr<QProcess>> workers;
+    for (int i = 0; i < 3; ++i) {
+        QStringList command{QStringLiteral(CORVALE_WORDLIST_WORKER), path, QStringLiteral("w%1").arg(i),
+                            QStringLiteral("20")};
+        if (asNobody)
+            command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                                  QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                                  QStringLiteral("--")}
+                      + command;
+        workers.push_back(std::make_unique<QProcess>());
+        workers.back()->setProcessEnvironment(environment);
+        workers.back()->start(command.takeFirst(), command);
+    }
+    for (auto &worker : workers) {
+        QVERIFY(worker->waitForFinished(120000));
+        const QString refused = QString::fromLocal8Bit(worker->readAllStandardError());
+        QVERIFY2(worker->exitStatus() == QProcess::NormalExit && worker->exitCode() == 0, qPrintable(refused));
+        // A save refused (and tried again) names the folder.
+        QVERIFY2(refused.isEmpty() || refused.contains(dir.path()), qPrintable(refused));
+    }
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+    const wordlist::Load load = wordlist::load(path);
+    QCOMPARE(load.list.size(), 60);
+    for (int i = 0; i < 3; ++i) {
+        for (int n = 0; n < 20; ++n)
+            QVERIFY(load.list.indexOf(QStringLiteral("w%1 %2").arg(i).arg(n)) >= 0);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Source.cvw")});
 }
 
 QTEST_GUILESS_MAIN(TestResultsStress)
