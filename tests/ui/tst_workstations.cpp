@@ -13,6 +13,7 @@
 #include "engine/shared/platform.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSysInfo>
@@ -303,11 +304,16 @@ void TestWorkstations::linkInAnotherFolderIsTheSameFile()
     QCOMPARE(titles(told), QStringList{"Corvale 2009"});
     QVERIFY2(told[0].contains(QStringLiteral("is open on workstation %1").arg(QSysInfo::machineHostName())),
              qPrintable(told[0]));
-    // The first hears of the second at its next save.
-    QVERIFY(a.run(QStringLiteral("action Save1")));
-    const QString panel = a.show(QStringLiteral("SaveTitlePanel"));
-    QVERIFY2(panel.contains(QStringLiteral("crvle.cvr is now open on workstation %1").arg(QSysInfo::machineHostName())),
-             qPrintable(panel));
+    // The first hears of the second within ten seconds, in its status bar,
+    // and the tool tip keeps the news.
+    const QString news = QStringLiteral("crvle.cvr is now open on workstation %1").arg(QSysInfo::machineHostName());
+    QString panel;
+    QElapsedTimer waited;
+    waited.start();
+    while (!(panel = a.show(QStringLiteral("SaveTitlePanel"))).contains(news) && waited.elapsed() < 12000)
+        QTest::qWait(250);
+    QVERIFY2(panel.section(QLatin1Char('\t'), 0, 0).contains(news), qPrintable(panel));
+    QVERIFY2(panel.section(QLatin1Char('\t'), 1).contains(news), qPrintable(panel));
 
     for (int round = 1; round <= 3; ++round) {
         QVERIFY(a.append(QStringLiteral("Anna %1").arg(round)));
