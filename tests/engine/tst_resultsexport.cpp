@@ -395,7 +395,8 @@ private slots:
         QTest::newRow("as records write it") << QStringLiteral("1/2/2026") << QDate(2026, 2, 1);
         QTest::newRow("ISO") << QStringLiteral("2026-02-01") << QDate(2026, 2, 1);
         QTest::newRow("two-digit year, dots") << QStringLiteral("01.02.26") << QDate(2026, 2, 1);
-        QTest::newRow("two-digit year after today") << QStringLiteral("1/2/40") << QDate(1940, 2, 1);
+        // Read as records are: in this century, never moved back.
+        QTest::newRow("two-digit year after today") << QStringLiteral("1/2/40") << QDate(2040, 2, 1);
         QTest::newRow("full year after today") << QStringLiteral("31/12/2027") << QDate(2027, 12, 31);
         QTest::newRow("full year, dots") << QStringLiteral("1.2.2030") << QDate(2030, 2, 1);
         QTest::newRow("no such day") << QStringLiteral("31/2/2026") << QDate();

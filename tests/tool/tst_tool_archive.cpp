@@ -60,7 +60,7 @@ private slots:
     void search();
     void exportCarriesTheRecords_data();
     void exportCarriesTheRecords();
-    void exportLeavesOutWhatWasTakenBack();
+    void exportSendsWhatWasTakenBackAsWithdrawn();
     void verifyNamesTheEntryChanged();
     void refused_data();
     void refused();
@@ -160,15 +160,20 @@ void TestToolArchive::exportCarriesTheRecords()
     ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("export"), QStringLiteral("--dir"), m_dir.path(),
                            QStringLiteral("--format"), format, QStringLiteral("--out"), fromArchive});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QCOMPARE(run.err, QStringLiteral("4 records exported, 0 of them with a date that cannot be read (flagged).\n"));
+    QCOMPARE(run.err, QStringLiteral("4 records exported (0 corrected, 0 withdrawn), 0 of them with a date that cannot "
+                                     "be read (flagged).\n0 records with their organism's SNOMED CT code.\n"));
     run = runTool({QStringLiteral("export"), m_results, QStringLiteral("--format"), format, QStringLiteral("--out"), fromFile});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     const QByteArray archived = fixtures::readBytes(fromArchive);
     const QByteArray direct = fixtures::readBytes(fromFile);
     if (format == QLatin1String("csv")) {
-        QCOMPARE(archived, direct);
+        // The same rows, the archive's saying where each record stands.
+        QStringList directLines = QString::fromUtf8(direct).split(QStringLiteral("\r\n"));
+        for (int i = 0; i < directLines.size() - 1; ++i)
+            directLines[i] += i == 0 ? QStringLiteral(",Status") : QStringLiteral(",final");
+        QCOMPARE(QString::fromUtf8(archived), directLines.join(QStringLiteral("\r\n")));
         QVERIFY(QString::fromUtf8(archived).contains(QString::fromUtf8("\"René, Anna\"")));
-        QVERIFY(archived.contains(",extra\r\n"));
+        QVERIFY(archived.contains(",extra,final\r\n"));
     } else if (format == QLatin1String("hl7")) {
         QCOMPARE(archived.count("MSH|"), 4);
         QVERIFY(archived.contains("OBX|5|ST|OCTCODE^Octal profile code^L||0140|"));
@@ -179,10 +184,11 @@ void TestToolArchive::exportCarriesTheRecords()
     }
 }
 
-void TestToolArchive::exportLeavesOutWhatWasTakenBack()
+void TestToolArchive::exportSendsWhatWasTakenBackAsWithdrawn()
 {
-    // Entries the program wrote: an append, a delete of it, a save. Only
-    // the append's record is one a results file kept.
+    // Entries the program wrote: an append, a delete of another record, a
+    // save. The deleted record goes as withdrawn, never as final; the save
+    // changes no record.
     QTemporaryDir dir;
     Settings settings;
     settings.sqlitePath = QDir(dir.path()).filePath(QString::fromLatin1(SqliteFileName));
@@ -203,8 +209,11 @@ void TestToolArchive::exportLeavesOutWhatWasTakenBack()
     const ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("export"), QStringLiteral("--dir"), dir.path(),
                                  QStringLiteral("--format"), QStringLiteral("csv")});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QCOMPARE(run.lines().size(), 2);
+    QCOMPARE(run.lines().size(), 3);
     QVERIFY2(run.lines().at(1).startsWith(QStringLiteral("1,1/3/2026,K-1,")), qPrintable(run.out));
+    QVERIFY2(run.lines().at(1).trimmed().endsWith(QStringLiteral(",final")), qPrintable(run.out));
+    QVERIFY2(run.lines().at(2).startsWith(QStringLiteral("2,1/3/2026,K-2,")), qPrintable(run.out));
+    QVERIFY2(run.lines().at(2).trimmed().endsWith(QStringLiteral(",withdrawn")), qPrintable(run.out));
 }
 
 void TestToolArchive::verifyNamesTheEntryChanged()
