@@ -9,6 +9,7 @@
 #include "engine/report/reportinput.h"
 #include "engine/results/sortkeys.h"
 #include "ui/archive/findarchiveform.h"
+#include "ui/lis/liscontroller.h"
 #include "ui/details/detailspage.h"
 #include "ui/elastic/elastfrm.h"
 #include "ui/elastic/elasticform1.h"
@@ -82,6 +83,8 @@ TForm1::~TForm1()
     // start.
     if (m_archive && m_archive->waitingCount() > 0)
         m_archive->waitForDelivery(ClosingDeliveryMilliseconds);
+    if (m_lis)
+        m_lis->finish(ClosingDeliveryMilliseconds);
     // The pick lists go back to their files when the window goes.
     if (m_details)
         m_details->saveWordLists(m_workDir);
@@ -700,6 +703,8 @@ void TForm1::startArchive()
     m_archiveNoticeTimer->setInterval(ArchiveNoticeMilliseconds);
     connect(m_archiveNoticeTimer, &QTimer::timeout, this, &TForm1::showArchiveNotice);
     m_archiveNoticeTimer->start();
+    m_lis = new LisController(this, m_workDir);
+    connect(m_lis, &LisController::notice, this, [this](const QString &text) { showPanelNotice(QStringLiteral("LIS"), text); });
     m_fileNameBackTimer = new QTimer(this);
     m_fileNameBackTimer->setSingleShot(true);
     m_fileNameBackTimer->setInterval(NoticeShownMilliseconds);
@@ -714,13 +719,17 @@ void TForm1::showArchiveNotice()
     if (!m_archive)
         return;
     const QString notice = m_archive->takeNotice();
-    if (notice.isEmpty())
-        return;
+    if (!notice.isEmpty())
+        showPanelNotice(QStringLiteral("Archive"), notice);
+}
+
+void TForm1::showPanelNotice(const QString &source, const QString &notice)
+{
     // In the results file's panel, where the eye goes after a save; the
     // file name comes back after a while, and the tool tip keeps the news.
     m_saveTitlePanel->setText(notice);
     m_saveTitlePanel->setStyleSheet(QStringLiteral("color: #b00000;"));
-    m_saveTitlePanel->setToolTip(QStringLiteral("The current results file\n\nArchive: %1").arg(notice));
+    m_saveTitlePanel->setToolTip(QStringLiteral("The current results file\n\n%1: %2").arg(source, notice));
     m_fileNameBackTimer->start();
 }
 
@@ -746,7 +755,9 @@ void TForm1::archiveCommand(archive::Action action, const std::optional<ResultsR
         request.savedFileSha256 = results().diskIdentity().sha256;
         request.savedRecords = results().count();
     }
-    m_archive->record(archive::buildEntry(request));
+    const archive::Entry entry = archive::buildEntry(request);
+    m_archive->record(entry);
+    m_lis->entryMade(entry);
     showArchiveNotice();
 }
 

@@ -22,6 +22,7 @@ class QTimer;
 class QToolButton;
 class DetailsPage;
 class FindArchiveForm;
+class LisController;
 namespace archive {
 class Writer;
 }
@@ -133,6 +134,11 @@ public:
     void printArchiveEntry(const archive::Entry &entry);
     // Shows the archive's news in the status bar, if there is any.
     void showArchiveNotice();
+    // A notice in the results file's panel for a while, `source` (Archive,
+    // LIS) in its tool tip.
+    void showPanelNotice(const QString &source, const QString &notice);
+    // Live sending to the laboratory information system ([LIS]).
+    LisController *lisController() const { return m_lis; }
 
 public slots:
     void New1Click();
@@ -243,6 +249,7 @@ private:
     QTimer *m_archiveNoticeTimer = nullptr;
     QTimer *m_fileNameBackTimer = nullptr;
     FindArchiveForm *m_findArchiveForm = nullptr;
+    LisController *m_lis = nullptr;
 
     // Menus.
     QAction *m_new1 = nullptr;
