@@ -93,6 +93,29 @@ const QUuid kLineNamespace(QStringLiteral("{2b7d5c0e-4f7a-4e8b-9a61-0d3c8e5f1a27
 // The name space of the resources' ids made from a record's identity.
 const QUuid kResourceNamespace(QStringLiteral("{6f0c3d52-8b0e-4f61-9a55-2f6d3c1e7a10}"));
 
+// How each format names a status. HL7: a withdrawn record's report is
+// corrected (OBR-25), each of its observations posted as wrong (OBX-11).
+struct StatusNames
+{
+    const char *csv;
+    const char *report;
+    const char *observation;
+    const char *fhir;
+};
+
+StatusNames statusNames(ResultStatus status)
+{
+    switch (status) {
+    case ResultStatus::Final:
+        return {"final", "F", "F", "final"};
+    case ResultStatus::Corrected:
+        return {"corrected", "C", "C", "corrected"};
+    case ResultStatus::Withdrawn:
+        break;
+    }
+    return {"withdrawn", "C", "W", "entered-in-error"};
+}
+
 // The organism identified, for the order and its observation: the LOINC
 // term for bacteria identified in an isolate (the strip identifies a pure
 // isolate, by no method LOINC names), then the local code.
@@ -111,19 +134,6 @@ struct Prepared
 };
 
 // --- CSV ---------------------------------------------------------------
-
-QString statusName(ResultStatus status)
-{
-    switch (status) {
-    case ResultStatus::Final:
-        return QStringLiteral("final");
-    case ResultStatus::Corrected:
-        return QStringLiteral("corrected");
-    case ResultStatus::Withdrawn:
-        break;
-    }
-    return QStringLiteral("withdrawn");
-}
 
 // `withStatus`: records with a history (the archive's) say where each
 // stands in a last column.
@@ -156,7 +166,7 @@ QByteArray csvDocument(const std::vector<Prepared> &records, bool spreadsheet, b
                                   : QString())
               << record.row.further().join(QLatin1Char('\t'));
         if (withStatus)
-            cells << statusName(record.version.status);
+            cells << QLatin1String(statusNames(record.version.status).csv);
         if (spreadsheet) {
             for (QString &cell : cells)
                 cell = spreadsheetText(cell);
@@ -173,26 +183,6 @@ QByteArray csvDocument(const std::vector<Prepared> &records, bool spreadsheet, b
 QString hl7Date(const std::optional<QDate> &date)
 {
     return date ? date->toString(QStringLiteral("yyyyMMdd")) : QString();
-}
-
-// OBR-25 and OBX-11: a withdrawn record's report is corrected, each of its
-// observations posted as wrong.
-QString hl7ReportStatus(ResultStatus status)
-{
-    return status == ResultStatus::Final ? QStringLiteral("F") : QStringLiteral("C");
-}
-
-QString hl7ObservationStatus(ResultStatus status)
-{
-    switch (status) {
-    case ResultStatus::Final:
-        return QStringLiteral("F");
-    case ResultStatus::Corrected:
-        return QStringLiteral("C");
-    case ResultStatus::Withdrawn:
-        break;
-    }
-    return QStringLiteral("W");
 }
 
 QString hl7MessageText(const Prepared &prepared, const Stamp &stamp, const Options &options)
@@ -216,7 +206,7 @@ QString hl7MessageText(const Prepared &prepared, const Stamp &stamp, const Optio
     segments << QStringLiteral("OBR|1|%1|%2|%3^%4^LN^MICROID^Microbial identification^L|||%5||||||||%6||||||||||%7")
                     .arg(accession, filler, kLoincOrganism, kLoincOrganismName, hl7Date(prepared.date),
                          record.field(SpecimenField).isEmpty() ? QString() : QStringLiteral("&") + f(SpecimenField),
-                         hl7ReportStatus(status));
+                         QLatin1String(statusNames(status).report));
     int nte = 0;
     if (status == ResultStatus::Withdrawn) {
         segments << QStringLiteral("NTE|%1|L|Withdrawn: the record was deleted; its results are not to be used.")
@@ -243,7 +233,7 @@ QString hl7MessageText(const Prepared &prepared, const Stamp &stamp, const Optio
 
     int obx = 0;
     const QString dateTime = hl7Date(prepared.date);
-    const QString observationStatus = hl7ObservationStatus(status);
+    const QString observationStatus = QLatin1String(statusNames(status).observation);
     auto addObx = [&](const QString &type, const QString &code, const QString &value, const QString &units) {
         segments << QStringLiteral("OBX|%1|%2|%3||%4|%5|||||%6|||%7")
                         .arg(++obx)
@@ -287,19 +277,6 @@ constexpr char kRecordedDateExtension[] = "urn:corvale:fhir:recorded-date";
 constexpr char kAccessionSystem[] = "urn:corvale:accession-number";
 constexpr char kLocalCodeSystem[] = "urn:corvale:observation-code";
 constexpr char kUuidSystem[] = "urn:ietf:rfc:3986";
-
-QString fhirStatus(ResultStatus status)
-{
-    switch (status) {
-    case ResultStatus::Final:
-        return QStringLiteral("final");
-    case ResultStatus::Corrected:
-        return QStringLiteral("corrected");
-    case ResultStatus::Withdrawn:
-        break;
-    }
-    return QStringLiteral("entered-in-error");
-}
 
 QJsonObject coding(const QString &system, const QString &code, const QString &display)
 {
@@ -387,7 +364,7 @@ QJsonArray FhirWriter::entries(const Prepared &prepared)
     const QString specimenId = uuidFor("specimen");
     const QString observationId = uuidFor("observation");
     const QString reportId = uuidFor("report");
-    const QString status = fhirStatus(prepared.version.status);
+    const QString status = QLatin1String(statusNames(prepared.version.status).fhir);
 
     QJsonObject subject;
     putString(subject, QStringLiteral("display"), record.field(NameField));
