@@ -133,6 +133,15 @@ struct Prepared
     QString snomed;
 };
 
+// A whole export grows to hundreds of megabytes: once the first record is
+// written, room for all of them is made at once, so that the text is not
+// copied over and over as it grows.
+void reserveForAll(QByteArray &out, qsizetype before, size_t written, size_t total)
+{
+    if (written == 1 && total > 1)
+        out.reserve(before + (out.size() - before) * qsizetype(total) * 11 / 10 + 4096);
+}
+
 // --- CSV ---------------------------------------------------------------
 
 // `withStatus`: records with a history (the archive's) say where each
@@ -147,14 +156,17 @@ QByteArray csvDocument(const std::vector<Prepared> &records, bool spreadsheet, b
     if (withStatus)
         header << QStringLiteral("Status");
 
-    QString text;
-    auto addRow = [&text](const QStringList &cells) {
+    // A BOM, so that spreadsheets read the file as UTF-8.
+    QByteArray out = QByteArrayLiteral("\xEF\xBB\xBF");
+    auto addRow = [&out](const QStringList &cells) {
         QStringList quoted;
         for (const QString &cell : cells)
             quoted << csvField(cell);
-        text += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        out += (quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8();
     };
     addRow(header);
+    const qsizetype headerSize = out.size();
+    size_t written = 0;
     const std::vector<int> order = fieldsInGridOrder();
     for (const Prepared &record : records) {
         QStringList cells;
@@ -173,9 +185,9 @@ QByteArray csvDocument(const std::vector<Prepared> &records, bool spreadsheet, b
         }
         cells.prepend(QString::number(record.number));
         addRow(cells);
+        reserveForAll(out, headerSize, ++written, records.size());
     }
-    // A BOM, so that spreadsheets read the file as UTF-8.
-    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+    return out;
 }
 
 // --- HL7 v2.5.1 --------------------------------------------------------
@@ -265,10 +277,13 @@ QString hl7MessageText(const Prepared &prepared, const Stamp &stamp, const Optio
 
 QByteArray hl7Document(const std::vector<Prepared> &records, const Stamp &stamp, const Options &options)
 {
-    QString text;
-    for (const Prepared &record : records)
-        text += hl7MessageText(record, stamp, options);
-    return text.toUtf8();
+    QByteArray out;
+    size_t written = 0;
+    for (const Prepared &record : records) {
+        out += hl7MessageText(record, stamp, options).toUtf8();
+        reserveForAll(out, 0, ++written, records.size());
+    }
+    return out;
 }
 
 // --- FHIR R4 -----------------------------------------------------------
@@ -285,20 +300,29 @@ QJsonObject coding(const QString &system, const QString &code, const QString &di
                        {QStringLiteral("display"), display}};
 }
 
-QJsonObject localConcept(const QString &code, const QString &text)
+// The concepts are the same in every record: made once.
+struct Concepts
 {
-    return QJsonObject{{QStringLiteral("coding"), QJsonArray{coding(QLatin1String(kLocalCodeSystem), code, text)}},
-                       {QStringLiteral("text"), text}};
-}
+    static QJsonObject local(const QString &code, const QString &text)
+    {
+        return QJsonObject{{QStringLiteral("coding"), QJsonArray{coding(QLatin1String(kLocalCodeSystem), code, text)}},
+                           {QStringLiteral("text"), text}};
+    }
+    static QJsonObject loincAndLocal(const QString &localCode, const QString &text)
+    {
+        return QJsonObject{{QStringLiteral("coding"),
+                            QJsonArray{coding(QStringLiteral("http://loinc.org"), kLoincOrganism, kLoincOrganismName),
+                                       coding(QLatin1String(kLocalCodeSystem), localCode, text)}},
+                           {QStringLiteral("text"), text}};
+    }
 
-QJsonObject organismConcept()
-{
-    return QJsonObject{
-        {QStringLiteral("coding"),
-         QJsonArray{coding(QStringLiteral("http://loinc.org"), kLoincOrganism, kLoincOrganismName),
-                    coding(QLatin1String(kLocalCodeSystem), QStringLiteral("ORGANISM"), QStringLiteral("Organism identified"))}},
-        {QStringLiteral("text"), QStringLiteral("Organism identified")}};
-}
+    const QJsonObject organism = loincAndLocal(QStringLiteral("ORGANISM"), QStringLiteral("Organism identified"));
+    const QJsonObject report = loincAndLocal(QStringLiteral("MICROID"), QStringLiteral("Microbial identification"));
+    const QJsonObject odds = local(QStringLiteral("IDODDS"), QStringLiteral("Identification probability"));
+    const QJsonObject share = local(QStringLiteral("IDSHARE"), QStringLiteral("Identification percentage"));
+    const QJsonObject system = local(QStringLiteral("IDSYSTEM"), QStringLiteral("Identification system"));
+    const QJsonObject octal = local(QStringLiteral("OCTCODE"), QStringLiteral("Octal profile code"));
+};
 
 QJsonObject component(const QJsonObject &code, const QJsonObject &valueKeyAndValue)
 {
@@ -331,6 +355,7 @@ private:
 
     const Stamp &m_stamp;
     const FhirBundle m_bundle;
+    const Concepts m_concepts;
     int m_replaced = 0;
 };
 
@@ -402,7 +427,7 @@ QJsonArray FhirWriter::entries(const Prepared &prepared)
     QJsonObject observation{{QStringLiteral("resourceType"), QStringLiteral("Observation")},
                             {QStringLiteral("identifier"), QJsonArray{uuidIdentifier(observationId)}},
                             {QStringLiteral("status"), status},
-                            {QStringLiteral("code"), organismConcept()}};
+                            {QStringLiteral("code"), m_concepts.organism}};
     if (!subject.isEmpty())
         observation.insert(QStringLiteral("subject"), subject);
     if (prepared.date)
@@ -420,12 +445,12 @@ QJsonArray FhirWriter::entries(const Prepared &prepared)
     observation.insert(QStringLiteral("specimen"),
                        QJsonObject{{QStringLiteral("reference"), QStringLiteral("urn:uuid:") + specimenId}});
     QJsonArray components;
-    auto addText = [&](const QString &code, const QString &name, const QString &value) {
+    auto addText = [&](const QJsonObject &code, const QString &value) {
         const QString text = t(value);
         if (!text.trimmed().isEmpty())
-            components.append(component(localConcept(code, name), QJsonObject{{QStringLiteral("valueString"), text}}));
+            components.append(component(code, QJsonObject{{QStringLiteral("valueString"), text}}));
     };
-    addText(QStringLiteral("IDODDS"), QStringLiteral("Identification probability"), record.field(ProbabilityField));
+    addText(m_concepts.odds, record.field(ProbabilityField));
     const QString percent = record.field(PercentProbField);
     if (const std::optional<Share> share = readShare(percent)) {
         QJsonObject quantity{{QStringLiteral("value"), share->number.toDouble()},
@@ -434,13 +459,13 @@ QJsonArray FhirWriter::entries(const Prepared &prepared)
                              {QStringLiteral("code"), QStringLiteral("%")}};
         if (!share->comparator.isEmpty())
             quantity.insert(QStringLiteral("comparator"), share->comparator);
-        components.append(component(localConcept(QStringLiteral("IDSHARE"), QStringLiteral("Identification percentage")),
+        components.append(component(m_concepts.share,
                                     QJsonObject{{QStringLiteral("valueQuantity"), quantity}}));
     } else {
-        addText(QStringLiteral("IDSHARE"), QStringLiteral("Identification percentage"), percent);
+        addText(m_concepts.share, percent);
     }
-    addText(QStringLiteral("IDSYSTEM"), QStringLiteral("Identification system"), record.field(SysIdField));
-    addText(QStringLiteral("OCTCODE"), QStringLiteral("Octal profile code"), record.field(OctIndexField));
+    addText(m_concepts.system, record.field(SysIdField));
+    addText(m_concepts.octal, record.field(OctIndexField));
     if (!components.isEmpty())
         observation.insert(QStringLiteral("component"), components);
     QJsonArray notes = dateNotes;
@@ -462,13 +487,7 @@ QJsonArray FhirWriter::entries(const Prepared &prepared)
     // date and says so in its conclusion.
     QJsonObject report{{QStringLiteral("resourceType"), QStringLiteral("DiagnosticReport")},
                        {QStringLiteral("status"), status},
-                       {QStringLiteral("code"), QJsonObject{{QStringLiteral("coding"),
-                                                             QJsonArray{coding(QStringLiteral("http://loinc.org"), kLoincOrganism,
-                                                                               kLoincOrganismName),
-                                                                        coding(QLatin1String(kLocalCodeSystem),
-                                                                               QStringLiteral("MICROID"),
-                                                                               QStringLiteral("Microbial identification"))}},
-                                                            {QStringLiteral("text"), QStringLiteral("Microbial identification")}}}};
+                       {QStringLiteral("code"), m_concepts.report}};
     QJsonArray reportIdentifiers{uuidIdentifier(reportId)};
     for (const QJsonValue &identifier : identifiers)
         reportIdentifiers.append(identifier);
@@ -517,6 +536,8 @@ QByteArray fhirDocument(const std::vector<Prepared> &records, const Stamp &stamp
     json += ",\"entry\":[";
     bool first = true;
     FhirWriter writer(stamp, type);
+    const qsizetype headerSize = json.size();
+    size_t written = 0;
     for (const Prepared &record : records) {
         for (const QJsonValue &entry : writer.entries(record)) {
             if (!first)
@@ -524,6 +545,7 @@ QByteArray fhirDocument(const std::vector<Prepared> &records, const Stamp &stamp
             first = false;
             json += QJsonDocument(entry.toObject()).toJson(QJsonDocument::Compact);
         }
+        reserveForAll(json, headerSize, ++written, records.size());
     }
     json += "]}\n";
     *replaced = writer.replaced();
