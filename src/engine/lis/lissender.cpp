@@ -205,10 +205,11 @@ void Sender::run()
                 m_problem.clear();
             if (!reached && waiting > 0 && !m_toldWaiting) {
                 m_toldWaiting = true;
-                m_notice = QStringLiteral("The LIS cannot be reached (%1). %2 messages wait on this workstation and go "
-                                          "when it is back; the work goes on.")
-                               .arg(m_problem)
-                               .arg(waiting);
+                // What matters first, as the status bar's panel may cut the end.
+                m_notice = QStringLiteral("The LIS cannot be reached: %1 messages wait on this workstation and go "
+                                          "when it is back; the work goes on (%2).")
+                               .arg(waiting)
+                               .arg(m_problem);
             } else if (reached && waiting == 0 && m_toldWaiting) {
                 m_toldWaiting = false;
                 m_notice = QStringLiteral("%1 has taken every message that waited.").arg(m_settings.settings.describe());
