@@ -197,6 +197,19 @@ private slots:
         QCOMPARE(applied, 1);
     }
 
+    // An answer naming no control ID, framed without the CR after FS: the
+    // message it answers is done, and the next goes.
+    void plainAnswersAreUnderstood()
+    {
+        const std::unique_ptr<Sender> lis = sender();
+        m_listener.setMode(QStringLiteral("bare"));
+        for (const char *accession : {"P-1", "P-2"})
+            QVERIFY(lis->send(entry(archive::Action::Append, fields(QString::fromLatin1(accession), QStringLiteral("Proteus"), "1/2"))));
+        QVERIFY(lis->waitForDelivery(20000));
+        QCOMPARE(receivedFor(QStringLiteral("P-1")).size(), 1);
+        QCOMPARE(receivedFor(QStringLiteral("P-2")).size(), 1);
+    }
+
     // The listener down: messages wait on disk, the user is told once; back
     // up, they all go in order, and the user is told they have.
     void listenerDownAndBackUp()

@@ -11,7 +11,8 @@ sent again is never applied twice), answer, accession (OBR-2), identity
 (OBR-3), report (OBR-25), statuses (each OBX-11), organism (OBX-5 of the
 first OBX). The mode file, read at each message: accept (AA, the
 default), error (AE), reject (AR), close (take the message, close the
-connection without answering), silent (take it, never answer).
+connection without answering), silent (take it, never answer), bare (AA without MSA-2, framed without the CR
+after FS, as some listeners answer).
 """
 import asyncio
 import json
@@ -73,7 +74,11 @@ async def handle(reader, writer):
                 continue
             entry["answer"] = "AA"
             log(entry)
-            writer.writemessage(message.create_ack("AA"))
+            if now == "bare":
+                ack = str(message.create_ack("AA")).replace("MSA|AA|" + control_id, "MSA|AA|")
+                writer.write(b"\x0b" + ack.encode("utf-8") + b"\x1c")
+            else:
+                writer.writemessage(message.create_ack("AA"))
             await writer.drain()
     except (asyncio.IncompleteReadError, ConnectionError):
         writer.close()

@@ -154,8 +154,9 @@ bool Sender::pass(Outbox &outbox, MllpConnection &connection)
         std::optional<Acknowledgement> ack;
         if (connection.sendFrame(message.body, settings.answerSeconds * 1000, &error)) {
             // An answer to another message (one sent before a connection was
-            // lost) is passed over.
-            while (!ack || ack->controlId != message.controlId) {
+            // lost) is passed over; one that names none answers this one,
+            // the only one on its way.
+            while (!ack || (!ack->controlId.isEmpty() && ack->controlId != message.controlId)) {
                 const std::optional<QByteArray> answer = connection.readFrame(settings.answerSeconds * 1000, &error);
                 if (!answer) {
                     ack.reset();

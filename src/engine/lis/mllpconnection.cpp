@@ -140,12 +140,15 @@ std::optional<QByteArray> MllpConnection::readFrame(int milliseconds, QString *e
 {
     const qint64 deadline = QDeadlineTimer::current().deadline() + milliseconds;
     for (;;) {
+        // The frame ends with FS and CR; a listener that leaves out the CR
+        // is understood too (a CR coming later is passed over with what
+        // comes before the next VT).
         const qsizetype start = m_buffer.indexOf(kStart);
         if (start >= 0) {
-            const qsizetype end = m_buffer.indexOf(QByteArray(1, kEnd) + '\r', start);
+            const qsizetype end = m_buffer.indexOf(kEnd, start);
             if (end >= 0) {
                 const QByteArray message = m_buffer.mid(start + 1, end - start - 1);
-                m_buffer.remove(0, end + 2);
+                m_buffer.remove(0, end + 1);
                 return message;
             }
         }

@@ -25,8 +25,9 @@ public:
     void close();
 
     bool sendFrame(const QByteArray &message, int milliseconds, QString *error);
-    // The next framed answer; nullopt, with `error` set, when none came in
-    // time or the connection was closed.
+    // The next framed answer (VT ... FS, the CR after it optional);
+    // nullopt, with `error` set, when none came in time or the connection
+    // was closed.
     std::optional<QByteArray> readFrame(int milliseconds, QString *error);
 
     // VT message FS CR.
