@@ -233,6 +233,30 @@ private slots:
         QVERIFY(lis->takeNotice().contains(QStringLiteral("has taken every message")));
     }
 
+    // Two programs of one user, one outbox: each message goes once, in
+    // order; when the one sending ends, the other takes over.
+    void twoProgramsOneOutbox()
+    {
+        const QString outbox = m_dir.filePath(QStringLiteral("shared.sqlite"));
+        auto first = std::make_unique<Sender>(settingsOf(m_listener.section()), m_dir.path(), outbox);
+        Sender second(settingsOf(m_listener.section()), m_dir.path(), outbox);
+        for (int i = 0; i < 6; ++i) {
+            Sender &program = i % 2 ? second : *first;
+            QVERIFY(program.send(entry(archive::Action::Append, fields(QStringLiteral("T-%1").arg(i), QStringLiteral("Proteus"), "1/2"))));
+        }
+        // Whichever holds the lock sends; the other's messages wait for it.
+        QTRY_COMPARE_WITH_TIMEOUT(first->waitingCount(), 0, 20000);
+        first.reset();
+        QVERIFY(second.send(entry(archive::Action::Append, fields(QStringLiteral("T-6"), QStringLiteral("Proteus"), "1/2"))));
+        QTRY_COMPARE_WITH_TIMEOUT(second.waitingCount(), 0, 20000);
+        QStringList order;
+        for (const QJsonObject &message : m_listener.received()) {
+            if (message.value(QStringLiteral("accession")).toString().startsWith(QLatin1String("T-")))
+                order << message.value(QStringLiteral("accession")).toString();
+        }
+        QCOMPARE(order, (QStringList{"T-0", "T-1", "T-2", "T-3", "T-4", "T-5", "T-6"}));
+    }
+
     // A program that ends with messages waiting sends them at its next start.
     void waitingMessagesOutliveTheProgram()
     {

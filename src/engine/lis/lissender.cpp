@@ -5,6 +5,8 @@
 #include "engine/lis/mllpconnection.h"
 #include "engine/results/resultsexport.h"
 
+#include <QLockFile>
+
 #include <chrono>
 
 namespace lis {
@@ -188,6 +190,10 @@ void Sender::run()
 {
     Outbox outbox(m_outboxPath);
     MllpConnection connection(&m_stop);
+    // Two programs of one user share the outbox: one sends at a time, so
+    // that no message goes twice at once and the order holds. A program
+    // that ended (or crashed) leaves the lock to the next.
+    QLockFile sending(m_outboxPath + QStringLiteral(".sending"));
     const auto retry = std::chrono::seconds(m_settings.settings.retrySeconds);
     for (;;) {
         qint64 wanted = 0;
@@ -197,6 +203,12 @@ void Sender::run()
             if (m_stop)
                 break;
             wanted = m_wanted;
+        }
+        if (!sending.isLocked() && !sending.tryLock(0)) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = wanted;
+            m_passed.notify_all();
+            continue;
         }
         const bool reached = pass(outbox, connection);
         const int waiting = outbox.waitingCount(nullptr).value_or(0);
