@@ -1,8 +1,9 @@
 #pragma once
 
-#include "engine/identification/calcidtable.h"
 #include "engine/config/systemconfig.h"
 #include "engine/entry/testentry.h"
+#include "engine/identification/calcidtable.h"
+#include "engine/identification/identification.h"
 #include "engine/identification/idtable.h"
 #include "engine/systemdata/systemdata.h"
 
@@ -92,6 +93,10 @@ public:
     // or none (the recall of a record). Answers the column, or 0 when no
     // column has that name.
     int markPreferred(const QString &name);
+
+    // The identification on show as values: the system, the code, the
+    // preferred and the top organism with their odds and percent.
+    Identification identification() const;
 
     void CalcIdTable(bool newProfile);
 

@@ -2,6 +2,7 @@
 
 #include "engine/identification/idsession.h"
 #include "engine/identification/idtablelayout.h"
+#include "engine/report/reportinput.h"
 #include "ui/entry/testsgridmodel.h"
 #include "ui/entry/testsgridview.h"
 #include "ui/identification/idtablegridview.h"
@@ -32,7 +33,7 @@ IdentificationPage::IdentificationPage(const IdSession &session, QWidget *parent
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Raised);
     rule->setGeometry(8, 21, 169, 3);
-    m_octCodeLabel = makeLabel(panel3, QStringLiteral("OctCodeLabel"), QStringLiteral("Octal Code "),
+    m_octCodeLabel = makeLabel(panel3, QStringLiteral("OctCodeLabel"), QString::fromLatin1(report::OctalCodeCaption),
                                pixelFont(kArial, 11, true));
     m_octCodeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_octCodeLabel->setGeometry(4, 29, 77, 14);
@@ -117,16 +118,6 @@ void IdentificationPage::setUpIdTableGrid()
     connect(m_idTableGrid, &IdTableGridView::cellActivated, this, &IdentificationPage::organismActivated);
     connect(m_idTableGrid, &IdTableGridView::currentCellChanged, this, &IdentificationPage::currentCellChanged);
     connect(m_idTableGrid, &IdTableGridView::contextMenuAt, this, &IdentificationPage::organismMenuRequested);
-}
-
-QString IdentificationPage::octalCodeCaption() const
-{
-    return m_octCodeLabel->text();
-}
-
-QString IdentificationPage::octalCode() const
-{
-    return m_octCodeEdit->text();
 }
 
 void IdentificationPage::setOctalKeyFilter(OctalCodeEdit::KeyFilter filter)

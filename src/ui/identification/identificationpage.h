@@ -26,10 +26,6 @@ public:
     // `session` holds the texts shown; it outlives the page.
     explicit IdentificationPage(const IdSession &session, QWidget *parent = nullptr);
 
-    // The caption before the code ("Octal Code ").
-    QString octalCodeCaption() const;
-    // The code as the field shows it.
-    QString octalCode() const;
     void setOctalKeyFilter(OctalCodeEdit::KeyFilter filter);
 
     // The title above the table names the current system.
