@@ -72,7 +72,7 @@ TForm1::TForm1(const QString &workDir, QWidget *parent)
     m_elasticForm = CreateElasticForm1(this);
     // A rescaling gives the identification grid's columns their scaled
     // design widths; they are fitted to their texts again.
-    connect(m_elasticForm, &TElasticForm::OnAfterResize, m_identification, &IdentificationPage::AdjustIdTableCols);
+    connect(m_elasticForm, &TElasticForm::OnAfterResize, m_identification, &IdentificationPage::fitOrganismColumns);
 }
 
 TForm1::~TForm1()
@@ -490,12 +490,12 @@ const ResultsDocument &TForm1::results() const
 
 bool TForm1::ResultsChanged() const
 {
-    return results().ResultsChanged();
+    return results().hasUnsavedChanges();
 }
 
 QString TForm1::ResultsFileName() const
 {
-    return m_resultsCommands->ResultsFileName();
+    return m_resultsCommands->fileName();
 }
 
 int TForm1::selectedRecordRow() const
@@ -516,12 +516,12 @@ void TForm1::RecordCommands()
 
 void TForm1::LoadResults(const QString &fileName)
 {
-    m_resultsCommands->LoadResults(fileName);
+    m_resultsCommands->load(fileName);
 }
 
 bool TForm1::ConfirmSaveChanges()
 {
-    return m_resultsCommands->ConfirmSaveChanges();
+    return m_resultsCommands->askToSaveChanges();
 }
 
 void TForm1::showResultsFileName(const QString &name)

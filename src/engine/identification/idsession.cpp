@@ -15,7 +15,7 @@ void IdSession::setSystem(const SystemRow &system, SystemData data)
     afterEntryChange(m_entry.resetCode());
 }
 
-void IdSession::CalcIdTable(bool newProfile)
+void IdSession::recalculate(bool newProfile)
 {
     if (!m_hasSystem)
         return;
@@ -26,10 +26,10 @@ void IdSession::CalcIdTable(bool newProfile)
         m_currentCell = {1, IdTable::PreferredRow};
 }
 
-void IdSession::afterEntryChange(bool recalculate)
+void IdSession::afterEntryChange(bool changed)
 {
-    if (recalculate)
-        CalcIdTable(true);
+    if (changed)
+        recalculate(true);
 }
 
 TestEntry::Outcome IdSession::typeResult(TestResult result)
@@ -148,7 +148,7 @@ void IdSession::toggleIncluded(int column)
         return;
     m_table.setInclusion(column, m_table.isIncluded(column) ? IdTable::Inclusion::Excluded
                                                             : IdTable::Inclusion::Included);
-    CalcIdTable(false);
+    recalculate(false);
 }
 
 bool IdSession::selectOrganismCell(int column, int row)

@@ -98,10 +98,12 @@ public:
     // preferred and the top organism with their odds and percent.
     Identification identification() const;
 
-    void CalcIdTable(bool newProfile);
-
 private:
-    void afterEntryChange(bool recalculate);
+    // Computes the table again with CalcIdTable; a new profile makes its best
+    // organism the current cell.
+    void recalculate(bool newProfile);
+    // Computes the table again when the entry changed.
+    void afterEntryChange(bool changed);
     // The name of the organism ranked in `column`, without leading blanks;
     // empty for a column without one.
     QString organismName(int column) const;

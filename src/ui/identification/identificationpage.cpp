@@ -133,10 +133,10 @@ void IdentificationPage::showSystemTitle(const QString &systemTitle)
 void IdentificationPage::systemChanged()
 {
     m_testsModel->reload();
-    OctCodeReset();
+    fitCodeField();
 }
 
-void IdentificationPage::OctCodeReset()
+void IdentificationPage::fitCodeField()
 {
     const TestEntry &entry = m_session.entry();
     // Up to 42 tests the code fits in a fixed-pitch font; longer codes need
@@ -168,7 +168,7 @@ void IdentificationPage::refresh()
         m_notesMemo->moveCursor(QTextCursor::Start);
         m_notesMemo->ensureCursorVisible();
 
-        AdjustIdTableCols();
+        fitOrganismColumns();
         if (m_session.lastWasNewProfile())
             m_idTableGrid->scrollToFirstOrganism();
     } else {
@@ -188,7 +188,7 @@ void IdentificationPage::showCurrentCell(int column, int row)
     m_idTableGrid->showCurrentCell(column, row);
 }
 
-void IdentificationPage::AdjustIdTableCols()
+void IdentificationPage::fitOrganismColumns()
 {
     const QFont font = m_idTableGrid->font();
     if (font != m_measuredFont) {

@@ -37,7 +37,7 @@ public:
     void showCurrentTestRow(int row);
     void showCurrentCell(int column, int row);
     // Fits the organism columns to their texts.
-    void AdjustIdTableCols();
+    void fitOrganismColumns();
 
     // Accessible names, for screen readers.
     void nameInputs();
@@ -63,7 +63,7 @@ private:
     void setUpTestsGrid();
     void setUpIdTableGrid();
     // Sets the code field's font and width for the current system.
-    void OctCodeReset();
+    void fitCodeField();
 
     const IdSession &m_session;
     QLabel *m_octCodeLabel = nullptr;
