@@ -91,8 +91,7 @@ public:
     void LoadResults(const QString &fileName);
     // The save-changes question: answers whether the command may go on.
     bool ConfirmSaveChanges();
-    // A record's fields from the window's state: system, code, preferred
-    // organism and the details.
+    // A record's fields: the identification on show and the details.
     QStringList recordFields() const;
     // The highlighted record, or -1.
     int selectedRecordRow() const;
@@ -154,7 +153,8 @@ private:
     void createStatusPanel(QWidget *client);
     void createNotebook(QWidget *client);
     void createResultsCommands();
-    // Opens the archive crvle.ini names and starts its notices.
+    // Makes the archive's controller, which opens the archive crvle.ini
+    // names and starts looking for its news.
     void startArchive();
 
     // Creation steps, in order.
