@@ -266,12 +266,37 @@ void TestIdentification::typingTheOctalCode_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("currentRow");
+    QTest::addColumn<bool>("paste");
 
-    QTest::newRow("7 first sets tests 1 to 3") << 0 << "7" << "700" << "+++----" << 3;
-    QTest::newRow("8 and 9 refused") << 0 << "89" << "000" << "-------" << 0;
-    QTest::newRow("last digit of 7 tests: only 0 and 4") << 2 << "1234" << "004" << "------+" << 6;
-    QTest::newRow("backspace shows 0 again") << 0 << "75\b" << "700" << "+++----" << 6;
-    QTest::newRow("letters type nothing") << 0 << "a6" << "600" << "++-----" << 3;
+    // A paste of the same text (Ctrl+V) ends where typing it ends.
+    struct Case
+    {
+        const char *name;
+        int caret;
+        const char *keys;
+        const char *code;
+        const char *expected;
+        int currentRow;
+    };
+    const Case cases[] = {
+        {"7 first sets tests 1 to 3", 0, "7", "700", "+++----", 3},
+        {"8 and 9 refused", 0, "89", "000", "-------", 0},
+        {"a refused digit is skipped, not the rest", 0, "182", "120", "--+-+--", 6},
+        {"9 amid digits", 0, "3 9-5", "350", "-+++-+-", 6},
+        {"last digit of 7 tests: only 0 and 4", 2, "1234", "004", "------+", 6},
+        {"backspace shows 0 again", 0, "75\b", "700", "+++----", 6},
+        {"letters type nothing", 0, "a6", "600", "++-----", 3},
+        {"past the last digit nothing is typed", 1, "4444", "044", "---+--+", 6},
+    };
+    for (const Case &c : cases) {
+        for (const bool paste : {false, true}) {
+            if (paste && QByteArray(c.keys).contains('\b'))
+                continue;
+            QTest::newRow(QByteArray(c.name).append(paste ? " (pasted)" : " (typed)").constData())
+                << c.caret << QString::fromLatin1(c.keys) << QString::fromLatin1(c.code)
+                << QString::fromLatin1(c.expected) << c.currentRow << paste;
+        }
+    }
 }
 
 void TestIdentification::typingTheOctalCode()
@@ -281,13 +306,19 @@ void TestIdentification::typingTheOctalCode()
     QFETCH(QString, code);
     QFETCH(QString, expected);
     QFETCH(int, currentRow);
+    QFETCH(bool, paste);
     octal()->setFocus();
     octal()->setCursorPosition(caret);
-    for (const QChar ch : keys) {
-        if (ch == QLatin1Char('\b'))
-            QTest::keyClick(octal(), Qt::Key_Backspace);
-        else
-            QTest::keyClicks(octal(), QString(ch));
+    if (paste) {
+        QApplication::clipboard()->setText(keys);
+        QTest::keySequence(octal(), QKeySequence::Paste);
+    } else {
+        for (const QChar ch : keys) {
+            if (ch == QLatin1Char('\b'))
+                QTest::keyClick(octal(), Qt::Key_Backspace);
+            else
+                QTest::keyClicks(octal(), QString(ch));
+        }
     }
     QCOMPARE(octal()->text(), code);
     QCOMPARE(results(*m_form), expected);
