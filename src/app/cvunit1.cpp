@@ -360,6 +360,15 @@ void TForm1::SystemMenu(int tag)
     }
 }
 
+void TForm1::SystemMenuClick(int tag)
+{
+    SystemMenu(tag);
+    // Once the menu has closed and put the keys back where they were,
+    // which may be a page no longer shown.
+    if (m_currentSystem == tag)
+        QTimer::singleShot(0, m_identification, &IdentificationPage::takeEntryFocus);
+}
+
 void TForm1::refreshIdentification()
 {
     m_identification->refresh();

@@ -70,6 +70,9 @@ public:
 
     // Chooses the system of SystemTable row `tag` and loads its data files.
     void SystemMenu(int tag);
+    // The System menu's item of row `tag`: SystemMenu, then the keys go
+    // back to the entry of results.
+    void SystemMenuClick(int tag);
 
     QMenu *systemMenu() const { return m_systemMenu; }
     QAction *actionForSystem(int tag) const;

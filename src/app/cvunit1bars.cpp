@@ -245,7 +245,7 @@ void TForm1::buildSystemMenu()
         action->setData(tag);
         action->setCheckable(true);
         action->setActionGroup(m_systemGroup);
-        connect(action, &QAction::triggered, this, [this, tag] { SystemMenu(tag); });
+        connect(action, &QAction::triggered, this, [this, tag] { SystemMenuClick(tag); });
         menu->addAction(action);
     };
     for (int i = 0; i < int(m_config.menu.size()); ++i) {

@@ -124,6 +124,8 @@ private slots:
     void octalFieldTakesTextOnlyThroughTheKeyFilter();
     void keyboardFocusPutsTheCaretOnTheFirstDigit_data();
     void keyboardFocusPutsTheCaretOnTheFirstDigit();
+    void systemMenuByKeysGivesTheKeysBack_data();
+    void systemMenuByKeysGivesTheKeysBack();
     void octalFieldFontFollowsTheTestCount();
     void testCellsStayInTheirCell();
     void tableShowsTheRankedOrganisms();
@@ -386,6 +388,51 @@ void TestIdentification::keyboardFocusPutsTheCaretOnTheFirstDigit()
     QTest::keyClicks(octal(), QStringLiteral("7"));
     QCOMPARE(octal()->text(), QStringLiteral("700"));
     QCOMPARE(results(*m_form), QStringLiteral("+++----"));
+}
+
+void TestIdentification::systemMenuByKeysGivesTheKeysBack_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("octal field, caret on the third digit") << "octal" << "700000000000000";
+    QTest::newRow("test grid") << "grid" << "400000000000000";
+    QTest::newRow("a details field, on a page no longer shown") << "details" << "400000000000000";
+}
+
+void TestIdentification::systemMenuByKeysGivesTheKeysBack()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, code);
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    if (before == QLatin1String("octal")) {
+        octal()->setFocus(Qt::MouseFocusReason);
+        octal()->setCursorPosition(2);
+    } else if (before == QLatin1String("grid")) {
+        grid()->setFocus(Qt::MouseFocusReason);
+    } else {
+        m_form->findChild<QAction *>(QStringLiteral("PatientSpecimenData1"))->trigger();
+        QTRY_VERIFY(QApplication::focusWidget() == m_form->findChild<QWidget *>(QStringLiteral("AccNumEdit")));
+    }
+
+    // System, the first heading's submenu, its system (BIG), from the keys.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
+    QTRY_COMPARE(QApplication::activePopupWidget()->objectName(), QStringLiteral("MenuItem1"));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+    QTRY_COMPARE(m_form->currentSystem(), 1);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCoreApplication::processEvents(); // as the user's next key would wait
+
+    // What is typed next goes to the entry, the code from its first digit.
+    // (The offscreen platform leaves no window active once a popup has
+    // gone: the keys go to the window's focus widget.)
+    QWidget *keys = m_form->focusWidget();
+    QVERIFY(keys == octal() || keys == grid());
+    QTest::keyClicks(keys, QStringLiteral("7="));
+    QCOMPARE(octal()->text(), code);
+    QCOMPARE(m_form->testEntry().result(0), TestResult::Positive);
 }
 
 void TestIdentification::octalFieldFontFollowsTheTestCount()

@@ -9,8 +9,11 @@
 #include "ui/shared/designfonts.h"
 #include "ui/shared/designwidgets.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 
 namespace {
@@ -82,6 +85,12 @@ IdentificationPage::IdentificationPage(const IdSession &session, QWidget *parent
 
     setUpTestsGrid();
     setUpIdTableGrid();
+
+    // Where the keys were before a menu took them.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && !qobject_cast<QMenu *>(now) && !qobject_cast<QMenuBar *>(now))
+            m_octalWasLast = now == m_octCodeEdit;
+    });
 }
 
 void IdentificationPage::setUpTestsGrid()
@@ -233,4 +242,15 @@ void IdentificationPage::nameInputs()
 QWidget *IdentificationPage::firstField() const
 {
     return m_testsGrid;
+}
+
+void IdentificationPage::takeEntryFocus()
+{
+    if (m_octalWasLast) {
+        m_octCodeEdit->setFocus(Qt::OtherFocusReason);
+        m_octCodeEdit->deselect();
+        m_octCodeEdit->setCursorPosition(0);
+    } else {
+        m_testsGrid->setFocus(Qt::OtherFocusReason);
+    }
 }
