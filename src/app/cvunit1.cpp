@@ -265,7 +265,8 @@ void TForm1::focusFirstField(int index)
 
 void TForm1::applyCaptions(const Captions &captions)
 {
-    m_notebook->setTabText(int(Page::Details), captions.specDetailsTitle);
+    // The caption's own "&" is text; the View menu adds its access key.
+    m_notebook->setTabText(int(Page::Details), shownAsWritten(captions.specDetailsTitle));
     m_details->setCaptions(captions);
 }
 

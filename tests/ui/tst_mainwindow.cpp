@@ -207,8 +207,8 @@ void TestMainWindow::configurationTextsAreShownAsWritten()
 {
     QTemporaryDir dir;
     const QString ini =
-        QStringLiteral("[Captions]\nSpecDetailsTitle=<b>Patient</b>\nAccNumCaption=<b>Lab</b> No\n"
-                       "SpecTypeCaption=<i>Sample</i>\nSourceCaption=Ward <br> Bed\n\n")
+        QStringLiteral("[Captions]\nSpecDetailsTitle=<b>Patient</b> & Sample &amp; Co\nAccNumCaption=<b>Lab</b> No\n"
+                       "SpecTypeCaption=<i>Sample</i>\nSourceCaption=Ward & <br> Bed\n\n")
         + fixtures::plainSection(1, 1, QStringLiteral("&Short"))
         + fixtures::systemSection(2, 1, QStringLiteral("<b>AB1</b>"), QStringLiteral("AB1"), 4, 1,
                                   QStringLiteral("<b>Alpha</b> &amp; Beta"))
@@ -220,6 +220,16 @@ void TestMainWindow::configurationTextsAreShownAsWritten()
     TForm1 form(dir.path());
     QCOMPARE(form.currentSystem(), 2);
     QCOMPARE(labelText(form, "AccNumLabel"), QStringLiteral("<b>Lab</b> No"));
+    // An "&" of the file's is text: on the tab, in the View menu (which
+    // keeps its own access key) and where a message names the field.
+    QTabBar *tabs = child<QTabWidget>(form, "TabbedNotebook1")->tabBar();
+    QAccessibleInterface *tabsShown = QAccessible::queryAccessibleInterface(tabs);
+    QCOMPARE(tabsShown->child(1)->text(QAccessible::Name), QStringLiteral("<b>Patient</b> & Sample &amp; Co"));
+    const QString viewItem = child<QAction>(form, "PatientSpecimenData1")->text();
+    QCOMPARE(QKeySequence::mnemonic(viewItem), QKeySequence(Qt::ALT | Qt::Key_Less));
+    QAccessibleInterface *viewShown = QAccessible::queryAccessibleInterface(child<QMenu>(form, "View1"));
+    QCOMPARE(viewShown->child(1)->text(QAccessible::Name), QStringLiteral("<b>Patient</b> & Sample &amp; Co"));
+    QCOMPARE(labelText(form, "SourceLabel"), QStringLiteral("Ward & <br> Bed"));
     QCOMPARE(labelText(form, "SysTitlePanel"), QStringLiteral("<b>Alpha</b> &amp; Beta"));
     QCOMPARE(labelText(form, "IdTitlePanel"), QStringLiteral("IDENTIFICATION TABLE for <b>Alpha</b> &amp; Beta"));
     // The tool bar repeats the accession number and the name as typed.

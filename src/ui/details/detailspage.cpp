@@ -210,7 +210,7 @@ QString DetailsPage::caption(Field field) const
     case Field::Notes:
         break;
     }
-    const QString notes = m_notesLabel->text().remove(QLatin1Char('&')).trimmed();
+    const QString notes = m_notesLabel->text().trimmed();
     return notes.isEmpty() ? QStringLiteral("Notes") : notes;
 }
 
@@ -293,7 +293,7 @@ QString DetailsPage::captionOf(QWidget *field) const
     if (auto *combo = qobject_cast<QComboBox *>(field))
         edit = combo->lineEdit();
     if (auto *label = qobject_cast<QLabel *>(edit->property("corvaleLabel").value<QObject *>())) {
-        const QString caption = label->text().remove(QLatin1Char('&')).trimmed();
+        const QString caption = label->text().trimmed();
         if (!caption.isEmpty())
             return caption;
     }

@@ -49,8 +49,8 @@ public:
     void setCaptions(const Captions &captions);
     // A field's label as shown.
     QString label(Field field) const;
-    // The caption a message names a field by: its label without "&", or
-    // the field's usual name when the label is blank.
+    // The caption a message names a field by: its label as shown (an "&"
+    // in it is text), or the field's usual name when the label is blank.
     QString caption(Field field) const;
     // Accessible names of the inputs, after their labels.
     void nameInputs();

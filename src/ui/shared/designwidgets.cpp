@@ -24,6 +24,11 @@ QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, con
     return label;
 }
 
+QString shownAsWritten(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 void nameInput(QWidget *input, const QString &caption)
 {
     input->setAccessibleName(caption.trimmed());
