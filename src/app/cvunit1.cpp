@@ -124,6 +124,14 @@ void TForm1::createResultsCommands()
     ResultsCommands::Hooks hooks;
     hooks.recordFields = [this] { return recordFields(); };
     hooks.fieldCaption = [this](int field) { return fieldCaption(field); };
+    hooks.whyNoOrganism = [this] {
+        if (m_currentSystem == 0)
+            return QStringLiteral("No identification system is chosen.");
+        if (m_session.preferredColumn() > 0)
+            return QString();
+        return m_session.noOrganismFits() ? QString::fromLatin1(NoOrganismFits)
+                                          : QStringLiteral("No organism of the table is the preferred identification.");
+    };
     hooks.showPage = [this](Page page) { showPage(page); };
     hooks.currentPage = [this] { return currentPage(); };
     hooks.done = [this](archive::Action action, const std::optional<ResultsRecord> &record,

@@ -46,12 +46,21 @@ void writeFixture(const QString &dir)
     }
     QVERIFY(fixtures::writeDataFiles(dir, big));
 
+    // NOF: every organism is positive for test 1, so the all-negative
+    // strip fits none.
+    DataSetSource nof = fixtures::source(QStringLiteral("NOF"), 3);
+    fixtures::addOrganism(&nof, QStringLiteral("Always one"), {100, 50, 50});
+    fixtures::addOrganism(&nof, QStringLiteral("Always two"), {100, 90, 10});
+    QVERIFY(fixtures::writeDataFiles(dir, nof));
+
     const QString ini = fixtures::captionsSection() + fixtures::plainSection(1, 1, QStringLiteral("&A"))
                         + fixtures::systemSection(2, 2, QStringLiteral("BIG"), QStringLiteral("BIG"), 45, 0,
                                                   QStringLiteral("Big"))
                         + fixtures::plainSection(3, 1, QStringLiteral("&B"))
                         + fixtures::systemSection(4, 2, QStringLiteral("AB7"), QStringLiteral("AB7"), 7, 2,
-                                                  QStringLiteral("Seven tests"));
+                                                  QStringLiteral("Seven tests"))
+                        + fixtures::systemSection(5, 2, QStringLiteral("NOF"), QStringLiteral("NOF"), 3, 0,
+                                                  QStringLiteral("Nothing fits"));
     QVERIFY(fixtures::writeText(QDir(dir).filePath(QStringLiteral("crvle.ini")), ini.toUtf8()));
 }
 
@@ -129,6 +138,7 @@ private slots:
     void octalFieldFontFollowsTheTestCount();
     void testCellsStayInTheirCell();
     void tableShowsTheRankedOrganisms();
+    void profileThatNoOrganismFits();
     void doubleClickAndEnterOnTheTable();
     void gridsIgnoreLetters();
     void organismMenu();
@@ -480,6 +490,50 @@ void TestIdentification::tableShowsTheRankedOrganisms()
     QCOMPARE(idGrid()->currentIndex(), idGrid()->model()->index(0, 0));
     QCOMPARE(m_form->findChild<QPlainTextEdit *>(QStringLiteral("NotesMemo"))->toPlainText(),
              m_form->session().notes().join(QLatin1Char('\n')));
+}
+
+void TestIdentification::profileThatNoOrganismFits()
+{
+    m_form->SystemMenu(3);
+    QCOMPARE(m_form->currentSystem(), 3);
+    const QString said = QStringLiteral("No organism fits this profile.");
+    QCOMPARE(idGrid()->notice(), said);
+    QCOMPARE(idGrid()->accessibleDescription(), said);
+    QCOMPARE(m_form->findChild<QPlainTextEdit *>(QStringLiteral("NotesMemo"))->toPlainText(), said);
+    // The notice covers the empty organism cells: they show its ink.
+    const QImage shown = idGrid()->viewport()->grab().toImage();
+    const QRect cells = idGrid()->visualRect(idGrid()->model()->index(0, 0))
+                        | idGrid()->visualRect(idGrid()->model()->index(6, 4));
+    QVERIFY(!inkBox(shown.copy(cells), shown.pixel(cells.topLeft() + QPoint(2, 2))).isEmpty());
+
+    // Append asks before it keeps a record without an organism; the
+    // default keeps none.
+    const int records = m_form->results().count();
+    m_form->Append1Click();
+    QCOMPARE(m_dialogs->texts(ScriptedDialogs::Kind::QuestionDefaultNo),
+             QStringList(said + QStringLiteral(" The record would name no organism.\n\nKeep the record without an "
+                                               "organism?")));
+    QCOMPARE(m_form->results().count(), records);
+    m_dialogs->clear();
+    m_dialogs->answers = {UserDialogs::Answer::Yes, UserDialogs::Answer::Yes};
+    m_form->Append1Click();
+    QCOMPARE(m_form->results().count(), records + 1);
+    QCOMPARE(m_form->results().record(records).field(PreferredOrganismIdField), QString());
+
+    // Once an organism fits, the notice goes and Append asks only its own
+    // question.
+    grid()->setFocus();
+    QTest::keyClicks(grid(), QStringLiteral("+"));
+    QCOMPARE(idGrid()->notice(), QString());
+    QVERIFY(!m_form->session().notes().contains(said));
+    m_dialogs->clear();
+    m_dialogs->answers = {UserDialogs::Answer::Yes};
+    m_form->Append1Click();
+    QVERIFY(m_dialogs->texts(ScriptedDialogs::Kind::QuestionDefaultNo).isEmpty());
+    QCOMPARE(m_form->results().record(records + 1).field(PreferredOrganismIdField), QStringLiteral("Always one"));
+    // Saved, so that no journal of these records is offered to the next test.
+    m_form->findChild<QAction *>(QStringLiteral("Save1"))->trigger();
+    QVERIFY(!m_form->ResultsChanged());
 }
 
 void TestIdentification::doubleClickAndEnterOnTheTable()

@@ -176,6 +176,7 @@ void IdentificationPage::refresh()
     if (m_session.calculationCount() != m_shownCalculation) {
         m_shownCalculation = m_session.calculationCount();
         m_idTableModel->tableChanged();
+        m_idTableGrid->setNotice(m_session.noOrganismFits() ? QString::fromLatin1(NoOrganismFits) : QString());
 
         // The comment memo: its lines and its first line in view (its
         // scroll bar comes whenever lines are hidden).

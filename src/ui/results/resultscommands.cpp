@@ -458,6 +458,15 @@ std::optional<ResultsRecord> ResultsCommands::buildRecord()
                 .arg(overflow->limit));
         return std::nullopt;
     }
+    if (fields.value(PreferredOrganismIdField).isEmpty() && m_hooks.whyNoOrganism) {
+        const QString why = m_hooks.whyNoOrganism();
+        if (!why.isEmpty()
+            && !UserDialogs::instance().confirmDefaultNo(
+                m_window, QStringLiteral("Confirm"),
+                QStringLiteral("%1 The record would name no organism.\n\nKeep the record without an organism?")
+                    .arg(why)))
+            return std::nullopt;
+    }
     return ResultsRecord::fromFields(fields);
 }
 

@@ -28,6 +28,9 @@ public:
         std::function<QStringList()> recordFields;
         // The caption a user knows a field by, for messages.
         std::function<QString(int field)> fieldCaption;
+        // Why the record would name no organism ("No organism fits this
+        // profile."), or empty when it names one.
+        std::function<QString()> whyNoOrganism;
         std::function<void(Page page)> showPage;
         std::function<Page()> currentPage;
         // A record command or a save has happened (not when it was

@@ -44,6 +44,18 @@ public:
         return ask(QMessageBox::Warning, parent, title, text);
     }
 
+    bool confirmDefaultNo(QWidget *parent, const QString &title, const QString &text) override
+    {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+        box.setTextFormat(Qt::PlainText);
+        QPushButton *yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+        QPushButton *no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+        box.setDefaultButton(no);
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == yes;
+    }
+
     QString openFileName(QWidget *parent, const FileDialogOptions &options) override
     {
         QFileDialog dialog(parent, options.title, QString(), options.filter);
