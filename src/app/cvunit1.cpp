@@ -124,6 +124,8 @@ void TForm1::createResultsCommands()
     ResultsCommands::Hooks hooks;
     hooks.recordFields = [this] { return recordFields(); };
     hooks.fieldCaption = [this](int field) { return fieldCaption(field); };
+    hooks.refuseDetails = [this] { return refuseCutAccNum(); };
+    hooks.accNumLength = [this] { return m_details->accNumLength(); };
     hooks.whyNoOrganism = [this] {
         if (m_currentSystem == 0)
             return QStringLiteral("No identification system is chosen.");
@@ -199,16 +201,20 @@ void TForm1::FormCreate()
     if (!profile.exists()) {
         showError(QStringLiteral("The configuration file %1 was not found in the working folder %2.")
                       .arg(QString::fromLatin1(ConfigFileName), QDir::toNativeSeparators(m_workDir)));
-    } else if (const std::vector<ConfigProblem> leftOut = m_config.leftOutEntries(); !leftOut.empty()) {
+    } else {
         // What the file's format reads in its own way (a gap in the
         // numbering, a count that is no number) is for the check to tell.
-        QStringList lines;
-        for (const ConfigProblem &problem : leftOut)
-            lines << problem.describe(QString::fromLatin1(ConfigFileName));
-        UserDialogs::instance().warning(this, QString::fromLatin1(ProgramTitle),
-                                        QStringLiteral("Some entries of the configuration file are "
-                                                       "left out:\n\n")
-                                            + lines.join(QLatin1Char('\n')));
+        auto warn = [this](const QString &heading, const std::vector<ConfigProblem> &problems) {
+            QStringList lines;
+            for (const ConfigProblem &problem : problems)
+                lines << problem.describe(QString::fromLatin1(ConfigFileName));
+            if (!lines.isEmpty())
+                UserDialogs::instance().warning(this, QString::fromLatin1(ProgramTitle),
+                                                heading + QStringLiteral(":\n\n") + lines.join(QLatin1Char('\n')));
+        };
+        warn(QStringLiteral("Some entries of the configuration file are left out"), m_config.leftOutEntries());
+        warn(QStringLiteral("Some settings of the configuration file are used otherwise than written"),
+             m_config.changedSettings());
     }
 
     // The archive, before any command can leave an entry.
@@ -276,6 +282,7 @@ void TForm1::applyCaptions(const Captions &captions)
     // The caption's own "&" is text; the View menu adds its access key.
     m_notebook->setTabText(int(Page::Details), shownAsWritten(captions.specDetailsTitle));
     m_details->setCaptions(captions);
+    m_details->setAccNumLength(m_config.accNumLength);
 }
 
 QAction *TForm1::actionForSystem(int tag) const
@@ -893,8 +900,22 @@ report::Input TForm1::reportInput() const
                                m_details->details(), m_identification->octalCodeCaption());
 }
 
+bool TForm1::refuseCutAccNum()
+{
+    const QString why = m_details->accNumRefusal();
+    if (why.isEmpty())
+        return false;
+    UserDialogs::instance().beep();
+    showPage(Page::Details);
+    m_details->controls().accNumEdit->setFocus(Qt::OtherFocusReason);
+    UserDialogs::instance().warning(this, QString::fromLatin1(ProgramTitle), why);
+    return true;
+}
+
 void TForm1::Print1Click()
 {
+    if (refuseCutAccNum())
+        return;
     QPrinter *chosen = printer();
     const QString pdfPath = report::suggestedPdfPath(m_workDir, m_details->accNum(), m_details->date());
     if (!UserDialogs::instance().choosePrinter(this, chosen, pdfPath))

@@ -201,6 +201,9 @@ private:
     void connectIdentification();
     void createPopupMenus();
     void showError(const QString &text);
+    // A record or report would carry an accession number that was cut at
+    // its length: the user is told, and the field is shown. True then.
+    bool refuseCutAccNum();
     // Shows the entry's and the table's state after a handler ran.
     void refreshIdentification();
     // After a result was entered: a refused one is warned of.

@@ -106,6 +106,9 @@ private slots:
     void commandsActOnlyOnAHighlightedRecord();
     void titleMarksUnsavedChanges();
     void recordThatWouldNotFitIsRefused();
+    void accessionNumberCutAtItsLengthIsRefused_data();
+    void accessionNumberCutAtItsLengthIsRefused();
+    void accessionNumberLengthPastTheReportIsSaidAtStart();
     void whatTheGridCannotShowIsKeptAndNamed();
     void unsavedChangesComeBackAfterACrash_data();
     void unsavedChangesComeBackAfterACrash();
@@ -604,6 +607,103 @@ void TestResults::recordThatWouldNotFitIsRefused()
     QVERIFY2(warnings[0].contains(QStringLiteral("Date is 1200 characters long; it takes 30.")), qPrintable(warnings[0]));
     QCOMPARE(page(), 1);
     QVERIFY(!m_form->ResultsChanged());
+}
+
+void TestResults::accessionNumberCutAtItsLengthIsRefused_data()
+{
+    QTest::addColumn<QString>("setting"); // [Details] AccNumLength, or none
+    QTest::addColumn<QString>("scanned");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("command");
+
+    const QString number = QStringLiteral("ACC-2026-0001");
+    for (const char *command : {"Append1", "Insert1", "Replace1", "Print1"}) {
+        QTest::addRow("%s: 13 characters scanned, 10 taken", command)
+            << QString() << number << QStringLiteral("ACC-2026-0") << QString::fromLatin1(command);
+        QTest::addRow("%s: two numbers in a row in 16", command)
+            << QStringLiteral("16") << number + QStringLiteral("ACC-2026-0002") << QStringLiteral("ACC-2026-0001ACC")
+            << QString::fromLatin1(command);
+    }
+    QTest::newRow("Append1: 16 characters take the number whole")
+        << QStringLiteral("16") << number << number << QStringLiteral("Append1");
+}
+
+void TestResults::accessionNumberCutAtItsLengthIsRefused()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, scanned);
+    QFETCH(QString, shown);
+    QFETCH(QString, command);
+    if (!setting.isEmpty()) {
+        QFile ini(QDir(m_dir->path()).filePath(QStringLiteral("crvle.ini")));
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("[Details]\nAccNumLength=" + setting.toLatin1() + "\n");
+    }
+    makeForm(recordLine(fields("S6B", "00", "", "1/2/2025", "A1", "One")));
+    m_form->reviewGrid()->selectRow(0);
+    QLineEdit *accNum = m_form->findChild<QLineEdit *>(QStringLiteral("AccNumEdit"));
+    const QColor unmarked = accNum->palette().color(QPalette::Base);
+    m_form->PatientSpecimenData1Click();
+    // A scanner types key by key, then Enter.
+    QTest::keyClicks(accNum, scanned);
+    QTest::keyClick(accNum, Qt::Key_Return);
+    QCOMPARE(accNum->text(), shown);
+    const bool cut = shown != scanned;
+    QCOMPARE(accNum->palette().color(QPalette::Base) != unmarked, cut);
+    QCOMPARE(accNum->toolTip().isEmpty(), !cut);
+
+    auto run = [&] {
+        m_dialogs->clear();
+        m_dialogs->answers = {Answer::Yes};
+        m_dialogs->printFileName = QDir(m_dir->path()).filePath(QStringLiteral("report.pdf"));
+        m_form->findChild<QAction *>(command)->trigger();
+    };
+    run();
+    const bool printing = command == QLatin1String("Print1");
+    if (cut) {
+        const QStringList warnings = m_dialogs->texts(Kind::Warning);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].startsWith(QStringLiteral("Lab Number: more was typed, scanned or pasted than its %1 "
+                                                       "characters")
+                                            .arg(setting.isEmpty() ? 10 : setting.toInt())),
+                 qPrintable(warnings[0]));
+        QVERIFY2(warnings[0].contains(QLatin1Char('"') + shown + QLatin1Char('"')), qPrintable(warnings[0]));
+        QCOMPARE(m_dialogs->beeps, 1);
+        QCOMPARE(m_dialogs->printDialogs, 0);
+        QVERIFY(m_dialogs->texts(Kind::Question).isEmpty());
+        QCOMPARE(m_form->results().count(), 1);
+        QCOMPARE(m_form->results().record(0).field(NameField), QStringLiteral("One"));
+        QCOMPARE(page(), 1);
+        QCOMPARE(m_form->focusWidget(), accNum);
+
+        // Corrected (any change), the mark goes and the command runs.
+        QTest::keyClick(accNum, Qt::Key_Backspace);
+        QTest::keyClicks(accNum, QStringLiteral("1"));
+        QCOMPARE(accNum->palette().color(QPalette::Base), unmarked);
+        run();
+    }
+    QVERIFY(m_dialogs->texts(Kind::Warning).isEmpty());
+    if (printing)
+        QCOMPARE(m_dialogs->printDialogs, 1);
+    else
+        QCOMPARE(m_form->results().record(command == QLatin1String("Append1") ? 1 : 0).field(SpecNumField),
+                 accNum->text());
+}
+
+void TestResults::accessionNumberLengthPastTheReportIsSaidAtStart()
+{
+    QFile ini(QDir(m_dir->path()).filePath(QStringLiteral("crvle.ini")));
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write("[Details]\nAccNumLength=30\n");
+    ini.close();
+    m_form = new TForm1(m_dir->path());
+    QCOMPARE(m_dialogs->texts(Kind::Warning),
+             QStringList(QStringLiteral("Some settings of the configuration file are used otherwise than written:\n\n"
+                                        "crvle.ini: [Details]: AccNumLength is 30; the report prints at most 20 "
+                                        "characters, and 20 are used.")));
+    QLineEdit *accNum = m_form->findChild<QLineEdit *>(QStringLiteral("AccNumEdit"));
+    QTest::keyClicks(accNum, QStringLiteral("1").repeated(25));
+    QCOMPARE(accNum->text(), QStringLiteral("1").repeated(20));
 }
 
 void TestResults::whatTheGridCannotShowIsKeptAndNamed()

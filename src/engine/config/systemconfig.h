@@ -45,6 +45,7 @@ struct ConfigProblem
     QString section;
     QString text;
     bool leftOut = false; // a menu entry is left out of the System menu
+    bool setting = false; // a setting is used otherwise than written
 
     QString describe(const QString &fileName) const;
 };
@@ -57,12 +58,16 @@ struct SystemConfig
     static constexpr int MaxTests = 50;
 
     Captions captions;
+    // [Details] AccNumLength: how many characters the accession number takes.
+    int accNumLength = 10;
     std::vector<MenuEntry> menu;
     std::vector<SystemRow> systems; // systems[tag - 1]
     std::vector<ConfigProblem> problems;
 
     // The problems that leave a menu entry out.
     std::vector<ConfigProblem> leftOutEntries() const;
+    // The settings used otherwise than written.
+    std::vector<ConfigProblem> changedSettings() const;
 
     const SystemRow *system(int tag) const;
     bool hasChildren(int entryIndex) const;

@@ -443,8 +443,11 @@ bool ResultsCommands::confirmOnResultsPage(const QString &question)
 
 std::optional<ResultsRecord> ResultsCommands::buildRecord()
 {
+    if (m_hooks.refuseDetails && m_hooks.refuseDetails())
+        return std::nullopt;
     const QStringList fields = m_hooks.recordFields();
-    if (const std::optional<RecordOverflow> overflow = recordOverflow(fields)) {
+    const int accNumLength = m_hooks.accNumLength ? m_hooks.accNumLength() : 10;
+    if (const std::optional<RecordOverflow> overflow = recordOverflow(fields, accNumLength)) {
         UserDialogs::instance().beep();
         UserDialogs::instance().warning(
             m_window, QString::fromLatin1(ProgramTitle),
