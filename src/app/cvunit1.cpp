@@ -47,21 +47,20 @@ TForm1::TForm1(const QString &workDir, QWidget *parent)
 
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
+    // Only the bare client area shows the workspace colour: a background
+    // role of its own, so that it follows a change of theme; the bars and
+    // the notebook on it take the ordinary one again (a role is inherited).
     client->setAutoFillBackground(true);
-    const QPalette ordinary = client->palette();
-    QPalette workspace = ordinary;
-    workspace.setColor(QPalette::Window, workspace.color(QPalette::Dark));
-    client->setPalette(workspace);
+    client->setBackgroundRole(QPalette::Dark);
     setCentralWidget(client);
 
     createMenus();
     createToolPanel(client);
     createNotebook(client);
     createStatusPanel(client);
-    // Only the bare client area shows the workspace colour.
     for (QWidget *strip : {static_cast<QWidget *>(m_toolPanel), static_cast<QWidget *>(m_notebook),
                            static_cast<QWidget *>(m_statusPanel)})
-        strip->setPalette(ordinary);
+        strip->setBackgroundRole(QPalette::Window);
 
     resize(DesignClientWidth, DesignClientHeight + menuBar()->sizeHint().height());
 

@@ -115,6 +115,8 @@ private slots:
     void configurationTextsAreShownAsWritten();
     void messageBoxesKeepTheirTitleAndShowTextAsWritten_data();
     void messageBoxesKeepTheirTitleAndShowTextAsWritten();
+    void messageBoxesStandWhereTheyAreSeen_data();
+    void messageBoxesStandWhereTheyAreSeen();
     void menusHoldEveryCommand();
     void systemMenuFollowsTheLevels();
     void systemWithEntriesInsideIsChosenFromItsSubmenu();
@@ -286,6 +288,50 @@ void TestMainWindow::messageBoxesKeepTheirTitleAndShowTextAsWritten()
     QCOMPARE(shownTitle, title);
     QCOMPARE(shownFormat, int(Qt::PlainText));
     QCOMPARE(shownText, text);
+}
+
+void TestMainWindow::messageBoxesStandWhereTheyAreSeen_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("windowShown");
+    QTest::newRow("warning, window not yet shown") << 0 << false;
+    QTest::newRow("question, window not yet shown") << 1 << false;
+    QTest::newRow("question defaulting to No, window not yet shown") << 2 << false;
+    QTest::newRow("warning over the window shown") << 0 << true;
+}
+
+// A box of the main window's creation (the window not yet shown, at its
+// design place) stands in the middle of the screen, not over that place;
+// once the window is shown, over the window.
+void TestMainWindow::messageBoxesStandWhereTheyAreSeen()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, windowShown);
+    QWidget window;
+    window.setGeometry(40, 60, 300, 200);
+    if (windowShown) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    QPoint centre;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible());
+        centre = box->frameGeometry().center();
+        box->reject();
+    });
+    UserDialogs &real = UserDialogs::instance();
+    const QString text = QStringLiteral("No identification system was chosen.");
+    switch (kind) {
+    case 0: real.warning(&window, QStringLiteral("Corvale 2009"), text); break;
+    case 1: real.question(&window, QStringLiteral("Confirm"), text); break;
+    default: real.confirmDefaultNo(&window, QStringLiteral("Confirm"), text); break;
+    }
+    const QPoint expected = windowShown ? window.frameGeometry().center()
+                                        : window.screen()->availableGeometry().center();
+    QVERIFY2((centre - expected).manhattanLength() <= 4,
+             qPrintable(QStringLiteral("%1,%2 rather than %3,%4").arg(centre.x()).arg(centre.y()).arg(expected.x()).arg(expected.y())));
 }
 
 void TestMainWindow::menusHoldEveryCommand()

@@ -50,6 +50,8 @@ private slots:
     void cleanup();
     void identificationGrid_data();
     void identificationGrid();
+    void barsKeepToTheClientEdges_data();
+    void barsKeepToTheClientEdges();
 
 private:
     // The main window on the named screen, maximized as it opens, with the
@@ -161,6 +163,58 @@ void TestMainWindowSizing::identificationGrid()
     m_form->showMaximized();
     QTest::qWait(2 * TElasticForm::DragSettleTime);
     checkColumnsFitTheirTexts();
+}
+
+void TestMainWindowSizing::barsKeepToTheClientEdges_data()
+{
+    QTest::addColumn<QByteArray>("screen");
+    QTest::addColumn<QSize>("size"); // restored to this size; empty: maximized
+
+    QTest::newRow("5:4, maximized") << QByteArray("fivefour") << QSize();
+    QTest::newRow("5:4, restored") << QByteArray("fivefour") << QSize(0, 0);
+    QTest::newRow("5:4, 1023x519") << QByteArray("fivefour") << QSize(1023, 519);
+    QTest::newRow("16:9, 1234x777") << QByteArray("wide") << QSize(1234, 777);
+    QTest::newRow("16:9, 797x615") << QByteArray("wide") << QSize(797, 615);
+}
+
+// The tool bar at the top, the status bar at the bottom, the full width of
+// the client area, in the ordinary colour: no strip of the client area's
+// workspace colour shows under the status bar or beside the bars, whatever
+// size the window is given.
+void TestMainWindowSizing::barsKeepToTheClientEdges()
+{
+    QFETCH(QByteArray, screen);
+    QFETCH(QSize, size);
+    open(screen);
+    if (QTest::currentTestFailed())
+        return;
+    if (size.isValid()) {
+        m_form->showNormal();
+        QTest::qWait(2 * TElasticForm::DragSettleTime);
+        if (!size.isEmpty()) {
+            m_form->resize(size);
+            QTest::qWait(2 * TElasticForm::DragSettleTime);
+        }
+    }
+    QWidget *client = m_form->centralWidget();
+    QWidget *toolPanel = m_form->findChild<QWidget *>(QStringLiteral("ToolPanel"));
+    QWidget *statusPanel = m_form->findChild<QWidget *>(QStringLiteral("StatusPanel"));
+    QCOMPARE(toolPanel->geometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(toolPanel->width(), client->width());
+    QCOMPARE(statusPanel->geometry().bottomRight(), QPoint(client->width() - 1, client->height() - 1));
+    QCOMPARE(statusPanel->x(), 0);
+    for (const char *name : {"SysIdPanel", "SysTitlePanel", "SaveTitlePanel"}) {
+        const QWidget *panel = statusPanel->findChild<QWidget *>(QString::fromLatin1(name));
+        QCOMPARE(panel->y(), 0);
+        QCOMPARE(panel->height(), statusPanel->height());
+    }
+    // The bars show the ordinary colour where they have no text, not the
+    // workspace colour of the client area behind them.
+    const QImage shown = client->grab().toImage();
+    const QRgb ordinary = QApplication::palette().color(QPalette::Window).rgb();
+    QVERIFY(QApplication::palette().color(QPalette::Dark).rgb() != ordinary);
+    QCOMPARE(QColor(shown.pixel(client->width() - 8, statusPanel->y() + statusPanel->height() / 2)), QColor(ordinary));
+    QCOMPARE(QColor(shown.pixel(client->width() - 8, toolPanel->height() / 2)), QColor(ordinary));
 }
 
 int main(int argc, char *argv[])
