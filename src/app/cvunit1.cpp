@@ -1,5 +1,6 @@
 #include "app/cvunit1.h"
 
+#include "app/appidentity.h"
 #include "app/cvsplash.h"
 #include "app/htmlhelp.h"
 
@@ -198,8 +199,7 @@ void TForm1::FormCreate()
     applyCaptions(m_config.captions);
     buildSystemMenu();
     if (!profile.exists()) {
-        showError(QStringLiteral("The configuration file %1 was not found in the working folder %2.")
-                      .arg(QString::fromLatin1(ConfigFileName), QDir::toNativeSeparators(m_workDir)));
+        tellConfigurationMissing();
     } else {
         // What the file's format reads in its own way (a gap in the
         // numbering, a count that is no number) is for the check to tell.
@@ -239,8 +239,10 @@ void TForm1::FormCreate()
     // 10. The date field shows today in the program's short date format.
     m_details->setDate(dateformat::formatShortDate(QDate::currentDate()));
 
-    // 12. The start-up system. Without one the status bar names none.
-    chooseStartupSystem();
+    // 12. The start-up system (without a configuration file there is none to
+    // choose, as its message said). Without one the status bar names none.
+    if (profile.exists())
+        chooseStartupSystem();
     if (m_currentSystem == 0) {
         m_sysIdPanel->clear();
         m_sysTitlePanel->clear();
@@ -295,20 +297,38 @@ QAction *TForm1::actionForSystem(int tag) const
     return nullptr;
 }
 
+void TForm1::tellConfigurationMissing()
+{
+    const QString ini = QString::fromLatin1(ConfigFileName);
+    const QString demo = demoDataFolder();
+    showError(QStringLiteral("The configuration file %1 was not found in the working folder %2, so there are no "
+                             "identification systems to choose from.\n\n"
+                             "Corvale reads %1 and the systems' data files from the folder it is started in:\n"
+                             "- start it with the \"corvale\" command or from the applications menu, which start it "
+                             "in your own working folder (with the demonstration data the first time);\n"
+                             "- or set CORVALE_DATA_DIR to your laboratory's data folder before starting it;\n"
+                             "- or start it in the folder that holds %1 and the data files.%3")
+                  .arg(ini, QDir::toNativeSeparators(m_workDir),
+                       demo.isEmpty() ? QString()
+                                      : QStringLiteral("\n\nThe demonstration data are in %1.")
+                                            .arg(QDir::toNativeSeparators(demo))));
+}
+
 void TForm1::chooseStartupSystem()
 {
     const int index = m_config.startupEntry();
     if (index < 0) {
-        showError(QStringLiteral("No identification system was chosen: the System menu of %1 has no "
-                                 "second top-level entry with an entry inside it.")
+        showError(QStringLiteral("No identification system was chosen: the System menu of %1 holds no system "
+                                 "to start with (the first entry inside its second top-level entry). Choose a "
+                                 "system from the System menu.")
                       .arg(QString::fromLatin1(ConfigFileName)));
         return;
     }
     const MenuEntry &entry = m_config.menu[size_t(index)];
     if (entry.systemTag == 0) {
-        showError(QStringLiteral("No identification system was chosen: the first entry inside the second "
-                                 "top-level entry of the System menu of %1, \"%2\", is a heading, not a "
-                                 "system. Choose a system from the System menu.")
+        showError(QStringLiteral("No identification system was chosen: the entry of the System menu of %1 that "
+                                 "the program starts with (the first inside its second top-level entry), "
+                                 "\"%2\", is a heading, not a system. Choose a system from the System menu.")
                       .arg(QString::fromLatin1(ConfigFileName), QString(entry.caption).remove(QLatin1Char('&'))));
         return;
     }

@@ -201,6 +201,8 @@ private:
     void connectIdentification();
     void createPopupMenus();
     void showError(const QString &text);
+    // No crvle.ini: what to do about it.
+    void tellConfigurationMissing();
     // A record or report would carry an accession number that was cut at
     // its length: the user is told, and the field is shown. True then.
     bool refuseCutAccNum();

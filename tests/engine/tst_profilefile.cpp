@@ -385,7 +385,14 @@ void TestProfileFile::startupEntry_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("expectedTag");
 
-    QTest::newRow("only one top-level entry") << "[MenuItem1]\nLevel=1\nMenuText=A\nSystem=AAA\n" << -1;
+    QTest::newRow("no entry") << "" << -1;
+    // A menu of one group or one system starts with its first system.
+    QTest::newRow("only one top-level entry, a system") << "[MenuItem1]\nLevel=1\nMenuText=A\nSystem=AAA\n" << 1;
+    QTest::newRow("a single group")
+        << "[MenuItem1]\nLevel=1\nMenuText=Group\n[MenuItem2]\nLevel=2\nMenuText=A\nSystem=AAA\n"
+           "[MenuItem3]\nLevel=2\nMenuText=B\nSystem=BBB\n"
+        << 1;
+    QTest::newRow("a single heading without entries") << "[MenuItem1]\nLevel=1\nMenuText=A\n" << -1;
     QTest::newRow("second entry without sub-entries")
         << "[MenuItem1]\nLevel=1\nMenuText=A\n[MenuItem2]\nLevel=1\nMenuText=B\nSystem=BBB\n" << -1;
     QTest::newRow("first sub-entry is a heading")

@@ -124,6 +124,7 @@ private slots:
     void choosingTheCurrentSystemAgainResets();
     void failedLoadKeepsThePreviousSystem();
     void missingConfigurationFile();
+    void singleGroupMenuStartsWithItsFirstSystem();
     void failedStartupSystemLeavesNoSystemNamed();
     void headingAsStartupEntryIsReported();
     void dataWarningsAreShownAndTheSystemLoads();
@@ -471,10 +472,36 @@ void TestMainWindow::missingConfigurationFile()
     QCOMPARE(labelText(form, "AccNumLabel"), QStringLiteral("ERROR"));
     QVERIFY(form.systemMenu()->actions().isEmpty());
     QCOMPARE(form.currentSystem(), 0);
-    const QStringList errors = dialogs.texts(ScriptedDialogs::Kind::Error);
-    QCOMPARE(errors.size(), 2);
-    QVERIFY(errors[0].contains(QStringLiteral("crvle.ini was not found")));
-    QVERIFY(errors[1].contains(QStringLiteral("No identification system was chosen")));
+    // One message, which says what to do.
+    QCOMPARE(dialogs.shown.size(), 1);
+    const QString message = dialogs.shown[0].text;
+    QCOMPARE(dialogs.shown[0].kind, ScriptedDialogs::Kind::Error);
+    for (const QString &said : {QStringLiteral("crvle.ini was not found in the working folder ") + dir.path(),
+                                QStringLiteral("\"corvale\" command"), QStringLiteral("CORVALE_DATA_DIR"),
+                                QStringLiteral("The demonstration data are in ")})
+        QVERIFY2(message.contains(said), qPrintable(message));
+    QVERIFY2(QFile::exists(QDir(message.section(QStringLiteral("The demonstration data are in "), 1).chopped(1))
+                               .filePath(QStringLiteral("crvle.ini"))),
+             qPrintable(message));
+}
+
+void TestMainWindow::singleGroupMenuStartsWithItsFirstSystem()
+{
+    // A laboratory with one kind of strip: one group, no second entry.
+    QTemporaryDir dir;
+    const QString ini = fixtures::captionsSection() + fixtures::plainSection(1, 1, QStringLiteral("&Strips"))
+                        + fixtures::systemSection(2, 2, QStringLiteral("CD2 strip"), QStringLiteral("CD2"), 5, 2,
+                                                  QStringLiteral("Charlie Delta Two"))
+                        + fixtures::systemSection(3, 2, QStringLiteral("AB1 strip"), QStringLiteral("AB1"), 4, 1,
+                                                  QStringLiteral("Alpha"));
+    QVERIFY(fixtures::writeText(QDir(dir.path()).filePath(QStringLiteral("crvle.ini")), ini.toUtf8()));
+    QVERIFY(fixtures::writeDataFiles(dir.path(), systemSource(QStringLiteral("CD2"), 5, 8)));
+    QVERIFY(fixtures::writeDataFiles(dir.path(), systemSource(QStringLiteral("AB1"), 4, 6)));
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+    QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.shown.value(0).text));
+    QCOMPARE(form.currentSystem(), 1);
+    QCOMPARE(labelText(form, "SysIdPanel"), QStringLiteral("CD2"));
 }
 
 void TestMainWindow::failedStartupSystemLeavesNoSystemNamed()

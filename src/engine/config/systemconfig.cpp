@@ -273,21 +273,22 @@ bool SystemConfig::hasChildren(int entryIndex) const
 
 int SystemConfig::startupEntry() const
 {
-    int topLevelSeen = 0;
-    int second = -1;
+    std::vector<int> topLevel;
     for (int i = 0; i < int(menu.size()); ++i) {
-        if (menu[size_t(i)].parent == -1 && ++topLevelSeen == 2) {
-            second = i;
-            break;
-        }
+        if (menu[size_t(i)].parent == -1)
+            topLevel.push_back(i);
     }
-    if (second < 0)
+    // A menu of one group (or of one system) has no second entry; its
+    // first entry stands in for it, so that such a menu starts with a
+    // system rather than a warning at every start.
+    if (topLevel.empty())
         return -1;
-    for (int i = second + 1; i < int(menu.size()); ++i) {
-        if (menu[size_t(i)].parent == second)
+    const int group = topLevel.size() >= 2 ? topLevel[1] : topLevel[0];
+    for (int i = group + 1; i < int(menu.size()); ++i) {
+        if (menu[size_t(i)].parent == group)
             return i;
     }
-    return -1;
+    return topLevel.size() == 1 && menu[size_t(group)].systemTag > 0 ? group : -1;
 }
 
 QString systemIdOf(const QString &value)

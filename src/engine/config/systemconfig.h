@@ -72,7 +72,9 @@ struct SystemConfig
     const SystemRow *system(int tag) const;
     bool hasChildren(int entryIndex) const;
     // The index of the entry the program chooses at start-up: the first
-    // entry inside the second top-level entry; -1 when there is none.
+    // entry inside the second top-level entry; when there is one top-level
+    // entry only, the first entry inside it, or that entry itself when it
+    // is a system; -1 when there is none.
     int startupEntry() const;
     // SystemTable row whose ID equals `id` exactly; the highest row wins.
     int findSystem(const QString &id) const;
