@@ -34,6 +34,7 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QScopeGuard>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -251,6 +252,16 @@ void TForm1::FormCreate()
 
 void TForm1::nameInputs()
 {
+    // The parts that hold the others, as a screen reader walks them.
+    centralWidget()->setAccessibleName(QStringLiteral("Main window"));
+    menuBar()->setAccessibleName(QStringLiteral("Menu bar"));
+    m_toolPanel->setAccessibleName(QStringLiteral("Tool bar"));
+    m_statusPanel->setAccessibleName(QStringLiteral("Status bar"));
+    m_notebook->setAccessibleName(QStringLiteral("Pages"));
+    if (auto *stack = m_notebook->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        stack->setAccessibleName(QStringLiteral("Page"));
+    for (int i = 0; i < PageCount; ++i)
+        m_notebook->widget(i)->setAccessibleName(m_notebook->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&")));
     m_identification->nameInputs();
     m_details->nameInputs();
     m_resultsPage->nameInputs();

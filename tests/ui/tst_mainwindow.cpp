@@ -133,6 +133,7 @@ private slots:
     void standardShortcuts();
     void shownPageTakesTheFocus();
     void everyInputHasAnAccessibleName();
+    void everyPartAScreenReaderMeetsIsNamed();
     void helpCommands_data();
     void helpCommands();
     void helpWithoutViewerIsSilent();
@@ -686,6 +687,54 @@ void TestMainWindow::everyInputHasAnAccessibleName()
     QCOMPARE(nameOf("SpecCombo"), QStringLiteral("Sample Type"));
     QCOMPARE(nameOf("SourceCombo"), QStringLiteral("Ward"));
     QCOMPARE(nameOf("OctCodeEdit"), QStringLiteral("Octal Code"));
+}
+
+// Walking the window as a screen reader does, on every page: each part it
+// meets, focusable or holding others (the client area, the bars, the
+// notebook, its pages, the panels), has a name. Texts name themselves;
+// scroll bars and the parts of grids and menus are their controls'.
+void TestMainWindow::everyPartAScreenReaderMeetsIsNamed()
+{
+    QTemporaryDir dir;
+    writeFixture(dir.path());
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QStringList unnamed;
+    int parts = 0;
+    std::function<void(QAccessibleInterface *, const QString &)> walk = [&](QAccessibleInterface *node,
+                                                                             const QString &path) {
+        const QAccessible::Role role = node->role();
+        const QString name = node->text(QAccessible::Name).trimmed();
+        const QString here = path + QLatin1Char('/') + QString::number(role);
+        if (role == QAccessible::StaticText || role == QAccessible::ScrollBar || role == QAccessible::PopupMenu
+            || role == QAccessible::MenuItem)
+            return;
+        ++parts;
+        if (name.isEmpty()) {
+            QObject *object = node->object();
+            unnamed << here + QLatin1Char(' ') + (object ? QString::fromLatin1(object->metaObject()->className())
+                                                               + QLatin1Char(' ') + object->objectName()
+                                                         : QString());
+        }
+        if (role == QAccessible::Table || role == QAccessible::List || role == QAccessible::Tree
+            || role == QAccessible::PageTabList)
+            return;
+        for (int i = 0; i < node->childCount(); ++i) {
+            if (QAccessibleInterface *child = node->child(i))
+                walk(child, here);
+        }
+    };
+    for (int page = 0; page < 3; ++page) {
+        child<QTabWidget>(form, "TabbedNotebook1")->setCurrentIndex(page);
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&form);
+        for (int i = 0; i < window->childCount(); ++i)
+            walk(window->child(i), QString::number(page));
+    }
+    QVERIFY(parts > 30);
+    unnamed.removeDuplicates();
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char('\n'))));
 }
 
 void TestMainWindow::helpCommands_data()

@@ -104,6 +104,7 @@ void DetailsPage::createControls()
 {
     const QString arial = QStringLiteral("Arial");
     QFrame *panel = makePanel(this, QStringLiteral("PatSpecPanel"), QRect(8, 8, 617, 313));
+    panel->setAccessibleName(QStringLiteral("Patient and specimen details"));
     const QFont fieldFont = pointFont(arial, 10);
 
     // Right-aligned captions that end at x = 197.

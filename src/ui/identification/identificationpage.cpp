@@ -26,6 +26,7 @@ IdentificationPage::IdentificationPage(const IdSession &session, QWidget *parent
     : QWidget(parent), m_session(session)
 {
     QFrame *panel3 = makePanel(this, QStringLiteral("Panel3"), QRect(8, 4, 185, 54));
+    panel3->setAccessibleName(QStringLiteral("Test results and octal code"));
     QLabel *title = makeLabel(panel3, QStringLiteral("TestResultsLabel"), QStringLiteral("TEST RESULTS"),
                               pixelFont(kArial, 11, true));
     title->setAlignment(Qt::AlignCenter);
@@ -35,6 +36,7 @@ IdentificationPage::IdentificationPage(const IdSession &session, QWidget *parent
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Raised);
     rule->setGeometry(8, 21, 169, 3);
+    rule->setAccessibleName(QStringLiteral("Rule"));
     m_octCodeLabel = makeLabel(panel3, QStringLiteral("OctCodeLabel"), QStringLiteral("Octal Code "),
                                pixelFont(kArial, 11, true));
     m_octCodeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -47,6 +49,7 @@ IdentificationPage::IdentificationPage(const IdSession &session, QWidget *parent
     m_octCodeEdit->setTextMargins(0, 0, 0, 0);
 
     QFrame *testsPanel = makePanel(this, QStringLiteral("TestsPanel"), QRect(8, 58, 185, 292));
+    testsPanel->setAccessibleName(QStringLiteral("Test results"));
     m_testsGrid = new TestsGridView(testsPanel);
     m_testsGrid->setObjectName(QStringLiteral("TestsGrid"));
     m_testsGrid->setGeometry(1, 1, 183, 290);
@@ -63,6 +66,7 @@ IdentificationPage::IdentificationPage(const IdSession &session, QWidget *parent
     m_idTitlePanel->setGeometry(200, 4, 426, 30);
 
     QFrame *panel2 = makePanel(this, QStringLiteral("Panel2"), QRect(200, 34, 426, 317));
+    panel2->setAccessibleName(QStringLiteral("Identification table and comments"));
     m_idTableGrid = new IdTableGridView(panel2);
     m_idTableGrid->setObjectName(QStringLiteral("IdTableGrid"));
     m_idTableGrid->setGeometry(6, 6, 414, 272);
