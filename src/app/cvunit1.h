@@ -168,6 +168,7 @@ public slots:
 protected:
     // Closing asks the save-changes question first.
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     // Where a message about an archive entry goes: over Find when it is open.
@@ -176,6 +177,8 @@ private:
     // (cvunit1bars.cpp), then the notebook and its pages.
     void createMenus();
     void createToolPanel(QWidget *client);
+    // The tool buttons' glyphs, drawn for the buttons' colour.
+    void paintToolGlyphs();
     void createStatusPanel(QWidget *client);
     void createNotebook(QWidget *client);
     void createResultsCommands();

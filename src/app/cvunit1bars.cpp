@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QEvent>
+#include <QTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -155,20 +157,18 @@ void TForm1::createToolPanel(QWidget *client)
         int x;
         const char *hint;
         QAction *command;
-        QIcon (*glyph)();
     };
     const ButtonDesign buttons[] = {
-        {"SpeedButton1", 8, "New results file", m_new1, glyphs::newFile},
-        {"SpeedButton2", 36, "Open results file", m_open1, glyphs::openFile},
-        {"SpeedButton3", 64, "Save results file", m_save1, glyphs::saveFile},
-        {"SpeedButton4", 104, "Print report", m_print1, glyphs::printReport},
+        {"SpeedButton1", 8, "New results file", m_new1},
+        {"SpeedButton2", 36, "Open results file", m_open1},
+        {"SpeedButton3", 64, "Save results file", m_save1},
+        {"SpeedButton4", 104, "Print report", m_print1},
     };
     for (int i = 0; i < 4; ++i) {
         const ButtonDesign &design = buttons[i];
         auto *button = new QToolButton(m_toolPanel);
         button->setObjectName(QString::fromLatin1(design.name));
         button->setGeometry(design.x, 3, 25, 25);
-        button->setIcon(design.glyph());
         button->setAutoRaise(false);
         button->setToolTip(QString::fromLatin1(design.hint));
         // The button runs the menu command, so a disabled command disables it.
@@ -176,6 +176,7 @@ void TForm1::createToolPanel(QWidget *client)
         connect(design.command, &QAction::enabledChanged, button, &QToolButton::setEnabled);
         m_speedButtons[i] = button;
     }
+    paintToolGlyphs();
 
     m_accDisplayLabel = makeLabel(m_toolPanel, QStringLiteral("AccDisplayLabel"), QString(),
                                   pixelFont(kArial, 11, true));
@@ -271,4 +272,23 @@ void TForm1::buildSystemMenu()
             parentMenu->addAction(action);
         }
     }
+}
+
+void TForm1::paintToolGlyphs()
+{
+    QIcon (*const glyph[])(const QColor &) = {glyphs::newFile, glyphs::openFile, glyphs::saveFile,
+                                              glyphs::printReport};
+    for (int i = 0; i < 4; ++i)
+        m_speedButtons[i]->setIcon(glyph[i](m_speedButtons[i]->palette().color(QPalette::Button)));
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+
+    // A light or dark theme chosen while the program runs: once every
+    // button has the new colours.
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        && m_speedButtons[0])
+        QTimer::singleShot(0, this, &TForm1::paintToolGlyphs);
 }

@@ -16,7 +16,10 @@
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QToolButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -134,6 +137,8 @@ private slots:
     void shownPageTakesTheFocus();
     void everyInputHasAnAccessibleName();
     void everyPartAScreenReaderMeetsIsNamed();
+    void toolGlyphsStandOutFromTheirButtons_data();
+    void toolGlyphsStandOutFromTheirButtons();
     void helpCommands_data();
     void helpCommands();
     void helpWithoutViewerIsSilent();
@@ -735,6 +740,65 @@ void TestMainWindow::everyPartAScreenReaderMeetsIsNamed()
     QVERIFY(parts > 30);
     unnamed.removeDuplicates();
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char('\n'))));
+}
+
+void TestMainWindow::toolGlyphsStandOutFromTheirButtons_data()
+{
+    QTest::addColumn<QColor>("button");
+    QTest::addColumn<bool>("changedWhileRunning");
+    QTest::newRow("light buttons") << QColor(239, 239, 239) << false;
+    QTest::newRow("dark buttons") << QColor(53, 53, 53) << false;
+    QTest::newRow("dark theme chosen while running") << QColor(42, 46, 50) << true;
+}
+
+// The outermost pixels of each tool button's glyph differ clearly from the
+// button's colour, light or dark theme.
+void TestMainWindow::toolGlyphsStandOutFromTheirButtons()
+{
+    QFETCH(QColor, button);
+    QFETCH(bool, changedWhileRunning);
+    const QPalette before = QApplication::palette();
+    QPalette theme = before;
+    const QColor text = button.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black);
+    for (const QPalette::ColorRole role : {QPalette::Button, QPalette::Window, QPalette::Base})
+        theme.setColor(role, button);
+    theme.setColor(QPalette::ButtonText, text);
+    theme.setColor(QPalette::WindowText, text);
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+
+    QTemporaryDir dir;
+    writeFixture(dir.path());
+    ScriptedDialogs dialogs;
+    if (!changedWhileRunning)
+        QApplication::setPalette(theme);
+    TForm1 form(dir.path());
+    if (changedWhileRunning) {
+        QApplication::setPalette(theme);
+        // The theme's change, then the drawing it asks for.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    for (const char *name : {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4"}) {
+        const QImage glyph = child<QToolButton>(form, name)->icon().pixmap(16, 16).toImage();
+        QImage shown(glyph.size(), QImage::Format_ARGB32);
+        shown.fill(button);
+        QPainter(&shown).drawImage(0, 0, glyph);
+        auto inside = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < glyph.width() && y < glyph.height() && qAlpha(glyph.pixel(x, y)) > 128;
+        };
+        double contrast = 0;
+        int edge = 0;
+        for (int y = 0; y < glyph.height(); ++y) {
+            for (int x = 0; x < glyph.width(); ++x) {
+                if (!inside(x, y) || (inside(x - 1, y) && inside(x + 1, y) && inside(x, y - 1) && inside(x, y + 1)))
+                    continue;
+                ++edge;
+                contrast += std::abs(qGray(shown.pixel(x, y)) - qGray(button.rgb()));
+            }
+        }
+        QVERIFY(edge > 0);
+        QVERIFY2(contrast / edge >= 80, qPrintable(QStringLiteral("%1: %2").arg(name).arg(contrast / edge)));
+    }
 }
 
 void TestMainWindow::helpCommands_data()
