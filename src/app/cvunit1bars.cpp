@@ -91,26 +91,31 @@ void TForm1::createMenus()
         void (TForm1::*handler)();
         RecordItems *items;
         bool separatorAfter;
+        QKeySequence keys; // on the Edit menu's item
     };
+    // The commands used most have keys that no field takes for itself.
     const RecordCommand commands[] = {
-        {"Append", "&Append...", &TForm1::Append1Click, &m_append, false},
-        {"Insert", "&Insert...", &TForm1::Insert1Click, &m_insert, false},
-        {"Replace", "R&eplace...", &TForm1::Replace1Click, &m_replace, false},
-        {"Delete", "&Delete...", &TForm1::Delete1Click, &m_delete, true},
-        {"Sort", "&Sort...", &TForm1::Sort1Click, &m_sort, true},
-        {"Recall", "&Recall", &TForm1::Recall1Click, &m_recall, false},
+        {"Append", "&Append...", &TForm1::Append1Click, &m_append, false, QKeySequence(Qt::CTRL | Qt::Key_Return)},
+        {"Insert", "&Insert...", &TForm1::Insert1Click, &m_insert, false, QKeySequence(Qt::CTRL | Qt::Key_I)},
+        {"Replace", "R&eplace...", &TForm1::Replace1Click, &m_replace, false, {}},
+        {"Delete", "&Delete...", &TForm1::Delete1Click, &m_delete, true, {}},
+        {"Sort", "&Sort...", &TForm1::Sort1Click, &m_sort, true, {}},
+        {"Recall", "&Recall", &TForm1::Recall1Click, &m_recall, false, QKeySequence(Qt::CTRL | Qt::Key_R)},
     };
     for (const RecordCommand &command : commands) {
         for (QMenu *menu : {edit, m_reviewPopupMenu}) {
             const bool inEdit = menu == edit;
             const QString name = QString::fromLatin1(command.name) + (inEdit ? QStringLiteral("1") : QStringLiteral("2"));
-            QAction *action = addAction(menu, name, QString::fromLatin1(command.caption));
+            QAction *action = addAction(menu, name, QString::fromLatin1(command.caption),
+                                        inEdit ? command.keys : QKeySequence());
             connect(action, &QAction::triggered, this, command.handler);
             (inEdit ? command.items->edit : command.items->review) = action;
             if (command.separatorAfter)
                 menu->addSeparator();
         }
     }
+
+    m_append.edit->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
 
     edit->addSeparator();
     connect(addAction(edit, QStringLiteral("FindinArchive1"), QStringLiteral("&Find in Archive..."),

@@ -101,6 +101,9 @@ private slots:
     void recallAcrossSystems();
     void recallWithUnknownSystemOrOrganism();
     void draggingARowRenumbers();
+    void altUpAndDownMoveTheHighlightedRecord();
+    void keysRunTheRecordCommands_data();
+    void keysRunTheRecordCommands();
     void sortSetsTheChangeFlag();
     void doubleClickOnAnEmptyGridDoesNothing();
     void commandsActOnlyOnAHighlightedRecord();
@@ -518,6 +521,81 @@ void TestResults::draggingARowRenumbers()
     QCOMPARE(recordNames(), QStringList({"1", "5", "2", "3", "4"}));
     QCOMPARE(m_form->reviewGrid()->model()->headerData(1, Qt::Vertical).toInt(), 2);
     QVERIFY(m_form->ResultsChanged());
+}
+
+void TestResults::altUpAndDownMoveTheHighlightedRecord()
+{
+    QByteArray file;
+    for (const char *name : {"1", "2", "3", "4"})
+        file += recordLine(fields("S6B", "00", "", "", "", name));
+    makeForm(file);
+    ReviewGridView *grid = m_form->reviewGrid();
+    grid->selectRow(1);
+    QTest::keyClick(grid, Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(recordNames(), QStringList({"1", "3", "2", "4"}));
+    QCOMPARE(m_form->selectedRecordRow(), 2); // the moved record stays highlighted
+    QVERIFY(m_form->ResultsChanged());
+    QTest::keyClick(grid, Qt::Key_Down, Qt::AltModifier);
+    QTest::keyClick(grid, Qt::Key_Down, Qt::AltModifier); // already last: stays
+    QCOMPARE(recordNames(), QStringList({"1", "3", "4", "2"}));
+    QCOMPARE(m_form->selectedRecordRow(), 3);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(grid, Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(recordNames(), QStringList({"2", "1", "3", "4"}));
+    QCOMPARE(m_form->selectedRecordRow(), 0);
+    // Without Alt the arrows only move the highlight.
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(recordNames(), QStringList({"2", "1", "3", "4"}));
+    QCOMPARE(m_form->selectedRecordRow(), 1);
+}
+
+void TestResults::keysRunTheRecordCommands_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("asked"); // the command's question; empty: Recall, which asks none
+
+    const QKeySequence append(Qt::CTRL | Qt::Key_Return);
+    QTest::newRow("Ctrl+Enter in the name field appends") << "NameEdit" << append << "Append new record at end of file?";
+    QTest::newRow("Ctrl+Enter (keypad) in the notes appends")
+        << "UserNotesMemo" << QKeySequence(Qt::CTRL | Qt::Key_Enter) << "Append new record at end of file?";
+    QTest::newRow("Ctrl+Enter in the test list appends") << "TestsGrid" << append << "Append new record at end of file?";
+    QTest::newRow("Ctrl+I in a pick list inserts")
+        << "SpecCombo" << QKeySequence(Qt::CTRL | Qt::Key_I) << "Insert new record before selected record?";
+    QTest::newRow("Ctrl+R among the records recalls") << "ReviewGrid" << QKeySequence(Qt::CTRL | Qt::Key_R) << "";
+}
+
+void TestResults::keysRunTheRecordCommands()
+{
+    QFETCH(QString, focus);
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, asked);
+    makeForm(recordLine(fields("S6B", "70", "", "1/2/2025", "A1", "One")));
+    m_form->show();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    m_form->reviewGrid()->selectRow(0);
+    QWidget *field = m_form->findChild<QWidget *>(focus);
+    if (auto *combo = qobject_cast<QComboBox *>(field))
+        field = combo->lineEdit();
+    QWidget *page = field;
+    while (!qobject_cast<QTabWidget *>(page->parentWidget()->parentWidget()))
+        page = page->parentWidget();
+    m_form->findChild<QTabWidget *>(QStringLiteral("TabbedNotebook1"))->setCurrentWidget(page);
+    field->setFocus();
+    QVERIFY(field->hasFocus());
+    m_dialogs->answers = {Answer::No};
+    QTest::keySequence(field, keys);
+    if (asked.isEmpty()) {
+        // Recall writes the record back: its code and its name.
+        QCOMPARE(m_form->findChild<QLineEdit *>(QStringLiteral("NameEdit"))->text(), QStringLiteral("One"));
+        QCOMPARE(m_form->testEntry().codeText(), QStringLiteral("70"));
+    } else {
+        QCOMPARE(m_dialogs->texts(Kind::Question), QStringList(asked));
+    }
+    // Nothing typed into the field with the keys.
+    if (auto *edit = qobject_cast<QLineEdit *>(field))
+        QCOMPARE(edit->text(), QString());
 }
 
 void TestResults::sortSetsTheChangeFlag()
