@@ -505,9 +505,17 @@ void TestResults::recallWithUnknownSystemOrOrganism()
         for (int column = 1; column <= 5; ++column)
             QCOMPARE(m_form->idTable().cell(column, 1), QString());
     }
-    // A following Append stores empty organism fields.
-    m_dialogs->answers = {Answer::Yes};
+    // A following Append asks first (the default keeps no record), then
+    // stores empty organism fields.
+    m_dialogs->clear();
     m_form->Append1Click();
+    QCOMPARE(m_dialogs->texts(Kind::QuestionDefaultNo),
+             QStringList(QStringLiteral("No organism of the table is the preferred identification. The record would "
+                                        "name no organism.\n\nKeep the record without an organism?")));
+    QCOMPARE(m_form->results().count(), 3);
+    m_dialogs->answers = {Answer::Yes, Answer::Yes};
+    m_form->Append1Click();
+    QCOMPARE(m_form->results().count(), 4);
     QCOMPARE(m_form->results().record(3).field(PreferredOrganismIdField), QString());
 }
 
