@@ -338,8 +338,16 @@ void TestToolReport::layoutOnThePage()
         }
         const QList<Word> codeWords = testWordsAt(page, u.x(12 + 30 * block));
         QCOMPARE(codeWords.size(), 8);
-        for (int line = 0; line < 4; ++line)
-            QVERIFY2(codeWords[line].text.startsWith(codes[3 * line + block]), qPrintable(codeWords[line].text));
+        // A code wider than its cell is cut there ("MALO" in 10 point), so
+        // that it ends before its name at 17H.
+        const QList<Word> names = testWordsAt(page, u.x(17 + 30 * block));
+        QCOMPARE(names.size(), 8);
+        for (int line = 0; line < 8; ++line) {
+            if (line < 4)
+                QVERIFY2(!codeWords[line].text.isEmpty() && codes[3 * line + block].startsWith(codeWords[line].text),
+                         qPrintable(codeWords[line].text));
+            QVERIFY2(codeWords[line].xMax < names[line].xMin, qPrintable(codeWords[line].text));
+        }
     }
 
     // The table: captions at 6H, rows 1.5V apart; row 0 (the organism names,
@@ -472,7 +480,12 @@ void TestToolReport::manyTestsUseTheSmallLayout()
             // 8 point: a line's height is less than its step.
             QVERIFY(signs[line].yMax - signs[line].yMin < 1.35 * u.v);
         }
-        QCOMPARE(testWordsAt(page, u.x(12 + 30 * block)).size(), 15);
+        const QList<Word> codeWords = testWordsAt(page, u.x(12 + 30 * block));
+        const QList<Word> names = testWordsAt(page, u.x(17 + 30 * block));
+        QCOMPARE(codeWords.size(), 15);
+        QCOMPARE(names.size(), 15);
+        for (int line = 0; line < 15; ++line)
+            QVERIFY2(codeWords[line].xMax < names[line].xMin, qPrintable(codeWords[line].text));
     }
     // The last line stays above the table's heading.
     VERIFY_NEAR(testWordsAt(page, u.x(10)).last().yMin, u.y(39 + 1.35 * 14), Ascent);
