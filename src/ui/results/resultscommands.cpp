@@ -78,7 +78,7 @@ UserDialogs::FileDialogOptions ResultsCommands::fileDialog(const QString &title,
     return options;
 }
 
-void ResultsCommands::LoadResults(const QString &fileName)
+void ResultsCommands::load(const QString &fileName)
 {
     ResultsDocument::Opened opened;
     {
@@ -225,9 +225,9 @@ void ResultsCommands::tellDone(archive::Action action, const std::optional<Resul
         m_hooks.done(action, record, previous);
 }
 
-bool ResultsCommands::ConfirmSaveChanges()
+bool ResultsCommands::askToSaveChanges()
 {
-    if (!m_document.ResultsChanged())
+    if (!m_document.hasUnsavedChanges())
         return true;
     UserDialogs::instance().beep();
     const UserDialogs::Answer answer = UserDialogs::instance().warningYesNoCancel(
@@ -243,7 +243,7 @@ bool ResultsCommands::ConfirmSaveChanges()
 
 void ResultsCommands::newFile()
 {
-    if (!ConfirmSaveChanges())
+    if (!askToSaveChanges())
         return;
     const QString chosen =
         UserDialogs::instance().saveFileName(m_window, fileDialog(QStringLiteral("New Results File"), m_lastSaveName));
@@ -258,26 +258,26 @@ void ResultsCommands::newFile()
         showFileError(error);
         return;
     }
-    LoadResults(chosen);
+    load(chosen);
 }
 
 void ResultsCommands::open()
 {
-    if (!ConfirmSaveChanges())
+    if (!askToSaveChanges())
         return;
     const QString chosen =
         UserDialogs::instance().openFileName(m_window, fileDialog(QStringLiteral("Open Results File"), m_lastOpenName));
     if (chosen.isEmpty())
         return;
     m_lastOpenName = chosen;
-    LoadResults(chosen);
+    load(chosen);
 }
 
 bool ResultsCommands::save()
 {
     // The record on show stays highlighted when others' records come in.
     const int row = highlightedRow();
-    const bool changedHere = m_document.ResultsChanged();
+    const bool changedHere = m_document.hasUnsavedChanges();
     const QByteArray highlighted = row >= 0 ? m_document.record(row).line() : QByteArray();
     int highlightedFromEnd = 0;
     for (int i = m_document.count() - 1; row >= 0 && i > row; --i)
