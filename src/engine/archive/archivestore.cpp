@@ -451,10 +451,7 @@ bool Store::searchOnce(const Query &query, const std::function<bool(const Entry 
             values << end;
         }
     };
-    if (!searchKey(query.accession).isEmpty()) {
-        conditions << QStringLiteral("accession_key = ?");
-        values << searchKey(query.accession);
-    }
+    addPrefix(QStringLiteral("accession_key"), query.accession);
     addPrefix(QStringLiteral("name_key"), query.name);
     addPrefix(QStringLiteral("organism_key"), query.organism);
     if (!searchKey(query.systemId).isEmpty()) {
