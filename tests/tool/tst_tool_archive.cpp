@@ -65,6 +65,8 @@ private slots:
     void refused_data();
     void refused();
     void postgresqlEntryAlteredWithPsql();
+    void cutTailIsNamedByWitnessAndCheckpoint_data();
+    void cutTailIsNamedByWitnessAndCheckpoint();
 
 private:
     QString tool(const QStringList &arguments) const;
@@ -127,7 +129,8 @@ void TestToolArchive::search()
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     const QStringList header = run.lines().value(0).split(QLatin1Char('\t'));
     QCOMPARE(header.mid(0, 8), (QStringList{"Entry", "Time", "User", "Workstation", "Action", "Date", "Spec Num", "Name"}));
-    QCOMPARE(header.size(), 23);
+    QCOMPARE(header.size(), 24);
+    QCOMPARE(header.last(), QStringLiteral("Problem"));
     QCOMPARE(column(run, QStringLiteral("Spec Num")), accessions);
     QCOMPARE(run.err, QStringLiteral("%1 entries found.\n").arg(accessions.size()));
     for (const QString &line : run.lines().mid(1))
@@ -220,7 +223,7 @@ void TestToolArchive::verifyNamesTheEntryChanged()
     const ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("verify"), QStringLiteral("--dir"), dir.path()});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.out.startsWith(QStringLiteral("Entry 3 does not match its hash")), qPrintable(run.out));
-    QVERIFY2(run.out.contains(QStringLiteral("2 entries before it verified")), qPrintable(run.out));
+    QVERIFY2(run.out.contains(QStringLiteral("2 entries from entry 1 on verified")), qPrintable(run.out));
 }
 
 void TestToolArchive::refused_data()
@@ -298,14 +301,73 @@ void TestToolArchive::postgresqlEntryAlteredWithPsql()
                    QStringLiteral("--name"), QString::fromUtf8("rené")});
     QCOMPARE(column(run, QStringLiteral("Spec Num")), QStringList{QStringLiteral("AC1")});
 
-    const std::optional<QString> changed =
-        server.psql(QStringLiteral("lab"), QStringLiteral("UPDATE corvale_archive_entry SET record_line = "
-                                                          "replace(record_line, '87.50%', '97.50%') WHERE seq = 2"),
-                    &error);
+    const QString change = QStringLiteral("UPDATE corvale_archive_entry SET record_line = "
+                                          "replace(record_line, '87.50%', '97.50%') WHERE seq = 2");
+    // Refused, to the owner too, but through the documented maintenance
+    // path; what is changed there shows.
+    QVERIFY(!server.psql(QStringLiteral("lab"), change, &error));
+    QVERIFY2(error.contains(QStringLiteral("only takes entries through corvale_archive_append")), qPrintable(error));
+    const std::optional<QString> changed = server.psql(
+        QStringLiteral("lab"), QStringLiteral("BEGIN; SET LOCAL corvale.maintenance = on; %1; COMMIT").arg(change), &error);
     QVERIFY2(changed, qPrintable(error));
     run = runTool({QStringLiteral("archive"), QStringLiteral("verify"), QStringLiteral("--dir"), dir.path()});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.out.startsWith(QStringLiteral("Entry 2 does not match its hash")), qPrintable(run.out));
+}
+
+void TestToolArchive::cutTailIsNamedByWitnessAndCheckpoint_data()
+{
+    QTest::addColumn<bool>("cut"); // else the chain is made again after an edit
+    QTest::newRow("last entries cut, head set back") << true;
+    QTest::newRow("chain recomputed after an edit") << false;
+}
+
+void TestToolArchive::cutTailIsNamedByWitnessAndCheckpoint()
+{
+    // The attacker keeps the chain whole; this workstation's verify names
+    // it from what it saw, another workstation from a checkpoint.
+    QFETCH(bool, cut);
+    QTemporaryDir dir;
+    QTemporaryDir otherState;
+    const QString results = dir.filePath(QStringLiteral("r.cvr"));
+    QVERIFY(writeFile(results, kResults));
+    QCOMPARE(runTool({QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--dir"), dir.path(), results}).exitCode, 0);
+    const QString checkpoint = dir.filePath(QStringLiteral("checkpoint.txt"));
+    ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("checkpoint"), QStringLiteral("--dir"), dir.path(),
+                           QStringLiteral("-o"), checkpoint});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QString kept = QString::fromUtf8(fixtures::readBytes(checkpoint));
+    QVERIFY2(kept.startsWith(QStringLiteral("Corvale archive checkpoint")) && kept.contains(QStringLiteral("Entry: 4")),
+             qPrintable(kept));
+
+    const QString path = dir.filePath(QString::fromLatin1(SqliteFileName));
+    if (cut) {
+        QCOMPARE(archivefixture::tamper(path, QStringLiteral("DELETE FROM corvale_archive_entry WHERE seq > 2")), QString());
+        QCOMPARE(archivefixture::tamper(path, QStringLiteral("UPDATE corvale_archive_head SET last_seq = 2, last_hash = "
+                                                             "(SELECT entry_hash FROM corvale_archive_entry WHERE seq = 2)")),
+                 QString());
+    } else {
+        QCOMPARE(archivefixture::rewriteChain(path, 1, QStringLiteral("user_name"), QStringLiteral("tech9")), QString());
+    }
+    run = runTool({QStringLiteral("archive"), QStringLiteral("verify"), QStringLiteral("--dir"), dir.path()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains(QStringLiteral("rewritten or cut since this workstation saw entry 4")), qPrintable(run.out));
+
+    // Another workstation, which never saw it: the walk alone passes, the
+    // checkpoint does not.
+    QProcessEnvironment elsewhere = QProcessEnvironment::systemEnvironment();
+    elsewhere.insert(QStringLiteral("XDG_STATE_HOME"), otherState.path());
+    run = runProgram(QStringLiteral(CORVALE_TOOL), {QStringLiteral("archive"), QStringLiteral("verify"),
+                                                    QStringLiteral("--dir"), dir.path()}, elsewhere);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    QProcessEnvironment again = QProcessEnvironment::systemEnvironment();
+    QTemporaryDir thirdState;
+    again.insert(QStringLiteral("XDG_STATE_HOME"), thirdState.path());
+    run = runProgram(QStringLiteral(CORVALE_TOOL), {QStringLiteral("archive"), QStringLiteral("verify"),
+                                                    QStringLiteral("--dir"), dir.path(), QStringLiteral("--checkpoint"),
+                                                    checkpoint}, again);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains(QStringLiteral("entry 4")), qPrintable(run.out));
 }
 
 QTEST_GUILESS_MAIN(TestToolArchive)
