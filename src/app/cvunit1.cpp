@@ -9,6 +9,7 @@
 #include "engine/results/identificationrecord.h"
 #include "engine/results/sortkeys.h"
 #include "ui/archive/archivecontroller.h"
+#include "ui/lis/liscontroller.h"
 #include "ui/details/detailspage.h"
 #include "ui/elastic/elastfrm.h"
 #include "ui/elastic/elasticform1.h"
@@ -78,6 +79,8 @@ TForm1::~TForm1()
 {
     if (m_archive)
         m_archive->deliverBeforeClosing();
+    if (m_lis)
+        m_lis->finish(ArchiveController::ClosingDeliveryMilliseconds);
     // The pick lists go back to their files when the window goes.
     if (m_details)
         m_details->saveWordLists(m_workDir);
@@ -672,6 +675,10 @@ void TForm1::startArchive()
     window.printer = [this] { return printer(); };
     m_archive = new ArchiveController(std::move(window), this);
     m_archive->start();
+    m_lis = new LisController(this, m_workDir);
+    connect(m_lis, &LisController::notice, this,
+            [this](const QString &text) { m_resultsFileNotice->showNotice(QStringLiteral("LIS"), text); });
+    connect(m_archive, &ArchiveController::entryMade, m_lis, &LisController::entryMade);
 }
 
 void TForm1::FindinArchive1Click()

@@ -20,6 +20,7 @@ class QTabWidget;
 class QToolButton;
 class ArchiveController;
 class DetailsPage;
+class LisController;
 class IdentificationPage;
 class PanelNotice;
 class QPrinter;
@@ -112,6 +113,8 @@ public:
     // The status bar's results-file panel: the file name, or for a while a
     // notice about the archive.
     QLabel *resultsFilePanel() const { return m_saveTitlePanel; }
+    // Live sending to the laboratory information system ([LIS]).
+    LisController *lisController() const { return m_lis; }
 
 public slots:
     void New1Click();
@@ -216,6 +219,7 @@ private:
 
     // The subsystems' controllers.
     ArchiveController *m_archive = nullptr;
+    LisController *m_lis = nullptr;
 
     // Menus.
     QAction *m_new1 = nullptr;

@@ -127,7 +127,9 @@ void ArchiveController::commandDone(archive::Action action, const std::optional<
         request.savedFileSha256 = results.diskIdentity().sha256;
         request.savedRecords = results.count();
     }
-    m_writer->record(archive::buildEntry(request));
+    const archive::Entry entry = archive::buildEntry(request);
+    m_writer->record(entry);
+    emit entryMade(entry);
     showNews();
 }
 

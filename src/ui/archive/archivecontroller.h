@@ -114,6 +114,11 @@ public:
     // Made by the first Find.
     FindArchiveForm *findForm() const;
 
+signals:
+    // An entry has been made for a command or a save; other subsystems
+    // (live sending) take the record's version from it.
+    void entryMade(const archive::Entry &entry);
+
 private:
     // Where a message about an entry goes: over Find when it is open.
     QWidget *messageParent() const;

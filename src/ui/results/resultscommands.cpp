@@ -378,6 +378,7 @@ void ResultsCommands::exportRecords()
     options.title = QStringLiteral("Export");
     switch (choice.format) {
     case resultsexport::Format::Csv:
+    case resultsexport::Format::CsvSpreadsheet:
         options.filter = QStringLiteral("CSV Files (*.csv)");
         break;
     case resultsexport::Format::Hl7:
@@ -403,6 +404,8 @@ void ResultsCommands::exportRecords()
     exportOptions.today = QDate::currentDate();
     exportOptions.localeDateSeparator = dateformat::localeDateSeparator();
     exportOptions.created = QDateTime::currentDateTime();
+    organismcodes::CodeBook codes(m_workDir);
+    exportOptions.codes = &codes;
     FileError failure;
     resultsexport::Outcome outcome;
     {
@@ -423,6 +426,13 @@ void ResultsCommands::exportRecords()
     if (outcome.unreadableDates > 0)
         text += QStringLiteral("\n\nExported with a date that cannot be read, marked as such: %1.")
                     .arg(outcome.unreadableDates);
+    if (outcome.futureDates > 0)
+        text += QStringLiteral("\n\nDated after today, exported with the date as written and marked: %1.")
+                    .arg(outcome.futureDates);
+    if (outcome.replacedCharacters > 0)
+        text += QStringLiteral("\n\nCharacters FHIR cannot hold (control characters, blanks other than the space), "
+                               "exported as spaces: %1.")
+                    .arg(outcome.replacedCharacters);
     UserDialogs::instance().information(m_window, QString::fromLatin1(ProgramTitle), text);
 }
 
