@@ -25,6 +25,9 @@
 
 namespace {
 
+bool checkAgainstWitness(archive::Store &store, bool intact, ToolContext &context, const QString &prefix,
+                         bool problemToErr = false);
+
 const QString kPrefix = QStringLiteral("corvale-tool archive");
 
 QString prefixOf(const QString &sub)
@@ -207,6 +210,10 @@ int runSearch(const QStringList &arguments, ToolContext &context)
                            .arg(unverified);
         return ExitProblems;
     }
+    // What was read is witnessed, and an archive cut or rewritten since
+    // this workstation saw it named.
+    if (!checkAgainstWitness(*store, true, context, prefix, true))
+        return ExitProblems;
     return ExitOk;
 }
 
@@ -271,6 +278,8 @@ int runArchiveImport(const QStringList &arguments, ToolContext &context)
             exit = ExitProblems;
         }
     }
+    if (store && !checkAgainstWitness(*store, true, context, prefix, true))
+        exit = ExitProblems;
     return exit;
 }
 
@@ -366,12 +375,14 @@ int runArchiveExport(const QStringList &arguments, ToolContext &context)
                 << exportNotes(outcome);
     for (const QString &problem : leftOut)
         context.err << prefix << "left out: " << problem << "\n";
-    return leftOut.isEmpty() ? ExitOk : ExitProblems;
+    const bool asSeen = checkAgainstWitness(*store, true, context, prefix, true);
+    return leftOut.isEmpty() && asSeen ? ExitOk : ExitProblems;
 }
 
 // The archive against what this workstation saw of it; what it saw now is
 // kept when nothing is wrong. False when something is (printed).
-bool checkAgainstWitness(archive::Store &store, bool intact, ToolContext &context, const QString &prefix)
+bool checkAgainstWitness(archive::Store &store, bool intact, ToolContext &context, const QString &prefix,
+                         bool problemToErr)
 {
     archive::Witness witness(archive::Witness::defaultPath());
     QString error;
@@ -381,7 +392,10 @@ bool checkAgainstWitness(archive::Store &store, bool intact, ToolContext &contex
         return false;
     }
     if (!check->problem.isEmpty()) {
-        context.out << check->problem << "\n";
+        if (problemToErr)
+            context.err << prefix << check->problem << "\n";
+        else
+            context.out << check->problem << "\n";
         return false;
     }
     if (intact && !archive::recordSighting(witness, store.settings(), check->head.archiveId, check->head.sequence,

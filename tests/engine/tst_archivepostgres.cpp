@@ -6,6 +6,7 @@
 #include "archivefixture.h"
 #include "privatepostgres.h"
 
+#include "engine/archive/archiveimport.h"
 #include "engine/archive/archivequeue.h"
 #include "engine/archive/archivestore.h"
 #include "engine/archive/archivewriter.h"
@@ -348,6 +349,23 @@ void TestArchivePostgres::refusedEntryIsSetAside()
     QCOMPARE(int(listed->size()), 1);
     QCOMPARE(listed->front().entry->id, poison.id);
     QVERIFY2(listed->front().setAside.contains(QStringLiteral("no_poison")), qPrintable(listed->front().setAside));
+
+    // An import adds every record it can and names the one refused.
+    std::vector<ResultsRecord> records;
+    for (const QString &accession : {QStringLiteral("I-1"), QStringLiteral("Poison"), QStringLiteral("I-3")}) {
+        QStringList fields(ResultsFieldCount, QString());
+        fields[SysIdField] = QStringLiteral("Q7R");
+        fields[SpecNumField] = accession;
+        records.push_back(ResultsRecord::fromFields(fields));
+    }
+    const std::optional<ImportOutcome> imported = importRecords(store, records, QStringLiteral("/lab/old.cvr"), &error);
+    QVERIFY2(imported, qPrintable(error));
+    QCOMPARE(imported->added, 2);
+    QCOMPARE(int(imported->refused.size()), 1);
+    QCOMPARE(imported->refused.front().record, 2);
+    QVERIFY2(imported->refused.front().reason.contains(QStringLiteral("no_poison")),
+             qPrintable(imported->refused.front().reason));
+    QVERIFY(store.verify(&error).intact);
 }
 
 QTEST_GUILESS_MAIN(TestArchivePostgres)

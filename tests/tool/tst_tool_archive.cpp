@@ -7,7 +7,9 @@
 #include "privatepostgres.h"
 #include "toolrunner.h"
 
+#include "engine/archive/archivequeue.h"
 #include "engine/archive/archivestore.h"
+#include "engine/archive/archivewriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,6 +70,7 @@ private slots:
     void postgresqlEntryAlteredWithPsql();
     void cutTailIsNamedByWitnessAndCheckpoint_data();
     void cutTailIsNamedByWitnessAndCheckpoint();
+    void queueListsWhatWaitsAndWhatWasSetAside();
 
 private:
     QString tool(const QStringList &arguments) const;
@@ -440,6 +443,51 @@ void TestToolArchive::cutTailIsNamedByWitnessAndCheckpoint()
                                                     checkpoint}, again);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.out.contains(QStringLiteral("entry 4")), qPrintable(run.out));
+}
+
+void TestToolArchive::queueListsWhatWaitsAndWhatWasSetAside()
+{
+    // The archive refuses one entry (a rule someone added to the SQLite
+    // file): the program sets it aside, and the tool lists it with the
+    // reason beside one that still waits for an archive out of reach.
+    QTemporaryDir dir;
+    const QString archivePath = dir.filePath(QString::fromLatin1(SqliteFileName));
+    QString error;
+    {
+        Settings settings;
+        settings.sqlitePath = archivePath;
+        Store made(settings);
+        QVERIFY2(made.open(&error), qPrintable(error));
+    }
+    QCOMPARE(archivefixture::tamper(archivePath, QStringLiteral("CREATE TRIGGER poison BEFORE INSERT ON "
+                                                                "corvale_archive_entry WHEN NEW.accession_key = 'poison' "
+                                                                "BEGIN SELECT RAISE(ABORT, 'poison refused'); END")),
+             QString());
+    SettingsRead settings;
+    settings.settings.sqlitePath = archivePath;
+    SettingsRead away;
+    away.settings.sqlitePath = dir.filePath(QStringLiteral("gone/corvale-archive.sqlite"));
+    {
+        Writer writer(settings, LocalQueue::defaultPath(), 50);
+        Writer elsewhere(away, LocalQueue::defaultPath(), 50);
+        QVERIFY(writer.record(archivefixture::entry(QStringLiteral("POISON"))));
+        QVERIFY(writer.record(archivefixture::entry(QStringLiteral("Q-2"))));
+        QVERIFY(elsewhere.record(archivefixture::entry(QStringLiteral("Q-3"))));
+        QVERIFY2(writer.waitForDelivery(20000), qPrintable(writer.problem()));
+        QVERIFY(!elsewhere.waitForDelivery(2000));
+    }
+    const ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("queue")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.lines().value(0), QStringLiteral("Slot\tState\tArchive\tEntry\tReason"));
+    QCOMPARE(run.lines().size(), 3);
+    QVERIFY2(run.lines().at(1).contains(QStringLiteral("set aside")) && run.lines().at(1).contains(QStringLiteral("POISON"))
+                 && run.lines().at(1).contains(QStringLiteral("poison refused")),
+             qPrintable(run.out));
+    QVERIFY2(run.lines().at(2).contains(QStringLiteral("waiting")) && run.lines().at(2).contains(QStringLiteral("Q-3"))
+                 && run.lines().at(2).contains(QStringLiteral("gone/corvale-archive.sqlite")),
+             qPrintable(run.out));
+    QVERIFY2(run.err.contains(QStringLiteral("2 entries wait on this workstation, 1 of them set aside")), qPrintable(run.err));
+    QCOMPARE(*Store(settings.settings).count(&error), qint64(1));
 }
 
 QTEST_GUILESS_MAIN(TestToolArchive)

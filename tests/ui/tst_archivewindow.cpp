@@ -160,6 +160,7 @@ private slots:
     void closingWithALockedArchiveKeepsItsPromise_data();
     void closingWithALockedArchiveKeepsItsPromise();
     void findWithALockedArchiveLeavesTheWindowAnswering();
+    void closingAsksWhileEntriesAreInMemoryOnly();
 
 private:
     void makeForm();
@@ -772,6 +773,7 @@ void TestArchiveWindow::closingWithALockedArchiveKeepsItsPromise()
     delete m_form;
     m_form = nullptr;
     const qint64 took = closing.elapsed();
+    qInfo("closing with the archive held took %lld ms", took);
     QVERIFY2(took < 6000, qPrintable(QStringLiteral("closing took %1 ms").arg(took)));
     lock.unlock();
     makeForm();
@@ -812,6 +814,36 @@ void TestArchiveWindow::findWithALockedArchiveLeavesTheWindowAnswering()
              qPrintable(find->messageLabel()->text()));
     search(find);
     QCOMPARE(find->entriesModel()->count(), 1);
+}
+
+void TestArchiveWindow::closingAsksWhileEntriesAreInMemoryOnly()
+{
+    // The queue cannot be kept on this workstation (its folder is a file)
+    // and the archive is held: the entries are in memory only, and closing
+    // asks; the default keeps the program open.
+    QVERIFY(QDir().mkpath(QDir(m_state->path()).filePath(QStringLiteral("corvale"))));
+    QVERIFY(fixtures::writeText(QDir(m_state->path()).filePath(QStringLiteral("corvale/archive")), "not a folder"));
+    makeForm();
+    ArchiveLock lock(archivePath());
+    QVERIFY(lock.locked());
+    appendPatient(QStringLiteral("AC1"), QStringLiteral("First"));
+    QVERIFY(m_form->Save1Click());
+    QVERIFY(m_form->archiveController()->writer()->heldInMemory() > 0);
+    m_dialogs->clear();
+    m_form->show();
+    QVERIFY(!m_form->close()); // Cancel, as Escape
+    m_dialogs->answers = {Answer::Yes};
+    QVERIFY(!m_form->close());
+    const QStringList asked = m_dialogs->texts(Kind::Question);
+    QCOMPARE(asked.size(), 2);
+    QVERIFY2(asked[0].contains(QStringLiteral("lost if the program closes now")), qPrintable(asked[0]));
+    // Once the archive takes them, closing asks nothing.
+    lock.unlock();
+    QVERIFY(m_form->archiveController()->writer()->waitForDelivery(20000));
+    QCOMPARE(m_form->archiveController()->writer()->heldInMemory(), 0);
+    QVERIFY(m_form->close());
+    QCOMPARE(m_dialogs->texts(Kind::Question).size(), 2);
+    QCOMPARE(actionNames(entries()), QStringList({"append", "save"}));
 }
 
 QTEST_MAIN(TestArchiveWindow)

@@ -150,10 +150,10 @@ QString sqlText(const QSqlError &error)
 Store::Failure kindOf(const QSqlError &error, bool postgresql)
 {
     using Failure = Store::Failure;
-    if (error.type() == QSqlError::ConnectionError)
-        return Failure::Unreachable;
     const QString code = error.nativeErrorCode();
     if (postgresql) {
+        if (error.type() == QSqlError::ConnectionError)
+            return Failure::Unreachable;
         // No SQLSTATE: the connection itself failed.
         if (code.isEmpty() || code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P")))
             return Failure::Unreachable;
@@ -167,10 +167,12 @@ Store::Failure kindOf(const QSqlError &error, bool postgresql)
             return Failure::Content;
         return Failure::Other;
     }
+    // Qt's SQLite driver calls every failed step a connection error: the
+    // code tells what it was.
     bool ok = false;
     const int primary = code.toInt(&ok) & 0xFF;
     if (!ok)
-        return Failure::Other;
+        return error.type() == QSqlError::ConnectionError ? Failure::Unreachable : Failure::Other;
     switch (primary) {
     case 5:  // SQLITE_BUSY
     case 6:  // SQLITE_LOCKED
@@ -182,7 +184,7 @@ Store::Failure kindOf(const QSqlError &error, bool postgresql)
     case 14: // SQLITE_CANTOPEN
         return Failure::Unreachable;
     default:
-        return Failure::Other;
+        return error.type() == QSqlError::ConnectionError ? Failure::Unreachable : Failure::Other;
     }
 }
 
