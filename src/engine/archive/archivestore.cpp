@@ -679,7 +679,7 @@ bool Store::setUpPostgresql(QString *error)
                       .arg(s, kHeadTable);
     for (const QString &table : {kEntryTable, kHeadTable}) {
         statements << QStringLiteral("DROP TRIGGER IF EXISTS %2_guard ON %1%2").arg(s, table)
-                   << QStringLiteral("CREATE TRIGGER %2_guard BEFORE INSERT OR UPDATE OR DELETE ON %1%2 FOR EACH ROW "
+                   << QStringLiteral("CREATE TRIGGER %2_guard BEFORE INSERT OR UPDATE OR DELETE ON %1%2 FOR EACH STATEMENT "
                                      "EXECUTE FUNCTION %1%3()")
                           .arg(s, table, kGuardFunction)
                    << QStringLiteral("DROP TRIGGER IF EXISTS %2_truncate_guard ON %1%2").arg(s, table)
