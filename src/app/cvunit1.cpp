@@ -15,7 +15,6 @@
 #include "ui/elastic/elastfrm.h"
 #include "ui/elastic/elasticform1.h"
 #include "ui/identification/identificationpage.h"
-#include "ui/report/reportprinter.h"
 #include "ui/results/cvsort.h"
 #include "ui/results/resultscommands.h"
 #include "ui/results/resultspage.h"
@@ -618,7 +617,7 @@ void TForm1::Export1Click()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    if (ConfirmSaveChanges())
+    if (ConfirmSaveChanges() && (!m_archive || m_archive->mayClose()))
         event->accept();
     else
         event->ignore();
@@ -789,18 +788,7 @@ void TForm1::Print1Click()
 {
     if (refuseCutAccNum())
         return;
-    QPrinter *chosen = printer();
-    const QString pdfPath = report::suggestedPdfPath(m_workDir, m_details->accNum(), m_details->date());
-    if (!UserDialogs::instance().choosePrinter(this, chosen, pdfPath))
-        return;
-    QString error;
-    bool printed = false;
-    {
-        BusyCursor busy;
-        printed = report::printReport(*chosen, reportInput(), &error);
-    }
-    if (!printed)
-        showError(error);
+    m_archive->printShown();
 }
 
 void TForm1::PrintSetup1Click()

@@ -198,6 +198,8 @@ private slots:
     void copies_data();
     void copies();
     void fontOpsFollowTheTexts();
+    void reportNumberMovesNothing_data();
+    void reportNumberMovesNothing();
 };
 
 void TestReportLayout::pageHead_data()
@@ -708,6 +710,43 @@ void TestReportLayout::fontOpsFollowTheTexts()
         }
     }
     QVERIFY(fontOps > 0);
+}
+
+void TestReportLayout::reportNumberMovesNothing_data()
+{
+    QTest::addColumn<QSize>("area");
+    QTest::newRow("portrait") << Portrait;
+    QTest::newRow("landscape") << Landscape;
+    QTest::newRow("A5 landscape") << QSize(4800, 3300);
+}
+
+void TestReportLayout::reportNumberMovesNothing()
+{
+    // An issued report carries its number below the border, right, inside
+    // the printable area; every other operation stays as it was.
+    QFETCH(QSize, area);
+    Input input = sampleInput();
+    const std::vector<Op> plain = layout(input, area);
+    input.reportNumber = QStringLiteral("0f6c1d2e-5b7a-4c1e-9a8b-3d2f1e0c9b8a");
+    const std::vector<Op> numbered = layout(input, area, 2);
+    const std::vector<Op> once = layout(input, area);
+    QCOMPARE(once.size(), plain.size() + 2);
+    for (size_t i = 0; i < plain.size(); ++i)
+        COMPARE_OP(once[i], plain[i]);
+    const Op &number = once.back();
+    QCOMPARE(number.kind, Op::Text);
+    QCOMPARE(number.text, QStringLiteral("Report number ") + input.reportNumber);
+    const int h = area.width() / 100;
+    const int v = area.height() / 100;
+    const report::TextSize size = fakeMeasure(number.font, number.text);
+    QVERIFY2(number.y1 > 98 * v, "the number is not below the border");
+    QVERIFY2(number.y1 + size.height <= area.height(), "the number leaves the printable area");
+    QCOMPARE(number.x1 + size.width, 98 * h);
+    // Each copy carries it.
+    int copies = 0;
+    for (const Op &op : numbered)
+        copies += op.kind == Op::Text && op.text == number.text ? 1 : 0;
+    QCOMPARE(copies, 2);
 }
 
 QTEST_GUILESS_MAIN(TestReportLayout)

@@ -7,7 +7,9 @@
 #include "privatepostgres.h"
 #include "toolrunner.h"
 
+#include "engine/archive/archivequeue.h"
 #include "engine/archive/archivestore.h"
+#include "engine/archive/archivewriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +79,9 @@ private slots:
     void refused_data();
     void refused();
     void postgresqlEntryAlteredWithPsql();
+    void cutTailIsNamedByWitnessAndCheckpoint_data();
+    void cutTailIsNamedByWitnessAndCheckpoint();
+    void queueListsWhatWaitsAndWhatWasSetAside();
 
 private:
     QString tool(const QStringList &arguments) const;
@@ -145,7 +150,8 @@ void TestToolArchive::search()
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     const QStringList header = run.lines().value(0).split(QLatin1Char('\t'));
     QCOMPARE(header.mid(0, 8), (QStringList{"Entry", "Time", "User", "Workstation", "Action", "Date", "Spec Num", "Name"}));
-    QCOMPARE(header.size(), 23);
+    QCOMPARE(header.size(), 24);
+    QCOMPARE(header.last(), QStringLiteral("Problem"));
     QCOMPARE(column(run, QStringLiteral("Spec Num")), accessions);
     QCOMPARE(run.err, accessions.size() == 1 ? QStringLiteral("1 entry found.\n")
                                              : QStringLiteral("%1 entries found.\n").arg(accessions.size()));
@@ -312,7 +318,7 @@ void TestToolArchive::verifyNamesTheEntryChanged()
     const ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("verify"), QStringLiteral("--dir"), dir.path()});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.out.startsWith(QStringLiteral("Entry 3 does not match its hash")), qPrintable(run.out));
-    QVERIFY2(run.out.contains(QStringLiteral("2 entries before it verified")), qPrintable(run.out));
+    QVERIFY2(run.out.contains(QStringLiteral("2 entries from entry 1 on verified")), qPrintable(run.out));
 }
 
 void TestToolArchive::refused_data()
@@ -397,14 +403,118 @@ void TestToolArchive::postgresqlEntryAlteredWithPsql()
                    QStringLiteral("--name"), QString::fromUtf8("rené")});
     QCOMPARE(column(run, QStringLiteral("Spec Num")), QStringList{QStringLiteral("AC1")});
 
-    const std::optional<QString> changed =
-        server.psql(QStringLiteral("lab"), QStringLiteral("UPDATE corvale_archive_entry SET record_line = "
-                                                          "replace(record_line, '87.50%', '97.50%') WHERE seq = 2"),
-                    &error);
+    const QString change = QStringLiteral("UPDATE corvale_archive_entry SET record_line = "
+                                          "replace(record_line, '87.50%', '97.50%') WHERE seq = 2");
+    // Refused, to the owner too, but through the documented maintenance
+    // path; what is changed there shows.
+    QVERIFY(!server.psql(QStringLiteral("lab"), change, &error));
+    QVERIFY2(error.contains(QStringLiteral("only takes entries through corvale_archive_append")), qPrintable(error));
+    const std::optional<QString> changed = server.psql(
+        QStringLiteral("lab"), QStringLiteral("BEGIN; SET LOCAL corvale.maintenance = on; %1; COMMIT").arg(change), &error);
     QVERIFY2(changed, qPrintable(error));
     run = runTool({QStringLiteral("archive"), QStringLiteral("verify"), QStringLiteral("--dir"), dir.path()});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.out.startsWith(QStringLiteral("Entry 2 does not match its hash")), qPrintable(run.out));
+}
+
+void TestToolArchive::cutTailIsNamedByWitnessAndCheckpoint_data()
+{
+    QTest::addColumn<bool>("cut"); // else the chain is made again after an edit
+    QTest::newRow("last entries cut, head set back") << true;
+    QTest::newRow("chain recomputed after an edit") << false;
+}
+
+void TestToolArchive::cutTailIsNamedByWitnessAndCheckpoint()
+{
+    // The attacker keeps the chain whole; this workstation's verify names
+    // it from what it saw, another workstation from a checkpoint.
+    QFETCH(bool, cut);
+    QTemporaryDir dir;
+    QTemporaryDir otherState;
+    const QString results = dir.filePath(QStringLiteral("r.cvr"));
+    QVERIFY(writeFile(results, kResults));
+    QCOMPARE(runTool({QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--dir"), dir.path(), results}).exitCode, 0);
+    const QString checkpoint = dir.filePath(QStringLiteral("checkpoint.txt"));
+    ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("checkpoint"), QStringLiteral("--dir"), dir.path(),
+                           QStringLiteral("-o"), checkpoint});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QString kept = QString::fromUtf8(fixtures::readBytes(checkpoint));
+    QVERIFY2(kept.startsWith(QStringLiteral("Corvale archive checkpoint")) && kept.contains(QStringLiteral("Entry: 4")),
+             qPrintable(kept));
+
+    const QString path = dir.filePath(QString::fromLatin1(SqliteFileName));
+    if (cut) {
+        QCOMPARE(archivefixture::tamper(path, QStringLiteral("DELETE FROM corvale_archive_entry WHERE seq > 2")), QString());
+        QCOMPARE(archivefixture::tamper(path, QStringLiteral("UPDATE corvale_archive_head SET last_seq = 2, last_hash = "
+                                                             "(SELECT entry_hash FROM corvale_archive_entry WHERE seq = 2)")),
+                 QString());
+    } else {
+        QCOMPARE(archivefixture::rewriteChain(path, 1, QStringLiteral("user_name"), QStringLiteral("tech9")), QString());
+    }
+    run = runTool({QStringLiteral("archive"), QStringLiteral("verify"), QStringLiteral("--dir"), dir.path()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains(QStringLiteral("rewritten or cut since this workstation saw entry 4")), qPrintable(run.out));
+
+    // Another workstation, which never saw it: the walk alone passes, the
+    // checkpoint does not.
+    QProcessEnvironment elsewhere = QProcessEnvironment::systemEnvironment();
+    elsewhere.insert(QStringLiteral("XDG_STATE_HOME"), otherState.path());
+    run = runProgram(QStringLiteral(CORVALE_TOOL), {QStringLiteral("archive"), QStringLiteral("verify"),
+                                                    QStringLiteral("--dir"), dir.path()}, elsewhere);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    QProcessEnvironment again = QProcessEnvironment::systemEnvironment();
+    QTemporaryDir thirdState;
+    again.insert(QStringLiteral("XDG_STATE_HOME"), thirdState.path());
+    run = runProgram(QStringLiteral(CORVALE_TOOL), {QStringLiteral("archive"), QStringLiteral("verify"),
+                                                    QStringLiteral("--dir"), dir.path(), QStringLiteral("--checkpoint"),
+                                                    checkpoint}, again);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains(QStringLiteral("entry 4")), qPrintable(run.out));
+}
+
+void TestToolArchive::queueListsWhatWaitsAndWhatWasSetAside()
+{
+    // The archive refuses one entry (a rule someone added to the SQLite
+    // file): the program sets it aside, and the tool lists it with the
+    // reason beside one that still waits for an archive out of reach.
+    QTemporaryDir dir;
+    const QString archivePath = dir.filePath(QString::fromLatin1(SqliteFileName));
+    QString error;
+    {
+        Settings settings;
+        settings.sqlitePath = archivePath;
+        Store made(settings);
+        QVERIFY2(made.open(&error), qPrintable(error));
+    }
+    QCOMPARE(archivefixture::tamper(archivePath, QStringLiteral("CREATE TRIGGER poison BEFORE INSERT ON "
+                                                                "corvale_archive_entry WHEN NEW.accession_key = 'poison' "
+                                                                "BEGIN SELECT RAISE(ABORT, 'poison refused'); END")),
+             QString());
+    SettingsRead settings;
+    settings.settings.sqlitePath = archivePath;
+    SettingsRead away;
+    away.settings.sqlitePath = dir.filePath(QStringLiteral("gone/corvale-archive.sqlite"));
+    {
+        Writer writer(settings, LocalQueue::defaultPath(), 50);
+        Writer elsewhere(away, LocalQueue::defaultPath(), 50);
+        QVERIFY(writer.record(archivefixture::entry(QStringLiteral("POISON"))));
+        QVERIFY(writer.record(archivefixture::entry(QStringLiteral("Q-2"))));
+        QVERIFY(elsewhere.record(archivefixture::entry(QStringLiteral("Q-3"))));
+        QVERIFY2(writer.waitForDelivery(20000), qPrintable(writer.problem()));
+        QVERIFY(!elsewhere.waitForDelivery(2000));
+    }
+    const ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("queue")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.lines().value(0), QStringLiteral("Slot\tState\tArchive\tEntry\tReason"));
+    QCOMPARE(run.lines().size(), 3);
+    QVERIFY2(run.lines().at(1).contains(QStringLiteral("set aside")) && run.lines().at(1).contains(QStringLiteral("POISON"))
+                 && run.lines().at(1).contains(QStringLiteral("poison refused")),
+             qPrintable(run.out));
+    QVERIFY2(run.lines().at(2).contains(QStringLiteral("waiting")) && run.lines().at(2).contains(QStringLiteral("Q-3"))
+                 && run.lines().at(2).contains(QStringLiteral("gone/corvale-archive.sqlite")),
+             qPrintable(run.out));
+    QVERIFY2(run.err.contains(QStringLiteral("2 entries wait on this workstation, 1 of them set aside")), qPrintable(run.err));
+    QCOMPARE(*Store(settings.settings).count(&error), qint64(1));
 }
 
 QTEST_GUILESS_MAIN(TestToolArchive)

@@ -1,8 +1,10 @@
 #include "engine/archive/archivesettings.h"
 
 #include "engine/config/systemconfig.h"
+#include "engine/shared/loginname.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace archive {
 
@@ -27,10 +29,32 @@ QString Settings::describe() const
     return text;
 }
 
+QString Settings::location() const
+{
+    if (driver == Driver::Sqlite) {
+        const QFileInfo file(sqlitePath);
+        // The folder by its canonical path when it exists: a link to it names the same archive.
+        const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+        return QStringLiteral("sqlite:")
+               + (folder.isEmpty() ? QDir::cleanPath(file.absoluteFilePath()) : QDir(folder).filePath(file.fileName()));
+    }
+    auto orDefault = [](const QString &value, const char *variable, const QString &fallback) {
+        if (!value.isEmpty())
+            return value;
+        const QString set = qEnvironmentVariable(variable);
+        return set.isEmpty() ? fallback : set;
+    };
+    return QStringLiteral("postgresql://%1:%2/%3")
+        .arg(orDefault(host, "PGHOST", QStringLiteral("(local)")),
+             port > 0 ? QString::number(port) : orDefault(QString(), "PGPORT", QStringLiteral("5432")),
+             orDefault(database, "PGDATABASE", orDefault(user, "PGUSER", loginName())));
+}
+
 SettingsRead readSettings(const ProfileFile &profile, const QString &workingFolder)
 {
     SettingsRead read;
     Settings &settings = read.settings;
+    settings.workingFolder = workingFolder;
     settings.sqlitePath = QDir(workingFolder).absoluteFilePath(QString::fromLatin1(SqliteFileName));
     const QString where = QStringLiteral("%1: [Archive]: ")
                               .arg(profile.fileName().isEmpty() ? QString::fromLatin1(ConfigFileName)

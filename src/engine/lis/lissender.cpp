@@ -218,8 +218,9 @@ void Sender::run()
                 m_problem.clear();
             if (!reached && waiting > 0 && !m_toldWaiting) {
                 m_toldWaiting = true;
-                // What matters first, as the status bar's panel may cut the end.
-                m_notice = QStringLiteral("The LIS cannot be reached: %1 messages wait on this workstation and go "
+                // What matters first, a sentence of its own: a narrow panel
+                // shows the sentences that fit whole.
+                m_notice = QStringLiteral("The LIS cannot be reached. %1 messages wait on this workstation and go "
                                           "when it is back; the work goes on (%2).")
                                .arg(waiting)
                                .arg(m_problem);

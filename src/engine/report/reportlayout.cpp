@@ -15,6 +15,9 @@ const FontSpec kLabelFont{FontSpec::TimesNewRoman, 12, true};
 const FontSpec kValueFont{FontSpec::TimesNewRoman, 12, false};
 const FontSpec kTableCaptionFont{FontSpec::TimesNewRoman, 8, true};
 const FontSpec kTableCellFont{FontSpec::TimesNewRoman, 8, false};
+// Small enough to fit between the border and the foot of the printable
+// area on any paper down to A5 landscape.
+const FontSpec kReportNumberFont{FontSpec::Arial, 6, false};
 
 class Page
 {
@@ -181,6 +184,13 @@ void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
     page.setFont(kTableCaptionFont);
     for (int k = 0; k < qMin(5, int(input.comments.size())); ++k)
         page.text(25 * h, nearest(v * (90 + 1.5 * k)), input.comments.at(k));
+
+    // Below the border, in the margin: the rest of the page stays where it was.
+    if (!input.reportNumber.isEmpty()) {
+        page.setFont(kReportNumberFont);
+        const QString number = QStringLiteral("Report number %1").arg(input.reportNumber);
+        page.text(98 * h - page.measure(number).width, 98 * v + PenPixels, number);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/results/resultsrecord.h"
 
+#include <QColor>
 #include <QDir>
 #include <QLocale>
 
@@ -31,9 +32,16 @@ int ArchiveEntryModel::columnCount(const QModelIndex &parent) const
 
 QVariant ArchiveEntryModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= count() || role != Qt::DisplayRole)
+    if (!index.isValid() || index.row() >= count())
         return {};
     const archive::Entry &e = entry(index.row());
+    // An entry that does not verify is listed so that it is seen, marked.
+    if (role == Qt::ForegroundRole)
+        return e.verifies() ? QVariant() : QVariant(QColor(0xb0, 0x00, 0x00));
+    if (role == Qt::ToolTipRole)
+        return e.verifies() ? QVariant() : QVariant(e.problem);
+    if (role != Qt::DisplayRole)
+        return {};
     switch (Column(index.column())) {
     case Number:
         // The entry's number in the chain, as corvale-tool archive prints it.
@@ -42,7 +50,8 @@ QVariant ArchiveEntryModel::data(const QModelIndex &index, int role) const
         // The workstation's time then, as the user there saw it.
         return QLocale().toString(e.timeUtc.toOffsetFromUtc(e.utcOffsetSeconds), QLocale::ShortFormat);
     case Action:
-        return archive::actionName(e.action);
+        return e.verifies() ? archive::actionName(e.action)
+                            : QStringLiteral("%1 (does not verify)").arg(archive::actionName(e.action));
     case Accession:
         return e.recordField(SpecNumField);
     case Name:
