@@ -295,7 +295,8 @@ std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &jo
         contents.identity.sha256 = QByteArray::fromHex(disk[2]);
     if (!next(&line) || !line.startsWith("trailer "))
         return fail(QStringLiteral("its header is incomplete"));
-    if (line.mid(8) != "-" && !unb64(line.mid(8), &contents.trailer))
+    // What follows the records in the file begins with its Ctrl-Z.
+    if (line.mid(8) != "-" && (!unb64(line.mid(8), &contents.trailer) || !contents.trailer.startsWith('\x1a')))
         return fail(QStringLiteral("its header is damaged"));
     if (!next(&line) || !line.startsWith("base "))
         return fail(QStringLiteral("its header is incomplete"));
@@ -308,6 +309,10 @@ std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &jo
         QByteArray record;
         if (!next(&line) || !unb64(line, &record))
             return fail(QStringLiteral("its copy of the file is incomplete"));
+        // A record the file could not keep as one line was not written by
+        // this program.
+        if (!resultsfile::isWholeLine(record))
+            return fail(QStringLiteral("its copy of the file is damaged (record %1)").arg(i + 1));
         contents.base.push_back(ResultsRecord::fromLine(record));
     }
     if (!next(&line) || line != "changes")
@@ -329,11 +334,12 @@ std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &jo
         bool good = line.size() >= 2 && line.at(1) == ' ';
         switch (change.kind) {
         case Kind::Append:
-            good = good && parts.size() == 1 && unb64(parts[0], &change.line);
+            good = good && parts.size() == 1 && unb64(parts[0], &change.line) && resultsfile::isWholeLine(change.line);
             break;
         case Kind::Insert:
         case Kind::Replace:
-            good = good && parts.size() == 2 && number(0, &change.row) && unb64(parts[1], &change.line);
+            good = good && parts.size() == 2 && number(0, &change.row) && unb64(parts[1], &change.line)
+                   && resultsfile::isWholeLine(change.line);
             break;
         case Kind::Remove:
             good = good && parts.size() == 1 && number(0, &change.row);
@@ -365,7 +371,7 @@ std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &jo
             for (int i = 0; good && i < count; ++i) {
                 QByteArray record;
                 QByteArray text;
-                good = next(&text) && unb64(text, &record);
+                good = next(&text) && unb64(text, &record) && resultsfile::isWholeLine(record);
                 change.lines.push_back(record);
             }
             break;

@@ -211,6 +211,12 @@ QByteArray serialize(const std::vector<ResultsRecord> &records, const QByteArray
     return bytes;
 }
 
+bool isWholeLine(const QByteArray &line)
+{
+    const Load load = parse(line + "\r\n");
+    return load.records.size() == 1 && load.records.front().line() == line && load.trailer.isEmpty();
+}
+
 FileError save(const QString &path, const std::vector<ResultsRecord> &records, const QByteArray &trailer)
 {
     return writeFileAtomically(path, serialize(records, trailer));
