@@ -8,9 +8,9 @@
 // Goals at 100,000 records: load <= 4 x floor, save <= 4 x floor, sort by
 // date < 0.5 s, memory of the loaded grid <= 6 x the file's size.
 //
-// Also: the first change after a load (its recovery journal begins with a
-// copy of the whole file), and a save that finds a record another program
-// added and merges.
+// Also: the first change after a load (goal at 100,000 records < 50 ms; its
+// recovery journal holds at most one copy of the file, written beside the
+// work), and a save that finds a record another program added and merges.
 
 #include "benchutil.h"
 
@@ -19,7 +19,9 @@
 #include "scripteddialogs.h"
 
 #include "ui/results/cvsort.h"
+#include "engine/results/recoveryjournal.h"
 #include "engine/results/resultsfile.h"
+#include "engine/shared/platform.h"
 #include "ui/results/reviewgridview.h"
 
 #include <QApplication>
@@ -27,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -181,12 +184,20 @@ void measure(int records)
 
     double firstChange = 1e9;
     double merged = 1e9;
+    double journalMb = 0;
     for (int run = 0; run < 3; ++run) {
         form.LoadResults(QStringLiteral("crvle.cvr"));
         QElapsedTimer clock;
         clock.start();
         form.ReviewGridRowMoved(0, 1);
         firstChange = std::min(firstChange, clock.nsecsElapsed() / 1e9);
+        // The journal's files: the changes, and the copy of the file.
+        qint64 journalBytes = 0;
+        const QDir recovery(QDir(qEnvironmentVariable("XDG_STATE_HOME")).filePath(QStringLiteral("corvale/recovery")));
+        const QString key = recoveryKey(platform::canonicalPath(path));
+        for (const QFileInfo &file : recovery.entryInfoList({key + QStringLiteral("*")}, QDir::Files))
+            journalBytes += file.size();
+        journalMb = double(journalBytes) / (1024.0 * 1024.0);
         QFile other(path);
         other.open(QIODevice::Append);
         other.write(QByteArray("Q7R\t0\t\t\t\t1/1/2020\tX\tfrom elsewhere\t\t\t\t\t\t\r\n"));
@@ -196,6 +207,9 @@ void measure(int records)
         merged = std::min(merged, clock.nsecsElapsed() / 1e9);
     }
     printFigure("first change after a load (drag; journal of the file)", firstChange * 1000.0, "ms");
+    printFigure("  goal < 50 ms", firstChange * 1000.0, "ms");
+    printFigure("journal after the first change", journalMb, "MB");
+    printFigure("  ratio to file size (goal <= 1 copy)", journalMb / fileMb, "");
     printFigure("save merged with a record added elsewhere", merged * 1000.0, "ms");
     printFigure("  ratio to floor", merged / floor, "");
 

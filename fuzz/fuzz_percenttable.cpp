@@ -4,7 +4,8 @@
 // fault, as the System entry import prints them.
 //
 // Input: one byte for the strip's test count, one for the options (bit 0
-// abbreviate, bits 1-3 MaxNulls), then the table as a spreadsheet saved it.
+// abbreviate, bits 1-3 MaxNulls, bit 4 footnotes, bits 5-6 the header's
+// line less one), then the table as a spreadsheet saved it.
 
 #include "fuzzcommon.h"
 
@@ -38,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     options.strip = data[0] % 64;
     options.abbreviate = (data[1] & 1) != 0;
     const int maxNulls = (data[1] >> 1) & 7;
+    options.footnotes = (data[1] & 0x10) != 0;
+    options.headerLine = 1 + ((data[1] >> 5) & 3);
     const QByteArray bytes(reinterpret_cast<const char *>(data + 2), qsizetype(size - 2));
 
     const percenttable::Imported imported = percenttable::importTable(readCsvTable(bytes), options);

@@ -42,8 +42,8 @@ void addDirOption(QCommandLineParser &parser)
 
 void addQueryOptions(QCommandLineParser &parser)
 {
-    parser.addOption({QStringLiteral("accession"), QStringLiteral("Entries of this accession number (the whole "
-                                                                  "number, any case)."),
+    parser.addOption({QStringLiteral("accession"), QStringLiteral("Entries whose accession number begins with "
+                                                                  "NUMBER (any case)."),
                       QStringLiteral("NUMBER")});
     parser.addOption({QStringLiteral("name"), QStringLiteral("Entries whose name begins with TEXT (any case)."),
                       QStringLiteral("TEXT")});
@@ -190,7 +190,7 @@ int runSearch(const QStringList &arguments, ToolContext &context)
         context.err << prefix << error << "\n";
         return ExitProblems;
     }
-    context.err << QStringLiteral("%1 entries found.\n").arg(found);
+    context.err << (found == 1 ? QStringLiteral("1 entry found.\n") : QStringLiteral("%1 entries found.\n").arg(found));
     return ExitOk;
 }
 

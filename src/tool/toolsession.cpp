@@ -256,9 +256,9 @@ QString oneLine(const FileError &error)
     return error.message().replace(QStringLiteral("\n\n"), QStringLiteral(" "));
 }
 
-bool writeToolFile(const QString &path, const QByteArray &bytes, QString *error)
+bool writeToolFile(const QString &path, const QByteArray &bytes, QString *error, platform::Holds holds)
 {
-    const FileError failure = writeFileAtomically(path, bytes);
+    const FileError failure = writeFileAtomically(path, bytes, holds);
     if (failure.isError()) {
         *error = oneLine(failure);
         return false;
@@ -274,7 +274,7 @@ bool writeCodesFile(const QDir &dir, const QString &systemId, const QByteArray &
 {
     const QString path = dir.filePath(organismcodes::codesFileName(systemId));
     if (!codes.isEmpty())
-        return writeToolFile(path, codes, error);
+        return writeToolFile(path, codes, error, platform::Holds::Other);
     QFile stale(path);
     if (stale.exists() && !stale.remove()) {
         *error = QStringLiteral("%1: %2 (it holds the codes of an earlier data set)").arg(path, stale.errorString());
@@ -288,10 +288,13 @@ bool writeCodesFile(const QDir &dir, const QString &systemId, const QByteArray &
 bool writeDataFiles(const QString &directory, const QString &systemId, const CompiledFiles &files, QString *error)
 {
     const QDir dir(directory);
-    return writeToolFile(dir.filePath(datafiles::testsFileName(systemId)), files.tests, error)
-           && writeToolFile(dir.filePath(datafiles::organismsFileName(systemId)), files.organisms, error)
-           && writeToolFile(dir.filePath(datafiles::commentsFileName(systemId)), files.comments, error)
-           && writeToolFile(dir.filePath(datafiles::probabilitiesFileName(systemId)), files.probabilities, error)
+    // A system's data hold no patient details.
+    const platform::Holds holds = platform::Holds::Other;
+    return writeToolFile(dir.filePath(datafiles::testsFileName(systemId)), files.tests, error, holds)
+           && writeToolFile(dir.filePath(datafiles::organismsFileName(systemId)), files.organisms, error, holds)
+           && writeToolFile(dir.filePath(datafiles::commentsFileName(systemId)), files.comments, error, holds)
+           && writeToolFile(dir.filePath(datafiles::probabilitiesFileName(systemId)), files.probabilities, error,
+                            holds)
            && writeCodesFile(dir, systemId, files.codes, error);
 }
 

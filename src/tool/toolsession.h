@@ -6,6 +6,7 @@
 #include "engine/results/resultsexport.h"
 #include "engine/results/resultsrecord.h"
 #include "engine/shared/fileerror.h"
+#include "engine/shared/platform.h"
 #include "engine/systemdata/datasetsource.h"
 
 #include <optional>
@@ -69,7 +70,10 @@ QString oneLine(const FileError &error);
 
 // Writes a whole file through a temporary file; false with `error` set
 // when it cannot be written.
-bool writeToolFile(const QString &path, const QByteArray &bytes, QString *error);
+// Patient details (an export) are made for their owner, or a shared
+// folder's group, alone; anything else as the user's umask says.
+bool writeToolFile(const QString &path, const QByteArray &bytes, QString *error,
+                   platform::Holds holds = platform::Holds::PatientDetails);
 
 // A system's four data files and its organisms' codes into `directory`;
 // stops at the first that cannot be written.

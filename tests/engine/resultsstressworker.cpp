@@ -1,8 +1,9 @@
 // One workstation of the stress test: opens a results file, appends
-// records and saves at random moments, then saves once more. Prints its
-// figures as "saves merges fromElsewhere" on standard output.
+// records and saves at random moments (after every one with "every"),
+// then saves once more. Prints its figures as "saves merges fromElsewhere"
+// on standard output, and each refused save on standard error.
 //
-//   results_stress_worker FILE NAME COUNT SEED
+//   results_stress_worker FILE NAME COUNT SEED [every]
 
 #include "engine/results/resultsdocument.h"
 
@@ -16,8 +17,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 5)
+    if (args.size() != 5 && args.size() != 6)
         return 2;
+    const bool saveEvery = args.value(5) == QLatin1String("every");
     const QString path = args[1];
     const QString name = args[2];
     const int count = args[3].toInt();
@@ -47,7 +49,7 @@ int main(int argc, char *argv[])
         fields[SpecNumField] = QStringLiteral("%1-%2").arg(name).arg(i);
         fields[NameField] = QStringLiteral("Patient %1").arg(i);
         document.append(ResultsRecord::fromFields(fields));
-        if (random.bounded(8) == 0 && !save())
+        if ((saveEvery || random.bounded(8) == 0) && !save())
             return 1;
         QThread::usleep(random.bounded(2000));
     }

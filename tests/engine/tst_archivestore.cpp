@@ -340,9 +340,12 @@ void TestArchiveStore::search_data()
     QTest::newRow("everything, newest first") << "" << "" << "" << "" << none << none << "" << 0 << true << V{5, 4, 3, 2, 1};
     QTest::newRow("oldest first") << "" << "" << "" << "" << none << none << "" << 0 << false << V{1, 2, 3, 4, 5};
     QTest::newRow("limit") << "" << "" << "" << "" << none << none << "" << 2 << true << V{5, 4};
-    QTest::newRow("accession, any case, whole") << "U-100" << "" << "" << "" << none << none << "" << 0 << true << V{2, 1};
-    QTest::newRow("accession with blanks") << " u-100 " << "" << "" << "" << none << none << "" << 0 << true << V{2, 1};
-    QTest::newRow("accession, no part of one") << "U-10" << "" << "" << "" << none << none << "" << 0 << true << V{};
+    QTest::newRow("accession, any case, whole") << "U-100" << "" << "" << "" << none << none << "" << 0 << true << V{4, 2, 1};
+    QTest::newRow("accession with blanks") << " u-100 " << "" << "" << "" << none << none << "" << 0 << true << V{4, 2, 1};
+    QTest::newRow("accession beginning") << "u-1" << "" << "" << "" << none << none << "" << 0 << true << V{4, 2, 1};
+    QTest::newRow("accession, the whole of a longer one") << "U-1000" << "" << "" << "" << none << none << "" << 0 << true << V{4};
+    QTest::newRow("accession, not inside") << "100" << "" << "" << "" << none << none << "" << 0 << true << V{};
+    QTest::newRow("accession, a wildcard is a character") << "U-%" << "" << "" << "" << none << none << "" << 0 << true << V{};
     QTest::newRow("name beginning") << "" << "smith" << "" << "" << none << none << "" << 0 << true << V{2, 1};
     QTest::newRow("name with comma") << "" << "SMITH," << "" << "" << none << none << "" << 0 << true << V{1};
     QTest::newRow("name in other letters") << "" << QString::fromUtf8("ÅNGSTRÖM") << "" << "" << none << none << "" << 0 << true << V{4};
@@ -353,7 +356,7 @@ void TestArchiveStore::search_data()
     QTest::newRow("range, both ends in") << "" << "" << "" << "" << QDate(2026, 1, 11) << QDate(2026, 2, 1) << "" << 0 << true << V{3, 2};
     QTest::newRow("from only") << "" << "" << "" << "" << QDate(2026, 2, 2) << none << "" << 0 << true << V{5, 4};
     QTest::newRow("to only") << "" << "" << "" << "" << none << QDate(2026, 1, 9) << "" << 0 << true << V{};
-    QTest::newRow("accession and range") << "U-100" << "" << "" << "" << QDate(2026, 1, 11) << none << "" << 0 << true << V{2};
+    QTest::newRow("accession and range") << "U-100" << "" << "" << "" << QDate(2026, 1, 11) << none << "" << 0 << true << V{4, 2};
     QTest::newRow("records kept") << "" << "" << "" << "" << none << none << "append,insert,replace,import" << 0 << true << V{4, 2, 1};
 }
 

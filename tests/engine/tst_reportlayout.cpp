@@ -188,6 +188,7 @@ private slots:
     void octalCode();
     void testLayout_data();
     void testLayout();
+    void codeWiderThanItsCellIsCut();
     void tableCells_data();
     void tableCells();
     void tableOrderAndStyles();
@@ -450,6 +451,28 @@ void TestReportLayout::testLayout()
     for (int i = octal + 1; i < table; ++i)
         inTestFont += ops[size_t(i)].kind == Op::Text && ops[size_t(i)].font == font;
     QVERIFY2(inTestFont == 3 * tests, qPrintable(describeAll(ops)));
+}
+
+void TestReportLayout::codeWiderThanItsCellIsCut()
+{
+    // Letters 50 pixels wide at 10 pt: a code's cell, 5H less H/2 (221
+    // pixels of an A4 page), holds four.
+    const report::Measure wide = [](const FontSpec &font, const QString &text) {
+        report::TextSize size = fakeMeasure(font, text);
+        if (font == FontSpec{FontSpec::TimesNewRoman, 10, false})
+            size.width = int(text.size()) * 50;
+        return size;
+    };
+    Input input = withTests(3);
+    input.tests[0][1] = QStringLiteral("MALONA");
+    input.tests[1][1] = QStringLiteral("GLU");
+    const std::vector<Op> ops = report::layoutReport(input, Portrait.width(), Portrait.height(), 1, wide);
+    QVERIFY(indexOfText(ops, QStringLiteral("MALONA")) < 0);
+    const int cut = indexOfText(ops, QStringLiteral("MALO"));
+    QVERIFY(cut > 0);
+    QCOMPARE(ops[size_t(cut)].x1, 588); // 12H, where it was
+    QVERIFY(ops[size_t(cut)].x1 + 4 * 50 < ops[size_t(cut + 1)].x1); // before its name at 17H
+    QVERIFY(indexOfText(ops, QStringLiteral("GLU")) > 0); // one that fits stays whole
 }
 
 void TestReportLayout::tableCells_data()

@@ -8,21 +8,30 @@
 //   type OBJECTNAME TEXT   types TEXT into the named field (replacing it)
 //   action OBJECTNAME      triggers the named menu command
 //   close                  closes the window as the user would
-// Output lines: "ready", "ok", "box<TAB>TITLE<TAB>TEXT", "closed".
+//   show OBJECTNAME        reports the named label's text and tool tip
+//   crash-at STEP          dies as kill -9 would when a save reaches STEP
+//                          (see crashpoint.h)
+// Output lines: "ready", "ok", "box<TAB>TITLE<TAB>TEXT",
+// "label<TAB>TEXT<TAB>TOOLTIP", "closed".
 
 #include "app/cvunit1.h"
+#include "engine/shared/crashpoint.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include <unistd.h>
 
@@ -32,6 +41,14 @@ void say(const QString &line)
 {
     std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
     std::fflush(stdout);
+}
+
+std::string g_crashStep;
+
+void crashAt(const char *step)
+{
+    if (g_crashStep == step)
+        std::raise(SIGKILL);
 }
 
 class Driver : public QObject
@@ -129,6 +146,16 @@ private:
                 return;
             }
             action->trigger();
+        } else if (verb == QLatin1String("show")) {
+            auto *label = m_form->findChild<QLabel *>(name);
+            if (!label) {
+                say(QStringLiteral("error no label ") + name);
+                return;
+            }
+            say(QStringLiteral("label\t%1\t%2").arg(label->text(), label->toolTip().replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        } else if (verb == QLatin1String("crash-at")) {
+            g_crashStep = name.toStdString();
+            crashpoint::setHandlerForTests(crashAt);
         } else if (verb == QLatin1String("close")) {
             if (m_form->close()) {
                 m_form.reset(); // the word lists are written as the window goes
@@ -145,7 +172,8 @@ private:
     QTimer m_tick;
     QByteArray m_pending;
     QStringList m_queue;
-    QMessageBox *m_answered = nullptr;
+    // Gone with its box: a new box may come at the same address.
+    QPointer<QMessageBox> m_answered;
     bool m_made = false;
     bool m_ready = false;
     bool m_busy = false;

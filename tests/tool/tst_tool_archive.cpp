@@ -47,6 +47,17 @@ QStringList column(const ToolRun &run, const QString &heading)
     return values;
 }
 
+// The tool with every warning of the toolkit made fatal: a remark its
+// message handler would keep off the error output (a statement a database
+// driver could not free) still fails the test.
+ToolRun runToolStrictly(const QStringList &arguments, const QString &runtimeDir)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_FATAL_WARNINGS"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+    return runProgram(QStringLiteral(CORVALE_TOOL), arguments, environment);
+}
+
 } // namespace
 
 class TestToolArchive : public QObject
@@ -79,9 +90,13 @@ void TestToolArchive::initTestCase()
     QVERIFY(m_dir.isValid());
     m_results = m_dir.filePath(QStringLiteral("old.cvr"));
     QVERIFY(writeFile(m_results, kResults));
-    const ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--dir"),
-                                 m_dir.path(), m_results});
+    QTemporaryDir runtime;
+    QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const ToolRun run = runToolStrictly({QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--dir"),
+                                         m_dir.path(), m_results},
+                                        runtime.path());
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("statement")), qPrintable(run.err));
 }
 
 void TestToolArchive::importTwiceAddsOnce()
@@ -109,6 +124,8 @@ void TestToolArchive::search_data()
     const QString yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
     QTest::newRow("everything, newest first") << QStringList{} << QStringList{"ac3", "AC2", "AC2", "AC1"};
     QTest::newRow("accession, any case") << QStringList{"--accession", "AC3"} << QStringList{"ac3"};
+    QTest::newRow("accession beginning") << QStringList{"--accession", "a"} << QStringList{"ac3", "AC2", "AC2", "AC1"};
+    QTest::newRow("accession, not inside") << QStringList{"--accession", "C3"} << QStringList{};
     QTest::newRow("name beginning") << QStringList{"--name", "smith"} << QStringList{"ac3", "AC2", "AC2"};
     QTest::newRow("name in Windows-1252") << QStringList{"--name", QString::fromUtf8("RENÉ")} << QStringList{"AC1"};
     QTest::newRow("organism") << QStringList{"--organism", "proteus"} << QStringList{"AC2", "AC2"};
@@ -130,7 +147,10 @@ void TestToolArchive::search()
     QCOMPARE(header.mid(0, 8), (QStringList{"Entry", "Time", "User", "Workstation", "Action", "Date", "Spec Num", "Name"}));
     QCOMPARE(header.size(), 23);
     QCOMPARE(column(run, QStringLiteral("Spec Num")), accessions);
-    QCOMPARE(run.err, QStringLiteral("%1 entries found.\n").arg(accessions.size()));
+    QCOMPARE(run.err, accessions.size() == 1 ? QStringLiteral("1 entry found.\n")
+                                             : QStringLiteral("%1 entries found.\n").arg(accessions.size()));
+    // Every row ends with a line end, the last one too.
+    QVERIFY(run.out.endsWith(QLatin1Char('\n')));
     for (const QString &line : run.lines().mid(1))
         QCOMPARE(line.split(QLatin1Char('\t')).size(), header.size());
     if (options.isEmpty()) {
@@ -360,8 +380,15 @@ void TestToolArchive::postgresqlEntryAlteredWithPsql()
     QVERIFY2(server.createDatabase(QStringLiteral("lab"), &error), qPrintable(error));
     QTemporaryDir dir;
     QVERIFY(writeFile(dir.filePath(QStringLiteral("crvle.ini")), server.archiveSection(QStringLiteral("lab")).toUtf8()));
-    ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--dir"), dir.path(), m_results});
+    QTemporaryDir runtime;
+    QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QStringList import{QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--dir"), dir.path(), m_results};
+    ToolRun run = runToolStrictly(import, runtime.path());
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("statement")), qPrintable(run.err));
+    run = runToolStrictly(import, runtime.path());
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("statement")), qPrintable(run.err));
     run = runTool({QStringLiteral("archive"), QStringLiteral("verify"), QStringLiteral("--dir"), dir.path()});
     QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
     QVERIFY2(run.out.contains(QStringLiteral("4 entries verified: the chain of the PostgreSQL database lab on ")),

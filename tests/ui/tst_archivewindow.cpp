@@ -480,20 +480,24 @@ void TestArchiveWindow::recallTellsWhatItCannotDo()
 void TestArchiveWindow::findSearchesAndSaysWhatItFound_data()
 {
     QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("accession");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("backwards");
     QTest::addColumn<int>("listed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("by name, any case") << 3 << "pat" << false << 3 << "3 entries match.";
-    QTest::newRow("none") << 3 << "nobody" << false << 0 << "No entry matches.";
-    QTest::newRow("more than are listed") << FindArchiveForm::ShownLimit + 2 << "" << false
+    QTest::newRow("by name, any case") << 3 << "" << "pat" << false << 3 << "3 entries match.";
+    QTest::newRow("none") << 3 << "" << "nobody" << false << 0 << "No entry matches.";
+    QTest::newRow("more than are listed") << FindArchiveForm::ShownLimit + 2 << "" << "" << false
                                           << FindArchiveForm::ShownLimit << "More than 500 entries match";
-    QTest::newRow("days the wrong way round") << 3 << "" << true << 0 << "is after the day To";
+    QTest::newRow("by the accession number's beginning") << 12 << "a1" << "" << false << 3 << "3 entries match.";
+    QTest::newRow("one entry") << 3 << "A2" << "" << false << 1 << "1 entry matches.";
+    QTest::newRow("days the wrong way round") << 3 << "" << "" << true << 0 << "is after the day To";
 }
 
 void TestArchiveWindow::findSearchesAndSaysWhatItFound()
 {
     QFETCH(int, stored);
+    QFETCH(QString, accession);
     QFETCH(QString, name);
     QFETCH(bool, backwards);
     QFETCH(int, listed);
@@ -515,6 +519,7 @@ void TestArchiveWindow::findSearchesAndSaysWhatItFound()
 
     makeForm();
     FindArchiveForm *find = openFind();
+    find->accessionEdit()->setText(accession);
     find->nameEdit()->setText(name);
     if (backwards) {
         find->fromCheck()->setChecked(true);
@@ -526,8 +531,15 @@ void TestArchiveWindow::findSearchesAndSaysWhatItFound()
     QCOMPARE(find->entriesModel()->count(), listed);
     QVERIFY2(find->messageLabel()->text().contains(message), qPrintable(find->messageLabel()->text()));
     if (listed > 0) {
-        // Newest first.
-        QCOMPARE(find->entriesModel()->entry(0).recordField(SpecNumField), QStringLiteral("A%1").arg(stored - 1));
+        // Newest first, each with its entry number and results file.
+        const archive::Entry &first = find->entriesModel()->entry(0);
+        QVERIFY(first.recordField(SpecNumField).startsWith(accession, Qt::CaseInsensitive));
+        if (accession.isEmpty())
+            QCOMPARE(first.recordField(SpecNumField), QStringLiteral("A%1").arg(stored - 1));
+        QCOMPARE(find->entriesModel()->index(0, ArchiveEntryModel::Number).data().toString(), QString::number(first.sequence));
+        QCOMPARE(find->entriesModel()->index(0, ArchiveEntryModel::ResultsFile).data().toString(),
+                 QDir::toNativeSeparators(QStringLiteral("/lab/crvle.cvr")));
+        QCOMPARE(find->entriesModel()->headerData(ArchiveEntryModel::Number, Qt::Horizontal).toString(), QStringLiteral("Entry"));
         QCOMPARE(find->selectedRow(), 0);
     } else {
         QVERIFY(!find->recallButton()->isEnabled());

@@ -1,6 +1,7 @@
 #include "engine/archive/archivestore.h"
 
 #include "engine/results/resultsrecord.h"
+#include "engine/shared/platform.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -177,6 +178,10 @@ bool Store::ensureOpen(QString *error)
     } else {
         if (!QFileInfo(m_settings.sqlitePath).absoluteDir().exists())
             return fail(QStringLiteral("cannot be opened"), QStringLiteral("its folder does not exist."), error);
+        // Patient details: a new archive is made with its folder's group
+        // and for nobody else (SQLite gives its journal the same access).
+        if (!QFileInfo::exists(m_settings.sqlitePath))
+            platform::closeHandle(platform::createNew(m_settings.sqlitePath));
         db.setDatabaseName(m_settings.sqlitePath);
         // Another workstation's entry is written in a moment: wait for it.
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
@@ -446,10 +451,7 @@ bool Store::searchOnce(const Query &query, const std::function<bool(const Entry 
             values << end;
         }
     };
-    if (!searchKey(query.accession).isEmpty()) {
-        conditions << QStringLiteral("accession_key = ?");
-        values << searchKey(query.accession);
-    }
+    addPrefix(QStringLiteral("accession_key"), query.accession);
     addPrefix(QStringLiteral("name_key"), query.name);
     addPrefix(QStringLiteral("organism_key"), query.organism);
     if (!searchKey(query.systemId).isEmpty()) {

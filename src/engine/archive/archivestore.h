@@ -33,7 +33,7 @@ inline constexpr int SchemaVersion = 1;
 
 struct Query
 {
-    QString accession;          // the whole accession number, any case
+    QString accession;          // the beginning of the accession number, any case
     QString name;               // the beginning of the name, any case
     std::optional<QDate> from;  // days the entries were made (the
     std::optional<QDate> to;    // workstation's local day), both included

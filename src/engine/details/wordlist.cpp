@@ -1,11 +1,12 @@
 #include "engine/details/wordlist.h"
 
 #include "engine/shared/atomicfile.h"
+#include "engine/shared/platform.h"
+#include "engine/shared/savelock.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -151,6 +152,14 @@ QList<QByteArray> splitLines(const QByteArray &bytes)
 
 Load load(const QString &path, const QLocale &locale)
 {
+    {
+        // What a save killed part way left is cleared first.
+        const QString canonical = platform::canonicalPath(path);
+        SaveLock lock(canonical);
+        FileError busy;
+        if (lock.acquire(3000, &busy))
+            tidyAfterCrash(canonical);
+    }
     Load result;
     result.list = WordList(locale);
     const QFileInfo info(path);
@@ -176,15 +185,18 @@ Load load(const QString &path, const QLocale &locale)
 
 FileError save(const QString &path, const WordList &list)
 {
-    return writeFileAtomically(path, list.toBytes());
+    return writeFileAtomically(path, list.toBytes(), platform::Holds::Other);
 }
 
-FileError saveMerged(const QString &path, const WordList &list, const QByteArray &loaded)
+FileError saveMerged(const QString &given, const WordList &list, const QByteArray &loaded)
 {
-    QLockFile lock(path + QStringLiteral(".saving"));
-    lock.setStaleLockTime(60000);
-    // A folder that takes no lock file takes nobody else's either.
-    lock.tryLock(15000);
+    // One lock for every program that reaches the file, by any path.
+    const QString path = platform::canonicalPath(given);
+    SaveLock lock(path);
+    FileError busy;
+    if (!lock.acquire(SaveLock::WaitMs, &busy))
+        return busy;
+    tidyAfterCrash(path);
 
     QFile file(path);
     if (!file.exists())

@@ -146,12 +146,18 @@ void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
     const double first = manyTests ? 39.0 : 41.0;
     const double step = manyTests ? 1.35 : 2.0;
     page.setFont(testFont);
+    // A short code ends within its cell, as the test grid's column cuts it
+    // on screen: drawn on, a wide one ("MALO") would overprint its name.
+    const int codeRoom = 5 * h - h / 2;
     for (int j = 0; j < int(input.tests.size()); ++j) {
         const int line = j / 3;
         const int block = 30 * (j % 3) + 10;
         const int y = nearest(v * (first + step * line));
+        QString code = input.tests[size_t(j)][1];
+        while (!code.isEmpty() && page.measure(code).width > codeRoom)
+            code.chop(1);
         page.text(block * h, y, input.tests[size_t(j)][0]);
-        page.text((block + 2) * h, y, input.tests[size_t(j)][1]);
+        page.text((block + 2) * h, y, code);
         page.text((block + 7) * h, y, input.tests[size_t(j)][2]);
     }
 

@@ -1,8 +1,8 @@
 #include "engine/results/openmarker.h"
 
 #include "engine/shared/loginname.h"
+#include "engine/shared/platform.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,19 +10,7 @@
 
 #include <algorithm>
 
-#include <cerrno>
-#include <csignal>
-
-#include <unistd.h>
-
 namespace {
-
-bool processRuns(qint64 pid)
-{
-    if (pid <= 0)
-        return false;
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
 
 QByteArray readMarker(const QString &path)
 {
@@ -53,6 +41,8 @@ std::optional<MarkerHolder> parseMarker(const QByteArray &bytes)
             holder.program = value;
         else if (key == "pid")
             holder.pid = value.toLongLong();
+        else if (key == "started")
+            holder.started = value;
         else if (key == "since")
             holder.since = QDateTime::fromString(value, Qt::ISODate);
     }
@@ -69,14 +59,16 @@ QByteArray formatMarker(const MarkerHolder &holder)
         return text.toUtf8();
     };
     return "user=" + oneLine(holder.user) + "\nhost=" + oneLine(holder.host) + "\nprogram=" + oneLine(holder.program)
-           + "\npid=" + QByteArray::number(holder.pid) + "\nsince="
+           + "\npid=" + QByteArray::number(holder.pid) + "\nstarted=" + oneLine(holder.started) + "\nsince="
            + holder.since.toUTC().toString(Qt::ISODate).toUtf8() + "\n";
 }
 
 bool isMarkerStale(const MarkerHolder &holder, const QDateTime &lastRefreshed, const QDateTime &now)
 {
     if (holder.host == QSysInfo::machineHostName())
-        return !processRuns(holder.pid);
+        return !platform::isSameProcess(holder.pid, holder.started);
+    if (!now.isValid())
+        return false;
     return !lastRefreshed.isValid() || lastRefreshed.secsTo(now) > OpenMarker::StaleAfterSeconds;
 }
 
@@ -96,28 +88,32 @@ MarkerHolder OpenMarker::self()
     holder.user = loginName();
     holder.host = QSysInfo::machineHostName();
     holder.program = QStringLiteral("Corvale 2009");
-    holder.pid = QCoreApplication::applicationPid();
+    holder.pid = platform::processId();
+    holder.started = platform::processStartId(holder.pid);
     // Whole seconds, as the entry writes them.
     holder.since = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
     return holder;
 }
 
-std::vector<MarkerHolder> liveHolders(const QString &markerFolder, const QString &except)
+std::vector<MarkerHolder> liveHolders(const QString &markerFolder, const QString &own, bool removeStale)
 {
     std::vector<MarkerHolder> live;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = own.isEmpty() ? QDateTime() : platform::modifiedTime(own);
     for (const QFileInfo &entry : QDir(markerFolder).entryInfoList(QDir::Files | QDir::Hidden)) {
-        if (entry.absoluteFilePath() == except)
+        if (entry.absoluteFilePath() == own)
             continue;
+        const QDateTime refreshed = platform::modifiedTime(entry.absoluteFilePath());
         const std::optional<MarkerHolder> holder = parseMarker(readMarker(entry.absoluteFilePath()));
         // Half written by a program starting this moment: not stale yet.
         if (!holder) {
-            if (entry.lastModified().toUTC().secsTo(now) > OpenMarker::StaleAfterSeconds)
+            if (removeStale && now.isValid() && refreshed.isValid()
+                && refreshed.secsTo(now) > OpenMarker::StaleAfterSeconds)
                 QFile::remove(entry.absoluteFilePath());
             continue;
         }
-        if (isMarkerStale(*holder, entry.lastModified().toUTC(), now)) {
-            QFile::remove(entry.absoluteFilePath());
+        if (isMarkerStale(*holder, refreshed, now)) {
+            if (removeStale)
+                QFile::remove(entry.absoluteFilePath());
             continue;
         }
         live.push_back(*holder);
@@ -138,47 +134,58 @@ QString OpenMarker::entryPath() const
 bool OpenMarker::writeEntry()
 {
     const QByteArray bytes = formatMarker(m_self);
-    QFile file(m_entry);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        file.close();
-        QFile::remove(m_entry);
+    QFile::remove(m_entry);
+    const int handle = platform::createNew(m_entry, platform::Holds::Other);
+    if (handle < 0)
         return false;
-    }
-    return true;
+    const bool written = platform::writeAt(handle, bytes, 0);
+    platform::closeHandle(handle);
+    if (!written)
+        QFile::remove(m_entry);
+    return written;
 }
 
 std::vector<MarkerHolder> OpenMarker::open(const QString &resultsPath)
 {
     const QString folder = markerPath(resultsPath);
-    if (held() && folder == m_folder)
-        return {};
+    if (held() && folder == m_folder) {
+        refresh();
+        return others();
+    }
     release();
     m_folder = folder;
     m_self = self();
-    QDir().mkdir(m_folder);
-    const std::vector<MarkerHolder> others = liveHolders(m_folder);
+    platform::makeFolder(m_folder, platform::Holds::Other);
+    // The entry first: its time stamp is the file system's "now".
     m_entry = entryPath();
     if (!writeEntry())
         m_entry.clear();
-    return others;
+    return liveHolders(m_folder, m_entry);
+}
+
+std::vector<MarkerHolder> OpenMarker::others() const
+{
+    if (m_folder.isEmpty())
+        return {};
+    return liveHolders(m_folder, m_entry, false);
 }
 
 void OpenMarker::refresh()
 {
     if (m_folder.isEmpty())
         return;
-    liveHolders(m_folder, m_entry); // clears away the entries of programs gone
-    QFile file(m_entry);
-    if (!m_entry.isEmpty() && file.exists() && file.open(QIODevice::ReadWrite)) {
-        file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+    if (!m_entry.isEmpty() && QFileInfo(m_entry).isFile() && platform::touchNow(m_entry)) {
+        liveHolders(m_folder, m_entry); // clears away the entries of programs gone
         return;
     }
     // Taken away (by someone who thought it stale), or never made.
-    QDir().mkdir(m_folder);
+    platform::makeFolder(m_folder, platform::Holds::Other);
     if (m_entry.isEmpty())
         m_entry = entryPath();
     if (!writeEntry())
         m_entry.clear();
+    else
+        liveHolders(m_folder, m_entry);
 }
 
 void OpenMarker::release()

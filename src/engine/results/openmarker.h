@@ -12,16 +12,22 @@
 // the file; it does not stop them (saving merges).
 //
 // An entry is stale, and is removed, when its program is gone: on the
-// same workstation when its process no longer runs, from another
-// workstation when it has not been refreshed for StaleAfterSeconds (each
-// program refreshes its own every RefreshSeconds).
+// same workstation when its process no longer runs (or its number now
+// belongs to another process), from another workstation when it has not
+// been refreshed for StaleAfterSeconds (each program refreshes its own
+// every RefreshSeconds). Ages are told by the shared file system's own
+// time stamps, never by comparing two workstations' clocks.
+//
+// `resultsPath` is the file's canonical path, so that every program that
+// reaches the file, by whatever path, uses the one folder.
 struct MarkerHolder
 {
     QString user;
     QString host;
     QString program;
     qint64 pid = 0;
-    QDateTime since; // UTC
+    QString started; // tells the process from a later one of the same number
+    QDateTime since; // UTC, the holder's own clock: for people to read
 };
 
 class OpenMarker
@@ -40,9 +46,12 @@ public:
     static MarkerHolder self();
 
     // Gives up the entry for another file, then enters this program for
-    // `resultsPath`. Answers who else has it open, earliest first. A
-    // folder that takes no new file gets no entry.
+    // `resultsPath` (kept when it is the same file). Answers who else has
+    // it open, earliest first. A folder that takes no new file gets no
+    // entry.
     std::vector<MarkerHolder> open(const QString &resultsPath);
+    // Who else has the file open now, earliest first.
+    std::vector<MarkerHolder> others() const;
     // Shows that this program still runs (and enters it again if its
     // entry was taken away).
     void refresh();
@@ -61,7 +70,12 @@ private:
 // Parsing and staleness, for tests.
 std::optional<MarkerHolder> parseMarker(const QByteArray &bytes);
 QByteArray formatMarker(const MarkerHolder &holder);
+// `lastRefreshed` and `now` are both the shared file system's times.
 bool isMarkerStale(const MarkerHolder &holder, const QDateTime &lastRefreshed, const QDateTime &now);
 // The entries of a lock folder that are not stale, earliest first, but
-// `except`; stale ones are removed.
-std::vector<MarkerHolder> liveHolders(const QString &markerFolder, const QString &except = QString());
+// `own`, the entry of this program, whose time stamp (just refreshed) is
+// the file system's "now"; stale ones are removed. Without an entry of
+// its own a program cannot tell another workstation's entry stale, and
+// leaves it.
+std::vector<MarkerHolder> liveHolders(const QString &markerFolder, const QString &own = QString(),
+                                      bool removeStale = true);

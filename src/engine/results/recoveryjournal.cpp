@@ -1,5 +1,7 @@
 #include "engine/results/recoveryjournal.h"
 
+#include "engine/shared/loginname.h"
+#include "engine/shared/platform.h"
 #include "engine/shared/statefolder.h"
 
 #include <QCoreApplication>
@@ -13,17 +15,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include <sys/file.h>
-#include <unistd.h>
-
 namespace {
 
-const QByteArray kMagic = "CORVALE RECOVERY 1";
-
-bool lockExclusive(QFile &file)
-{
-    return ::flock(file.handle(), LOCK_EX | LOCK_NB) == 0;
-}
+const QByteArray kMagic1 = "CORVALE RECOVERY 1";
+const QByteArray kMagic2 = "CORVALE RECOVERY 2";
+const QByteArray kBaseMagic = "CORVALE BASE 1";
 
 QString absolute(const QString &path)
 {
@@ -42,6 +38,11 @@ bool unb64(const QByteArray &text, QByteArray *bytes)
         return false;
     *bytes = *result;
     return true;
+}
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QByteArray changeText(const RecoveryJournal::Change &change)
@@ -84,9 +85,58 @@ QByteArray changeText(const RecoveryJournal::Change &change)
     return text + '\n';
 }
 
-bool syncFile(QFile &file)
+// Journals of `resultsPath` written on this workstation start so.
+QString journalPrefix(const QString &resultsPath)
 {
-    return file.flush() && ::fdatasync(file.handle()) == 0;
+    return recoveryKey(resultsPath) + QLatin1Char('-') + QSysInfo::machineHostName() + QLatin1Char('-');
+}
+
+// The folders beside the file a journal may be in: the user's own in the
+// shared one, then (where an older version made that one for its own user
+// alone) one of the user's own; last, where an older version put them.
+QStringList besideFolders(const QString &resultsPath, bool withOld)
+{
+    const QDir dir(QFileInfo(resultsPath).absolutePath());
+    const QString user = loginName();
+    QStringList folders{dir.filePath(QStringLiteral(".corvale-recovery/") + user),
+                        dir.filePath(QStringLiteral(".corvale-recovery-") + user)};
+    if (withOld)
+        folders << dir.filePath(QStringLiteral(".corvale-recovery"));
+    return folders;
+}
+
+bool held(const QString &journalPath)
+{
+    QFile file(journalPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // not ours to take
+    const bool taken = platform::tryLock(file.handle()) == platform::Lock::Taken;
+    if (taken)
+        platform::unlock(file.handle());
+    return !taken;
+}
+
+// The header's "supersedes" line, without reading the whole journal.
+QString supersededBy(const QString &journalPath)
+{
+    QFile file(journalPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    for (int i = 0; i < 8; ++i) {
+        const QByteArray line = file.readLine(4096).trimmed();
+        QByteArray path;
+        if (line.startsWith("supersedes ") && unb64(line.mid(11), &path))
+            return QString::fromUtf8(path);
+        if (line == "changes")
+            break;
+    }
+    return QString();
+}
+
+void removeJournalFiles(const QString &journalPath)
+{
+    QFile::remove(journalPath);
+    QFile::remove(RecoveryJournal::basePath(journalPath));
 }
 
 } // namespace
@@ -111,115 +161,222 @@ QString RecoveryJournal::folder()
 
 QString RecoveryJournal::besideFolder(const QString &resultsPath)
 {
-    return QDir(QFileInfo(resultsPath).absolutePath()).filePath(QStringLiteral(".corvale-recovery"));
+    return besideFolders(resultsPath, false).first();
 }
-
-namespace {
-
-// Journals of `resultsPath` written on this workstation start so.
-QString journalPrefix(const QString &resultsPath)
-{
-    return recoveryKey(resultsPath) + QLatin1Char('-') + QSysInfo::machineHostName() + QLatin1Char('-');
-}
-
-} // namespace
 
 bool RecoveryJournal::isOpen() const
 {
     return m_file != nullptr;
 }
 
-bool RecoveryJournal::start(const QString &resultsPath, const resultsfile::DiskIdentity &identity,
-                            const std::vector<ResultsRecord> &base, const QByteArray &trailer, QString *why)
+void RecoveryJournal::joinBaseWriter()
 {
-    remove();
+    if (m_baseWriter.joinable())
+        m_baseWriter.join();
+}
+
+bool RecoveryJournal::startIn(const QString &dir, const QString &name, const QByteArray &header, QString *why)
+{
+    const QString path = QDir(dir).filePath(name);
+    const QString base = basePath(path);
+    auto failed = [&](int error) {
+        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), systemText(error));
+        removeJournalFiles(path);
+        return false;
+    };
+    errno = 0;
+    const int handle = platform::createNew(path);
+    if (handle < 0)
+        return failed(errno);
+    auto file = std::make_unique<QFile>();
+    if (!file->open(handle, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        platform::closeHandle(handle);
+        return failed(EIO);
+    }
+    errno = 0;
+    if (platform::tryLock(handle) != platform::Lock::Taken || !platform::writeAt(handle, header, 0)
+        || !platform::syncData(handle))
+        return failed(errno ? errno : EIO);
+    file->seek(header.size());
+
+    // The copy of the file: room for it now, so that a full disk shows
+    // here; the bytes follow while the work goes on.
+    const QByteArray baseHeader = kBaseMagic + ' ' + QByteArray::number(m_identity.exists ? m_baseBytes.size() : 0)
+                                  + ' ' + (m_identity.exists ? m_identity.sha256.toHex() : QByteArray("-")) + '\n';
+    errno = 0;
+    const int baseHandle = platform::createNew(base);
+    if (baseHandle < 0)
+        return failed(errno);
+    if (!platform::reserve(baseHandle, baseHeader.size() + m_baseBytes.size())) {
+        const int error = errno;
+        platform::closeHandle(baseHandle);
+        return failed(error);
+    }
+    m_path = path;
+    m_file = std::move(file);
+    m_baseError = 0;
+    const QByteArray bytes = m_baseBytes;
+    m_baseWriter = std::thread([this, baseHandle, baseHeader, bytes] {
+        errno = 0;
+        if (!platform::writeAt(baseHandle, baseHeader, 0) || !platform::writeAt(baseHandle, bytes, baseHeader.size())
+            || !platform::syncData(baseHandle))
+            m_baseError = errno ? errno : EIO;
+        platform::closeHandle(baseHandle);
+    });
+    return true;
+}
+
+bool RecoveryJournal::start(const QString &resultsPath, const resultsfile::DiskIdentity &identity,
+                            const QByteArray &baseBytes, QString *why, const QString &avoid, const QString &supersedes)
+{
+    joinBaseWriter();
+    m_resultsPath = resultsPath;
+    m_identity = identity;
+    m_baseBytes = identity.exists ? baseBytes : QByteArray();
     const QString name = QStringLiteral("%1%2-%3.journal")
                              .arg(journalPrefix(resultsPath))
-                             .arg(QCoreApplication::applicationPid())
+                             .arg(platform::processId())
                              .arg(QDateTime::currentMSecsSinceEpoch());
-    QStringList tried;
-    for (QString dir : {folder(), besideFolder(resultsPath)}) {
-        if (dir.isEmpty())
-            continue;
-        if (QDir().mkpath(dir))
-            QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        m_path = QDir(dir).filePath(name);
-        m_file = std::make_unique<QFile>(m_path);
-        if (m_file->open(QIODevice::ReadWrite | QIODevice::Truncate) && lockExclusive(*m_file))
-            break;
-        tried << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), m_file->errorString());
-        m_file.reset();
-        QFile::remove(m_path);
-        m_path.clear();
-    }
-    if (!m_file) {
-        *why = tried.isEmpty() ? QStringLiteral("no folder for it can be made") : tried.join(QStringLiteral("; "));
-        return false;
-    }
-    QByteArray header = kMagic + '\n';
+    QByteArray header = kMagic2 + '\n';
     header += "path " + b64(absolute(resultsPath).toUtf8()) + '\n';
     header += "started " + QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toLatin1() + '\n';
     header += "disk " + QByteArray(identity.exists ? "1" : "0") + ' ' + QByteArray::number(identity.size) + ' '
               + (identity.sha256.isEmpty() ? QByteArray("-") : identity.sha256.toHex()) + '\n';
-    header += "trailer " + (trailer.isEmpty() ? QByteArray("-") : b64(trailer)) + '\n';
-    header += "base " + QByteArray::number(qsizetype(base.size())) + '\n';
-    for (const ResultsRecord &record : base)
-        header += b64(record.line()) + '\n';
+    if (!supersedes.isEmpty())
+        header += "supersedes " + b64(supersedes.toUtf8()) + '\n';
     header += "changes\n";
-    if (m_file->write(header) != header.size() || !syncFile(*m_file)) {
-        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), m_file->errorString());
-        remove();
-        return false;
+
+    QStringList tried;
+    const QStringList beside = besideFolders(resultsPath, false);
+    for (const QString &dir : {folder(), beside[0], beside[1]}) {
+        if (dir.isEmpty() || (!avoid.isEmpty() && absolute(dir) == absolute(avoid)))
+            continue;
+        if (dir == beside[0])
+            platform::makeFolder(QFileInfo(dir).absolutePath());
+        if (dir != folder() && !platform::makeFolder(dir)) {
+            tried << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(dir), systemText(errno));
+            continue;
+        }
+        QString problem;
+        if (startIn(dir, name, header, &problem))
+            return true;
+        tried << problem;
     }
-    return true;
+    *why = tried.isEmpty() ? QStringLiteral("no folder for it can be made") : tried.join(QStringLiteral("; "));
+    return false;
 }
 
 bool RecoveryJournal::write(const Change &change, QString *why)
 {
     if (!m_file)
         return false;
-    const QByteArray text = changeText(change);
-    if (m_file->write(text) != text.size() || !syncFile(*m_file)) {
-        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), m_file->errorString());
+    // The copy of the file could not be written there: the journal moves on.
+    if (m_baseError != 0) {
+        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(basePath(m_path)), systemText(m_baseError));
         return false;
     }
+    const QByteArray text = changeText(change);
+    errno = 0;
+    const qint64 at = m_file->pos();
+    if (!platform::writeAt(m_file->handle(), text, at) || !platform::syncData(m_file->handle())) {
+        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), systemText(errno ? errno : EIO));
+        // Whatever part of it got there is no change: cut off.
+        platform::truncate(m_file->handle(), at);
+        return false;
+    }
+    m_file->seek(at + text.size());
     return true;
+}
+
+bool RecoveryJournal::moveOn(const std::vector<QByteArray> &records, QString *why)
+{
+    joinBaseWriter();
+    const QString oldPath = m_path;
+    std::unique_ptr<QFile> oldFile = std::move(m_file);
+    m_path.clear();
+    Change snapshot;
+    snapshot.kind = Kind::Snapshot;
+    snapshot.lines = records;
+    if (start(m_resultsPath, m_identity, m_baseBytes, why, QFileInfo(oldPath).absolutePath(), oldPath)
+        && write(snapshot, why)) {
+        oldFile.reset();
+        removeJournalFiles(oldPath);
+        return true;
+    }
+    if (m_file) {
+        joinBaseWriter();
+        m_file.reset();
+        removeJournalFiles(m_path);
+    }
+    m_path = oldPath;
+    m_file = std::move(oldFile);
+    return false;
+}
+
+bool RecoveryJournal::baseWritten()
+{
+    joinBaseWriter();
+    return m_baseError == 0;
 }
 
 void RecoveryJournal::remove()
 {
+    joinBaseWriter();
     if (m_file) {
         m_file->close();
         m_file.reset();
-        QFile::remove(m_path);
+        removeJournalFiles(m_path);
     }
     m_path.clear();
 }
 
 void RecoveryJournal::close()
 {
+    joinBaseWriter();
     m_file.reset();
     m_path.clear();
 }
 
-std::vector<QString> RecoveryJournal::leftBehind(const QString &resultsPath)
+std::vector<QString> RecoveryJournal::leftBehind(const QString &resultsPath, const QString &givenPath)
 {
-    std::vector<QString> found;
-    for (const QString &dir : {folder(), besideFolder(resultsPath)}) {
+    QStringList prefixes{journalPrefix(resultsPath)};
+    QStringList folders{folder()};
+    folders << besideFolders(resultsPath, true);
+    if (!givenPath.isEmpty() && absolute(givenPath) != absolute(resultsPath)) {
+        prefixes << journalPrefix(givenPath);
+        folders << besideFolders(givenPath, true);
+    }
+    folders.removeDuplicates();
+    QFileInfoList entries;
+    QStringList seen;
+    for (const QString &dir : std::as_const(folders)) {
         if (dir.isEmpty() || !QFileInfo(dir).isDir())
             continue;
-        const QFileInfoList entries = QDir(dir).entryInfoList({journalPrefix(resultsPath) + QStringLiteral("*.journal")},
-                                                             QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
-        for (const QFileInfo &entry : entries) {
-            QFile file(entry.absoluteFilePath());
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            // Held: its program still runs.
-            if (::flock(file.handle(), LOCK_EX | LOCK_NB) != 0)
-                continue;
-            ::flock(file.handle(), LOCK_UN);
-            found.push_back(entry.absoluteFilePath());
+        for (const QString &prefix : std::as_const(prefixes)) {
+            for (const QFileInfo &entry : QDir(dir).entryInfoList({prefix + QStringLiteral("*.journal")},
+                                                                  QDir::Files | QDir::Hidden)) {
+                if (!seen.contains(entry.absoluteFilePath()) && !held(entry.absoluteFilePath())) {
+                    seen << entry.absoluteFilePath();
+                    entries << entry;
+                }
+            }
         }
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const QFileInfo &a, const QFileInfo &b) { return a.lastModified() < b.lastModified(); });
+    // A journal that took another's place, and was written whole before
+    // that one was to go: the other is not offered a second time.
+    for (const QFileInfo &entry : std::as_const(entries)) {
+        const QString superseded = supersededBy(entry.absoluteFilePath());
+        if (!superseded.isEmpty() && seen.contains(superseded)) {
+            removeJournalFiles(superseded);
+            seen.removeAll(superseded);
+        }
+    }
+    std::vector<QString> found;
+    for (const QFileInfo &entry : std::as_const(entries)) {
+        if (seen.contains(entry.absoluteFilePath()))
+            found.push_back(entry.absoluteFilePath());
     }
     return found;
 }
@@ -234,12 +391,11 @@ QStringList RecoveryJournal::filesLeftBehind(const QString &resultsPath)
     const QString own = recoveryKey(resultsPath);
     for (const QFileInfo &entry : QDir(dir).entryInfoList({QStringLiteral("*.journal")}, QDir::Files)) {
         const QString name = entry.fileName();
-        if (name.startsWith(own) || name.mid(16, host.size()) != host)
+        if (name.startsWith(own) || name.mid(16, host.size()) != host || held(entry.absoluteFilePath()))
             continue;
         QFile file(entry.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly) || ::flock(file.handle(), LOCK_EX | LOCK_NB) != 0)
+        if (!file.open(QIODevice::ReadOnly))
             continue;
-        ::flock(file.handle(), LOCK_UN);
         // The header's second line names the file.
         file.readLine();
         const QByteArray line = file.readLine().trimmed();
@@ -249,6 +405,45 @@ QStringList RecoveryJournal::filesLeftBehind(const QString &resultsPath)
     }
     return files;
 }
+
+namespace {
+
+// The copy of the file beside a journal: whole, or nothing.
+bool readBase(const QString &journalPath, RecoveryJournal::Contents *contents)
+{
+    QFile file(RecoveryJournal::basePath(journalPath));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const qsizetype end = bytes.indexOf('\n');
+    if (end < 0)
+        return false;
+    const QList<QByteArray> header = bytes.left(end).split(' ');
+    if (header.size() != 5 || header[0] + ' ' + header[1] + ' ' + header[2] != kBaseMagic)
+        return false;
+    bool ok = false;
+    const qint64 size = header[3].toLongLong(&ok);
+    const QByteArray body = bytes.mid(end + 1);
+    if (!ok || body.size() != size)
+        return false;
+    resultsfile::DiskIdentity identity;
+    identity.exists = header[4] != "-";
+    if (identity.exists) {
+        identity = resultsfile::identityOf(body, QDateTime());
+        if (identity.sha256.toHex() != header[4])
+            return false;
+    }
+    if (contents->identityKnown && !identity.sameContent(contents->identity))
+        return false;
+    resultsfile::Load load = resultsfile::parse(body);
+    contents->base = std::move(load.records);
+    contents->trailer = load.trailer;
+    contents->identity = identity;
+    contents->identityKnown = true;
+    return true;
+}
+
+} // namespace
 
 std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &journalPath, QString *why)
 {
@@ -268,55 +463,89 @@ std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &jo
         *line = lines[at++];
         return true;
     };
-    auto fail = [&](const QString &text) {
-        *why = text;
-        return std::nullopt;
-    };
 
     Contents contents;
+    QStringList damage;
+    int version = lines.value(0) == kMagic1 ? 1 : lines.value(0) == kMagic2 ? 2 : 0;
+    bool recognised = version != 0;
+    if (version != 0)
+        ++at;
+    // The header: what can be read of it is taken, a damaged line is
+    // passed over; the changes after it count all the same.
+    bool pathRead = false;
+    bool diskRead = false;
+    bool baseRead = false;
     QByteArray line;
-    if (!next(&line) || line != kMagic)
-        return fail(QStringLiteral("it is not a recovery journal of this program"));
-    QByteArray path;
-    if (!next(&line) || !line.startsWith("path ") || !unb64(line.mid(5), &path))
-        return fail(QStringLiteral("its header is incomplete"));
-    contents.resultsPath = QString::fromUtf8(path);
-    if (!next(&line) || !line.startsWith("started "))
-        return fail(QStringLiteral("its header is incomplete"));
-    contents.started = QDateTime::fromString(QString::fromLatin1(line.mid(8)), Qt::ISODateWithMs);
-    if (!next(&line) || !line.startsWith("disk "))
-        return fail(QStringLiteral("its header is incomplete"));
-    const QList<QByteArray> disk = line.mid(5).split(' ');
-    if (disk.size() != 3)
-        return fail(QStringLiteral("its header is incomplete"));
-    contents.identity.exists = disk[0] == "1";
-    contents.identity.size = disk[1].toLongLong();
-    if (disk[2] != "-")
-        contents.identity.sha256 = QByteArray::fromHex(disk[2]);
-    if (!next(&line) || !line.startsWith("trailer "))
-        return fail(QStringLiteral("its header is incomplete"));
-    // What follows the records in the file begins with its Ctrl-Z.
-    if (line.mid(8) != "-" && (!unb64(line.mid(8), &contents.trailer) || !contents.trailer.startsWith('\x1a')))
-        return fail(QStringLiteral("its header is damaged"));
-    if (!next(&line) || !line.startsWith("base "))
-        return fail(QStringLiteral("its header is incomplete"));
-    bool ok = false;
-    const qsizetype baseCount = line.mid(5).toLongLong(&ok);
-    if (!ok || baseCount < 0)
-        return fail(QStringLiteral("its header is damaged"));
-    contents.base.reserve(size_t(baseCount));
-    for (qsizetype i = 0; i < baseCount; ++i) {
-        QByteArray record;
-        if (!next(&line) || !unb64(line, &record))
-            return fail(QStringLiteral("its copy of the file is incomplete"));
-        // A record the file could not keep as one line was not written by
-        // this program.
-        if (!resultsfile::isWholeLine(record))
-            return fail(QStringLiteral("its copy of the file is damaged (record %1)").arg(i + 1));
-        contents.base.push_back(ResultsRecord::fromLine(record));
+    while (next(&line)) {
+        if (line == "changes") {
+            recognised = true;
+            break;
+        }
+        QByteArray value;
+        if (line.startsWith("path ") && unb64(line.mid(5), &value)) {
+            contents.resultsPath = QString::fromUtf8(value);
+            pathRead = recognised = true;
+        } else if (line.startsWith("started ")) {
+            contents.started = QDateTime::fromString(QString::fromLatin1(line.mid(8)), Qt::ISODateWithMs);
+        } else if (line.startsWith("disk ") && line.mid(5).split(' ').size() == 3) {
+            const QList<QByteArray> disk = line.mid(5).split(' ');
+            contents.identity.exists = disk[0] == "1";
+            contents.identity.size = disk[1].toLongLong();
+            if (disk[2] != "-")
+                contents.identity.sha256 = QByteArray::fromHex(disk[2]);
+            diskRead = true;
+        } else if (line.startsWith("trailer ")) {
+            if (line.mid(8) != "-" && !unb64(line.mid(8), &contents.trailer))
+                damage << QStringLiteral("its header is damaged");
+        } else if (line.startsWith("supersedes ") && unb64(line.mid(11), &value)) {
+            contents.supersedes = QString::fromUtf8(value);
+        } else if (line.startsWith("base ")) {
+            // An older journal's copy of the file, a record a line.
+            version = 1;
+            bool ok = false;
+            const qsizetype count = line.mid(5).toLongLong(&ok);
+            baseRead = ok && count >= 0;
+            for (qsizetype i = 0; baseRead && i < count; ++i) {
+                QByteArray record;
+                baseRead = next(&line) && line != "changes" && unb64(line, &record);
+                if (baseRead)
+                    contents.base.push_back(ResultsRecord::fromLine(record));
+            }
+            if (!baseRead) {
+                // Up to the changes, wherever they begin.
+                while (line != "changes" && next(&line)) {
+                }
+                if (line == "changes") {
+                    recognised = true;
+                    break;
+                }
+            }
+        } else if (!line.isEmpty() && line.at(0) >= 'A' && line.at(0) <= 'Z' && line.size() >= 2 && line.at(1) == ' ') {
+            // The header's end is lost: the changes begin here.
+            --at;
+            recognised = true;
+            damage << QStringLiteral("its header is damaged");
+            break;
+        } else {
+            damage << QStringLiteral("its header is damaged");
+        }
     }
-    if (!next(&line) || line != "changes")
-        return fail(QStringLiteral("its copy of the file is incomplete"));
+    if (!recognised) {
+        *why = QStringLiteral("it is not a recovery journal of this program");
+        return std::nullopt;
+    }
+    if (version == 0) {
+        damage << QStringLiteral("its header is damaged");
+        version = QFileInfo::exists(basePath(journalPath)) ? 2 : 1;
+    }
+    if (!pathRead || !diskRead)
+        damage << QStringLiteral("its header is damaged");
+    contents.identityKnown = diskRead;
+    if (version == 1) {
+        contents.baseKnown = baseRead;
+    } else {
+        contents.baseKnown = readBase(journalPath, &contents);
+    }
 
     while (next(&line)) {
         Change change;
@@ -334,12 +563,11 @@ std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &jo
         bool good = line.size() >= 2 && line.at(1) == ' ';
         switch (change.kind) {
         case Kind::Append:
-            good = good && parts.size() == 1 && unb64(parts[0], &change.line) && resultsfile::isWholeLine(change.line);
+            good = good && parts.size() == 1 && unb64(parts[0], &change.line);
             break;
         case Kind::Insert:
         case Kind::Replace:
-            good = good && parts.size() == 2 && number(0, &change.row) && unb64(parts[1], &change.line)
-                   && resultsfile::isWholeLine(change.line);
+            good = good && parts.size() == 2 && number(0, &change.row) && unb64(parts[1], &change.line);
             break;
         case Kind::Remove:
             good = good && parts.size() == 1 && number(0, &change.row);
@@ -371,7 +599,7 @@ std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &jo
             for (int i = 0; good && i < count; ++i) {
                 QByteArray record;
                 QByteArray text;
-                good = next(&text) && unb64(text, &record) && resultsfile::isWholeLine(record);
+                good = next(&text) && unb64(text, &record);
                 change.lines.push_back(record);
             }
             break;
@@ -389,6 +617,10 @@ std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &jo
     if (contents.damage.isEmpty() && lastEnd + 1 < bytes.size())
         contents.damage = QStringLiteral("the change after change %1 was cut off while it was being written")
                               .arg(contents.changes.size());
+    damage.removeDuplicates();
+    if (!contents.damage.isEmpty())
+        damage << contents.damage;
+    contents.damage = damage.join(QStringLiteral("; "));
     return contents;
 }
 
@@ -443,14 +675,40 @@ QString RecoveryJournal::setAside(const QString &journalPath)
 {
     const QString kept = journalPath + QStringLiteral(".damaged");
     QFile::remove(kept);
+    QFile::remove(basePath(kept));
+    if (QFileInfo::exists(basePath(journalPath)))
+        QFile::rename(basePath(journalPath), basePath(kept));
     return QFile::rename(journalPath, kept) ? kept : journalPath;
 }
 
 std::vector<ResultsRecord> RecoveryJournal::replay(const Contents &contents, QString *why)
 {
     std::vector<ResultsRecord> records = contents.base;
-    int number = 0;
-    for (const Change &change : contents.changes) {
+    size_t first = 0;
+    if (!contents.baseKnown) {
+        // Without the base: from the last snapshot, which holds every record.
+        size_t snapshot = contents.changes.size();
+        for (size_t i = 0; i < contents.changes.size(); ++i) {
+            if (contents.changes[i].kind == Kind::Snapshot)
+                snapshot = i;
+        }
+        records.clear();
+        if (snapshot == contents.changes.size()) {
+            // Nor a snapshot: the records the changes wrote, which are all
+            // that is left of them.
+            for (const Change &change : contents.changes) {
+                if (change.kind == Kind::Append || change.kind == Kind::Insert || change.kind == Kind::Replace)
+                    records.push_back(ResultsRecord::fromLine(change.line));
+            }
+            *why = QStringLiteral("its copy of the file is lost, so only the records that the changes added or "
+                                  "replaced can come back; deletions and moves cannot");
+            return records;
+        }
+        first = snapshot;
+    }
+    int number = int(first);
+    for (size_t index = first; index < contents.changes.size(); ++index) {
+        const Change &change = contents.changes[index];
         ++number;
         const int count = int(records.size());
         auto fits = [&](int row, int limit) { return row >= 0 && row < limit; };
@@ -519,26 +777,15 @@ std::vector<ResultsRecord> RecoveryJournal::replay(const Contents &contents, QSt
 
 RecoveryJournal::Claim::Claim(const QString &journalPath) : m_path(journalPath), m_file(std::make_unique<QFile>(journalPath))
 {
-    m_held = m_file->open(QIODevice::ReadWrite) && lockExclusive(*m_file);
+    m_held = m_file->open(QIODevice::ReadWrite) && platform::tryLock(m_file->handle()) == platform::Lock::Taken;
 }
 
 RecoveryJournal::Claim::~Claim() = default;
 
-void RecoveryJournal::adopt(Claim &claim)
-{
-    remove();
-    if (!claim.m_held)
-        return;
-    m_path = claim.m_path;
-    m_file = std::move(claim.m_file);
-    m_file->seek(m_file->size());
-    claim.m_held = false;
-}
-
 void RecoveryJournal::Claim::removeJournal()
 {
     if (m_held)
-        QFile::remove(m_path);
+        removeJournalFiles(m_path);
     m_file.reset();
     m_held = false;
 }

@@ -3,32 +3,56 @@
 #include "engine/results/sortkeys.h"
 
 #include "engine/shared/atomicfile.h"
+#include "engine/shared/crashpoint.h"
+#include "engine/shared/platform.h"
+#include "engine/shared/savelock.h"
 #include "engine/shared/statefolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QHash>
 
 #include <cerrno>
 
 namespace {
 
-// Two saves of one file never overlap: each reads, merges and writes under
-// this lock. Held for a moment only; one left by a crash is stale soon.
-QString saveLockPath(const QString &resultsPath)
+// At open a save under way is waited for only a moment: the file is read
+// all the same.
+constexpr int OpenLockWaitMs = 3000;
+
+std::vector<QByteArray> linesOf(const std::vector<ResultsRecord> &records)
 {
-    return resultsPath + QStringLiteral(".saving");
+    std::vector<QByteArray> lines;
+    lines.reserve(records.size());
+    for (const ResultsRecord &record : records)
+        lines.push_back(record.line());
+    return lines;
 }
 
-constexpr int SaveLockWaitMs = 15000;
-constexpr int SaveLockStaleMs = 60000;
-
-QString absolute(const QString &path)
+// The records of `base` (each copy counted) that `other` does not hold:
+// those gone from the file, or the base without those.
+std::vector<ResultsRecord> unmatched(const std::vector<ResultsRecord> &base, const std::vector<ResultsRecord> &other)
 {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QHash<QByteArray, int> left;
+    for (const ResultsRecord &record : other)
+        ++left[record.line()];
+    std::vector<ResultsRecord> result;
+    for (const ResultsRecord &record : base) {
+        auto it = left.find(record.line());
+        if (it != left.end() && it.value() > 0)
+            --it.value();
+        else
+            result.push_back(record);
+    }
+    return result;
+}
+
+// Most of the base gone: more than half of it, and at least one record.
+bool mostGone(int missing, int base)
+{
+    return missing > 0 && missing * 2 > base;
 }
 
 } // namespace
@@ -56,11 +80,13 @@ void ResultsDocument::setChanged(bool changed)
 }
 
 void ResultsDocument::settle(const std::vector<ResultsRecord> &records, const QByteArray &trailer,
-                             const resultsfile::DiskIdentity &identity)
+                             const resultsfile::DiskIdentity &identity, const QByteArray &bytes)
 {
     m_base = records;
     m_trailer = trailer;
     m_identity = identity;
+    m_baseBytes = bytes;
+    m_differsFromBase = false;
     m_replacedHere.clear();
     m_journal.remove();
     m_journalProblem.clear();
@@ -76,17 +102,27 @@ ResultsDocument::Opened ResultsDocument::load(const QString &path)
     else
         m_journal.close();
     m_discardRequested = false;
+    m_heldClaims.clear();
     m_path = path;
+    m_canonical = platform::canonicalPath(path);
     m_replaceOnSave = false;
     m_backupPending = false;
-    opened.load = resultsfile::load(path);
+    QByteArray bytes;
+    {
+        // What a save killed part way left is put right first.
+        SaveLock lock(m_canonical);
+        FileError busy;
+        if (lock.acquire(OpenLockWaitMs, &busy))
+            tidyAfterCrash(m_canonical);
+        opened.load = resultsfile::load(m_canonical, &bytes);
+    }
     m_records = std::move(opened.load.records);
     opened.load.records.clear();
-    settle(m_records, opened.load.trailer, opened.load.identity);
+    settle(m_records, opened.load.trailer, opened.load.identity, bytes);
     emit resetDone();
     setChanged(false);
 
-    opened.openElsewhere = m_marker.open(absolute(path));
+    opened.openElsewhere = m_marker.open(m_canonical);
     m_refresh.start();
     return opened;
 }
@@ -96,38 +132,46 @@ void ResultsDocument::discardChanges()
     m_discardRequested = true;
 }
 
+void ResultsDocument::reportJournalProblem(const QString &why)
+{
+    if (m_journalProblem.isEmpty()) {
+        m_journalProblem = why;
+        emit journalFailed(why);
+    }
+}
+
 void ResultsDocument::record(const RecoveryJournal::Change &change)
 {
     setChanged(true);
     m_discardRequested = false;
+    const bool fromBase = !m_differsFromBase;
+    m_differsFromBase = true;
     QString why;
     RecoveryJournal::Change written = change;
     if (!m_journal.isOpen()) {
-        if (!m_journal.start(absolute(m_path), m_identity, m_base, m_trailer, &why)) {
-            if (m_journalProblem.isEmpty()) {
-                m_journalProblem = why;
-                emit journalFailed(why);
-            }
+        if (!m_journal.start(m_canonical, m_identity, m_baseBytes, &why)) {
+            reportJournalProblem(why);
             return;
         }
-        // A new journal begins with all the records as they are now: the
-        // records may already differ from the base (changes kept after No
-        // in a save question whose command was then cancelled).
-        written = RecoveryJournal::Change();
-        written.kind = RecoveryJournal::Kind::Snapshot;
-        for (const ResultsRecord &record : m_records)
-            written.lines.push_back(record.line());
+        // A journal begun after changes it missed (one that could not be
+        // written before, or given up in a save question whose command was
+        // then cancelled) begins with all the records as they are now.
+        if (!fromBase) {
+            written = RecoveryJournal::Change();
+            written.kind = RecoveryJournal::Kind::Snapshot;
+            written.lines = linesOf(m_records);
+        }
     }
     if (!m_journal.write(written, &why)) {
-        if (m_journalProblem.isEmpty()) {
-            m_journalProblem = why;
-            emit journalFailed(why);
+        // Its folder is full or gone: the journal goes on elsewhere.
+        QString elsewhere;
+        if (!m_journal.moveOn(linesOf(m_records), &elsewhere)) {
+            reportJournalProblem(why + QStringLiteral("; ") + elsewhere);
+            return;
         }
-        return;
     }
     m_journalProblem.clear();
 }
-
 void ResultsDocument::append(const ResultsRecord &record)
 {
     const int row = count();
@@ -206,25 +250,18 @@ void ResultsDocument::reorder(const std::vector<int> &order)
     record(change);
 }
 
-ResultsDocument::Saved ResultsDocument::write(const QString &path, bool mergeWithDisk)
+ResultsDocument::Saved ResultsDocument::write(bool mergeWithDisk, Vanished vanished)
 {
     Saved saved;
-    QLockFile lock(saveLockPath(path));
-    lock.setStaleLockTime(SaveLockStaleMs);
-    if (!lock.tryLock(SaveLockWaitMs) && lock.error() == QLockFile::LockFailedError) {
-        saved.error = FileError::make(FileError::AccessDenied, path,
-                                      QStringLiteral("another workstation has been saving it for %1 seconds; "
-                                                     "nothing was written, try again")
-                                          .arg(SaveLockWaitMs / 1000));
+    SaveLock lock(m_canonical);
+    if (!lock.acquire(SaveLock::WaitMs, &saved.error))
         return saved;
-    }
-    // Any other failure (a folder that takes no new file) leaves the save
-    // without the lock: nobody else can take it there either.
+    tidyAfterCrash(m_canonical);
 
     std::vector<ResultsRecord> result = m_records;
     QByteArray trailer = m_trailer;
     if (mergeWithDisk) {
-        resultsfile::Load disk = resultsfile::load(path);
+        resultsfile::Load disk = resultsfile::load(m_canonical);
         if (disk.error.isError()) {
             saved.error = disk.error;
             return saved;
@@ -232,7 +269,19 @@ ResultsDocument::Saved ResultsDocument::write(const QString &path, bool mergeWit
         // Gone from disk (moved away, or New elsewhere): what is here is
         // written as it is.
         if (disk.exists && !disk.identity.sameContent(m_identity)) {
-            resultsmerge::Outcome outcome = resultsmerge::merge(m_base, disk.records, m_records, m_replacedHere);
+            std::vector<ResultsRecord> base = m_base;
+            const std::vector<ResultsRecord> missing = unmatched(m_base, disk.records);
+            if (mostGone(int(missing.size()), int(m_base.size()))) {
+                if (vanished == Vanished::Ask) {
+                    saved.needsDecision = true;
+                    saved.vanished = int(missing.size());
+                    saved.baseCount = int(m_base.size());
+                    return saved;
+                }
+                if (vanished == Vanished::Keep)
+                    base = unmatched(m_base, missing);
+            }
+            resultsmerge::Outcome outcome = resultsmerge::merge(base, disk.records, m_records, m_replacedHere);
             result = std::move(outcome.records);
             trailer = disk.trailer;
             saved.merged = true;
@@ -245,7 +294,7 @@ ResultsDocument::Saved ResultsDocument::write(const QString &path, bool mergeWit
     const QByteArray bytes = resultsfile::serialize(result, trailer);
     // A crash between writing the file and removing the journal must not
     // bring the changes back a second time: the journal says how the save
-    // went.
+    // went. Its copy of the base is on the disk before the file changes.
     auto mark = [this](RecoveryJournal::Kind kind, const QByteArray &hash = QByteArray()) {
         if (!m_journal.isOpen())
             return;
@@ -255,39 +304,48 @@ ResultsDocument::Saved ResultsDocument::write(const QString &path, bool mergeWit
         QString ignored;
         m_journal.write(entry, &ignored);
     };
+    if (m_journal.isOpen())
+        m_journal.baseWritten();
     mark(RecoveryJournal::Kind::Saving, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
-    saved.error = writeFileAtomically(path, bytes);
+    crashpoint::reached("journal-saving");
+    saved.error = writeFileAtomically(m_canonical, bytes);
     if (saved.error.isError()) {
+        saved.error.fileName = m_path;
         mark(RecoveryJournal::Kind::SaveFailed);
         return saved;
     }
     mark(RecoveryJournal::Kind::Saved);
+    crashpoint::reached("saved-marked");
 
-    const resultsfile::DiskIdentity identity = resultsfile::identityOf(bytes, QFileInfo(path).lastModified());
+    const resultsfile::DiskIdentity identity =
+        resultsfile::identityOf(bytes, platform::modifiedTime(m_canonical).toLocalTime());
     if (saved.merged && result != m_records) {
         emit aboutToReset();
         m_records = result;
         emit resetDone();
     }
-    settle(result, trailer, identity);
+    settle(result, trailer, identity, bytes);
+    for (const std::unique_ptr<RecoveryJournal::Claim> &claim : m_heldClaims)
+        claim->removeJournal();
+    m_heldClaims.clear();
     setChanged(false);
     // After Save As this is the file open here now.
-    m_marker.open(absolute(path));
+    m_marker.open(m_canonical);
     return saved;
 }
 
-ResultsDocument::Saved ResultsDocument::save()
+ResultsDocument::Saved ResultsDocument::save(Vanished vanished)
 {
     if (!m_replaceOnSave)
-        return write(m_path, true);
+        return write(true, vanished);
     Saved saved;
     QString backup;
     if (m_backupPending) {
-        backup = keepAsBackup(m_path, BackupMode::Copy, &saved.error);
+        backup = keepAsBackup(m_canonical, BackupMode::Copy, &saved.error);
         if (saved.error.isError())
             return saved;
     }
-    saved = write(m_path, false);
+    saved = write(false, vanished);
     if (saved.error.isError()) {
         // The file is as it was: no copy of it is needed.
         if (!backup.isEmpty())
@@ -302,8 +360,10 @@ ResultsDocument::Saved ResultsDocument::save()
 
 ResultsDocument::Saved ResultsDocument::saveAs(const QString &path)
 {
-    if (absolute(path) != absolute(m_path)) {
+    const QString canonical = platform::canonicalPath(path);
+    if (canonical != m_canonical) {
         m_path = path;
+        m_canonical = canonical;
         m_replaceOnSave = true;
         m_backupPending = true;
     }
@@ -312,21 +372,34 @@ ResultsDocument::Saved ResultsDocument::saveAs(const QString &path)
 
 std::vector<QString> ResultsDocument::recoverableJournals() const
 {
-    return RecoveryJournal::leftBehind(m_path);
+    return RecoveryJournal::leftBehind(m_canonical, m_path);
 }
 
-bool ResultsDocument::alreadySaved(const RecoveryJournal::Contents &contents) const
+void ResultsDocument::resolveBase(RecoveryJournal::Contents &contents) const
 {
-    if (RecoveryJournal::saved(contents))
+    if (contents.baseKnown || !contents.identityKnown || !m_identity.sameContent(contents.identity))
+        return;
+    contents.base = m_base;
+    contents.trailer = m_trailer;
+    contents.baseKnown = true;
+}
+
+bool ResultsDocument::alreadySaved(const RecoveryJournal::Contents &given) const
+{
+    if (RecoveryJournal::saved(given))
         return true;
     // A crash while the file was being written: whether it got through
     // shows in the file, as written or (saved over since by another
     // program) holding every change of the journal.
-    const QByteArray pending = RecoveryJournal::pendingSave(contents);
+    const QByteArray pending = RecoveryJournal::pendingSave(given);
     if (pending.isEmpty())
         return false;
     if (m_identity.exists && m_identity.sha256 == pending)
         return true;
+    RecoveryJournal::Contents contents = given;
+    resolveBase(contents);
+    if (!contents.baseKnown)
+        return false;
     QString ignored;
     const std::vector<ResultsRecord> recovered = RecoveryJournal::replay(contents, &ignored);
     QHash<QByteArray, std::array<int, 3>> count; // base, recovered, here
@@ -343,21 +416,23 @@ bool ResultsDocument::alreadySaved(const RecoveryJournal::Contents &contents) co
     return true;
 }
 
-ResultsDocument::Restored ResultsDocument::restore(const QString &journalPath)
+ResultsDocument::Restored ResultsDocument::restore(const QString &journalPath, Vanished vanished)
 {
     Restored restored;
-    RecoveryJournal::Claim claim(journalPath);
+    auto claimed = std::make_unique<RecoveryJournal::Claim>(journalPath);
+    RecoveryJournal::Claim &claim = *claimed;
     if (!claim.held()) {
         restored.problem = QStringLiteral("another copy of the program is restoring it");
         return restored;
     }
     QString why;
-    const std::optional<RecoveryJournal::Contents> contents = RecoveryJournal::read(journalPath, &why);
+    std::optional<RecoveryJournal::Contents> contents = RecoveryJournal::read(journalPath, &why);
     if (!contents) {
         restored.problem = why;
         restored.keptAs = RecoveryJournal::setAside(journalPath);
         return restored;
     }
+    resolveBase(*contents);
     if (alreadySaved(*contents)) {
         claim.removeJournal();
         restored.alreadySaved = true;
@@ -366,15 +441,20 @@ ResultsDocument::Restored ResultsDocument::restore(const QString &journalPath)
     QString replayProblem;
     const std::vector<ResultsRecord> recovered = RecoveryJournal::replay(*contents, &replayProblem);
     restored.changes = int(contents->changes.size());
+    QStringList problems;
     if (!contents->damage.isEmpty())
-        restored.problem = contents->damage;
-    else if (!replayProblem.isEmpty())
-        restored.problem = replayProblem;
+        problems << contents->damage;
+    if (!replayProblem.isEmpty())
+        problems << replayProblem;
+    else if (!contents->baseKnown)
+        problems << QStringLiteral("its copy of the file is lost, so nothing counts as deleted: a record deleted "
+                                   "among the changes may be back");
+    restored.problem = problems.join(QStringLiteral("; "));
     // A journal that could not be read whole stays on disk for a person to
     // look at, under a name that is not offered again.
     auto keepDamaged = [&] { restored.keptAs = RecoveryJournal::setAside(journalPath); };
     // Nothing was changed after all: nothing to bring back.
-    if (recovered == contents->base) {
+    if (contents->baseKnown && recovered == contents->base) {
         if (restored.problem.isEmpty())
             claim.removeJournal();
         else
@@ -384,24 +464,57 @@ ResultsDocument::Restored ResultsDocument::restore(const QString &journalPath)
 
     // The changes were made on the journal's base; what is here is the
     // file as it is now, as if saved elsewhere meanwhile. Both are kept,
-    // as a save keeps them.
-    const resultsmerge::Outcome outcome = resultsmerge::merge(contents->base, m_records, recovered);
+    // as a save keeps them. Without the base, nothing counts as deleted on
+    // either side: every record of both stays, once.
+    std::vector<ResultsRecord> base = contents->base;
+    if (!contents->baseKnown) {
+        base = unmatched(recovered, unmatched(recovered, m_records));
+    } else {
+        const std::vector<ResultsRecord> missing = unmatched(base, m_records);
+        if (mostGone(int(missing.size()), int(base.size()))) {
+            if (vanished == Vanished::Ask) {
+                restored.needsDecision = true;
+                restored.vanished = int(missing.size());
+                restored.baseCount = int(base.size());
+                restored.problem.clear();
+                return restored;
+            }
+            if (vanished == Vanished::Keep)
+                base = unmatched(base, missing);
+        }
+    }
+    const resultsmerge::Outcome outcome = resultsmerge::merge(base, m_records, recovered);
     emit aboutToReset();
     m_records = outcome.records;
     emit resetDone();
+    setChanged(true);
+    m_discardRequested = false;
+    m_differsFromBase = true;
 
-    // The journal goes on as this program's own, with the records as they
-    // are now: a crash from here on still finds the changes once, and only
-    // once. One that could not be read whole is put aside instead.
-    if (restored.problem.isEmpty())
-        m_journal.adopt(claim);
-    else
-        keepDamaged();
+    // The changes go on in a journal of this program's own, over the file
+    // as it is now, with the records as they are now; the one restored
+    // goes once that is on the disk, and a crash in between finds the
+    // changes once, and only once (the new one names the old one). One
+    // that could not be read whole is put aside instead.
     RecoveryJournal::Change snapshot;
     snapshot.kind = RecoveryJournal::Kind::Snapshot;
-    for (const ResultsRecord &record : m_records)
-        snapshot.lines.push_back(record.line());
-    record(snapshot);
+    snapshot.lines = linesOf(m_records);
+    const bool kept = m_journal.isOpen()
+                          ? m_journal.write(snapshot, &why)
+                          : m_journal.start(m_canonical, m_identity, m_baseBytes, &why, QString(), journalPath)
+                                && m_journal.write(snapshot, &why);
+    if (!kept) {
+        // The journal left behind keeps them until they are saved, held by
+        // this program so that nobody restores it a second time.
+        reportJournalProblem(why);
+        m_heldClaims.push_back(std::move(claimed));
+    } else if (restored.problem.isEmpty()) {
+        m_journalProblem.clear();
+        claim.removeJournal();
+    } else {
+        m_journalProblem.clear();
+        keepDamaged();
+    }
     restored.restored = true;
     return restored;
 }
@@ -421,6 +534,13 @@ QString keepAsBackup(const QString &path, BackupMode mode, FileError *error)
     const QString target = freeName(path);
     errno = 0;
     bool done = mode == BackupMode::Move ? QFile::rename(path, target) : QFile::copy(path, target);
+    if (done && mode == BackupMode::Copy) {
+        // A copy of patient details is kept as the file was: its group and
+        // permissions.
+        QFile copy(target);
+        if (copy.open(QIODevice::ReadWrite))
+            platform::copyAccess(copy.handle(), path);
+    }
     if (!done && mode == BackupMode::Copy) {
         // A folder that takes no new file: the copy goes to the user's own.
         const QString backups = stateFolder(QStringLiteral("backups"));

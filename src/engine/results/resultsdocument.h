@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,7 +24,14 @@
 // Saving never loses what another workstation wrote in the meantime: when
 // the file on disk is no longer what was loaded or saved here, it is read
 // again and merged (see resultsmerge) under a lock that keeps two saves
-// from overlapping.
+// from overlapping (see SaveLock). Nor does it lose what is here when the
+// file on disk has lost most of its records (truncated, replaced or left
+// half-written by another program): that is not taken for deletions
+// elsewhere without asking.
+//
+// The file is known by its canonical path, however it was reached (a
+// symbolic link, another folder's link, ".."): its locks, the entries of
+// who has it open and its journals are named from that path.
 class ResultsDocument : public QObject
 {
     Q_OBJECT
@@ -32,6 +40,8 @@ public:
     ~ResultsDocument() override;
 
     QString path() const { return m_path; }
+    // The file itself, every link resolved.
+    QString canonicalPath() const { return m_canonical; }
     int count() const { return int(m_records.size()); }
     const ResultsRecord &record(int row) const { return m_records[size_t(row)]; }
     const std::vector<ResultsRecord> &records() const { return m_records; }
@@ -49,6 +59,16 @@ public:
     // Replaces the records by the file's (none when it does not exist); a
     // failure part way keeps what was read.
     Opened load(const QString &path);
+    // Who else has the file open now, earliest first.
+    std::vector<MarkerHolder> openElsewhere() const { return m_marker.others(); }
+
+    // Most of the records this program holds as the file's (its base) are
+    // gone from the file on disk: what to make of them.
+    enum class Vanished {
+        Ask,     // nothing is written; the answer says how many are gone
+        Keep,    // they stay, as if nobody had deleted them
+        Delete,  // deleted elsewhere, as any other deletion elsewhere
+    };
 
     struct Saved
     {
@@ -59,9 +79,14 @@ public:
         int changedOnBothSides = 0;
         // Save As: where the file it replaced is kept.
         QString keptCopy;
+        // Vanished::Ask found most of the base gone: `vanished` of
+        // `baseCount` records; nothing was written.
+        bool needsDecision = false;
+        int vanished = 0;
+        int baseCount = 0;
     };
     // Writes the records to path(), merged with what others wrote.
-    Saved save();
+    Saved save(Vanished vanished = Vanished::Ask);
     // The records go to another file from now on, which they replace as a
     // whole (an existing file of that name is kept as a safety copy first,
     // see keepAsBackup); then Save. When that save fails the next one
@@ -85,6 +110,9 @@ public:
 
     // Journals of this file left behind by a crash.
     std::vector<QString> recoverableJournals() const;
+    // A journal whose copy of the file is lost takes the file as it is on
+    // disk for its base, where that is still the same file.
+    void resolveBase(RecoveryJournal::Contents &contents) const;
     // The journal's changes are in the file already: its program crashed
     // after writing the file, before removing the journal.
     bool alreadySaved(const RecoveryJournal::Contents &contents) const;
@@ -95,11 +123,20 @@ public:
         QString problem; // what could not be restored, or why nothing was
         QString keptAs;  // where a journal that could not be read whole is kept
         bool alreadySaved = false;
+        // As for Save: most of the journal's base is gone from the file;
+        // nothing was restored yet.
+        bool needsDecision = false;
+        int vanished = 0;
+        int baseCount = 0;
     };
     // Brings back the unsaved changes of a journal left behind, as unsaved
     // changes here, merged with the file as it is now. The journal goes
     // once they are safe in this program's own journal.
-    Restored restore(const QString &journalPath);
+    Restored restore(const QString &journalPath, Vanished vanished = Vanished::Ask);
+
+    // Waits until the journal's copy of the file is on the disk too (it is
+    // written beside the work); false when it could not be written.
+    bool journalOnDisk() { return !m_journal.isOpen() || m_journal.baseWritten(); }
 
     // Why crash recovery is off for the current changes; empty while on.
     QString journalProblem() const { return m_journalProblem; }
@@ -125,12 +162,18 @@ private:
     void record(const RecoveryJournal::Change &change);
     // The base is what is on disk now: after a load or a save.
     void settle(const std::vector<ResultsRecord> &records, const QByteArray &trailer,
-                const resultsfile::DiskIdentity &identity);
-    Saved write(const QString &path, bool mergeWithDisk);
+                const resultsfile::DiskIdentity &identity, const QByteArray &bytes);
+    Saved write(bool mergeWithDisk, Vanished vanished);
+    void reportJournalProblem(const QString &why);
 
     QString m_path;
+    QString m_canonical;
     std::vector<ResultsRecord> m_records;
     std::vector<ResultsRecord> m_base;
+    // The file's bytes as loaded or saved: the journal's copy of the base.
+    QByteArray m_baseBytes;
+    // A change has been made since the base.
+    bool m_differsFromBase = false;
     std::vector<ResultsRecord> m_replacedHere;
     QByteArray m_trailer;
     resultsfile::DiskIdentity m_identity;
@@ -144,6 +187,9 @@ private:
     bool m_replaceOnSave = false;
     bool m_backupPending = false;
     bool m_discardRequested = false;
+    // Journals restored here that no journal of this program's own could
+    // take the place of: held until the changes are saved.
+    std::vector<std::unique_ptr<RecoveryJournal::Claim>> m_heldClaims;
 };
 
 // Keeps `path` beside itself before the file is replaced as a whole: moved

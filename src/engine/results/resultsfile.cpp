@@ -173,7 +173,7 @@ Load parse(const QByteArray &bytes)
     return result;
 }
 
-Load load(const QString &path)
+Load load(const QString &path, QByteArray *read)
 {
     QFile file(path);
     const QFileInfo info(path);
@@ -191,6 +191,8 @@ Load load(const QString &path)
     const QByteArray bytes = file.readAll();
     Load result = parse(bytes);
     result.identity = identityOf(bytes, info.lastModified());
+    if (read)
+        *read = bytes;
     if (file.error() != QFileDevice::NoError)
         result.error = FileError::make(FileError::ReadBeyondEof, path, file.errorString());
     return result;
@@ -209,12 +211,6 @@ QByteArray serialize(const std::vector<ResultsRecord> &records, const QByteArray
     }
     bytes.append(trailer);
     return bytes;
-}
-
-bool isWholeLine(const QByteArray &line)
-{
-    const Load load = parse(line + "\r\n");
-    return load.records.size() == 1 && load.records.front().line() == line && load.trailer.isEmpty();
 }
 
 FileError save(const QString &path, const std::vector<ResultsRecord> &records, const QByteArray &trailer)

@@ -56,12 +56,10 @@ struct Load
 };
 
 Load parse(const QByteArray &bytes);
-Load load(const QString &path);
+// `bytes`, when given, receives the file's bytes as read.
+Load load(const QString &path, QByteArray *bytes = nullptr);
 
 QByteArray serialize(const std::vector<ResultsRecord> &records, const QByteArray &trailer = QByteArray());
-// A record's line that a save writes and a load reads back as this one
-// record: no CR or Ctrl-Z, and no line feed that would end the line.
-bool isWholeLine(const QByteArray &line);
 // Writes the whole file at once; on any failure the file on disk is left
 // as it was.
 FileError save(const QString &path, const std::vector<ResultsRecord> &records, const QByteArray &trailer = QByteArray());

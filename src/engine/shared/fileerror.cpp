@@ -1,5 +1,7 @@
 #include "engine/shared/fileerror.h"
 
+#include "engine/shared/platform.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -56,32 +58,49 @@ FileError FileError::openFailure(const QString &fileName, int savedErrno)
     const QFileInfo info(fileName);
     if (info.isDir())
         return make(AccessDenied, fileName, QStringLiteral("this is a folder, not a file"));
-    switch (savedErrno) {
-    case ENOENT:
-        if (!info.absoluteDir().exists())
-            return make(PathNotFound, fileName);
-        return make(FileNotFound, fileName);
-    case ENOTDIR:
-        return make(PathNotFound, fileName);
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-        return make(AccessDenied, fileName);
-    case EMFILE:
-    case ENFILE:
-        return make(TooManyOpenFiles, fileName);
-    case ENOSPC:
-    case EDQUOT:
-        return make(DiskFull, fileName);
-    case 0:
+    if (savedErrno == 0) {
         // The cause was not recorded; tell what can still be seen.
         if (!info.exists())
             return make(FileNotFound, fileName);
-        return make(AccessDenied, fileName);
-    default:
-        return make(savedErrno, fileName);
+        return make(AccessDenied, fileName, accessAdvice(fileName));
     }
+    const int code = platform::fileErrorCode(savedErrno);
+    if (code == FileNotFound && !info.absoluteDir().exists())
+        return make(PathNotFound, fileName);
+    if (code == AccessDenied && savedErrno != EROFS)
+        return make(AccessDenied, fileName, accessAdvice(fileName));
+    return make(code, fileName);
+}
+
+QString FileError::accessAdvice(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    const QString target = info.exists() ? fileName : info.absolutePath();
+    const platform::Ownership owner = platform::ownershipOf(target);
+    if (!owner.known || owner.writable)
+        return QString();
+    const platform::Ownership folder = platform::ownershipOf(info.absolutePath());
+    // The group the users share: the folder's, where the folder is a shared one.
+    const QString group = folder.known && (folder.mode & 0020) && !owner.isFolder ? folder.group
+                                                                                   : QStringLiteral("GROUP");
+    const QString where = QDir::toNativeSeparators(target);
+    QString text = QStringLiteral("the %1 %2 belongs to the user %3 and the group %4, with the permissions %5, so "
+                                  "the user %6 may not %7")
+                       .arg(owner.isFolder ? QStringLiteral("folder") : QStringLiteral("file"), where, owner.user,
+                            owner.group, platform::modeText(owner.mode), platform::loginName(),
+                            owner.isFolder ? QStringLiteral("make files in it") : QStringLiteral("change it"));
+    if (owner.isFolder) {
+        text += QStringLiteral(". For the users of one group to share it, an administrator sets: chgrp %1 %2 and "
+                               "chmod 2770 %2 (GROUP being their group)")
+                    .arg(QStringLiteral("GROUP"), where);
+    } else {
+        text += QStringLiteral(". For the users of the group %1 to share it, its owner or an administrator sets: "
+                               "chgrp %1 %2 and chmod 660 %2")
+                    .arg(group, where);
+        if (group == QLatin1String("GROUP"))
+            text += QStringLiteral(" (GROUP being their group)");
+    }
+    return text;
 }
 
 FileError FileError::writeFailure(const QString &fileName, int savedErrno, const QString &detail)
@@ -89,7 +108,11 @@ FileError FileError::writeFailure(const QString &fileName, int savedErrno, const
     FileError error = openFailure(fileName, savedErrno);
     if (savedErrno == 0)
         error.code = AccessDenied;
-    if (!detail.isEmpty())
-        error.detail = detail;
+    if (!detail.isEmpty()) {
+        // What stands in the way comes after what was being done.
+        const bool advised = error.code == AccessDenied && !error.detail.isEmpty()
+                             && error.detail != QLatin1String("this is a folder, not a file");
+        error.detail = advised ? detail + QStringLiteral("; ") + error.detail : detail;
+    }
     return error;
 }

@@ -1,15 +1,12 @@
 #include "engine/shared/statefolder.h"
 
+#include "engine/shared/platform.h"
+
 #include <QDir>
-#include <QFile>
 
 QString stateFolderPath(const QString &sub)
 {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // The XDG rules say to ignore a relative path.
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    const QString own = QDir(base).filePath(QStringLiteral("corvale"));
+    const QString own = platform::stateFolderBase();
     return sub.isEmpty() ? own : QDir(own).filePath(sub);
 }
 
@@ -20,8 +17,7 @@ QString stateFolder(const QString &sub)
     if (!QDir().mkpath(folder))
         return QString();
     // What is kept here holds patient details: for this user's eyes only.
-    const auto onlyMine = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    QFile::setPermissions(own, onlyMine);
-    QFile::setPermissions(folder, onlyMine);
+    platform::makeOwnerOnly(own);
+    platform::makeOwnerOnly(folder);
     return folder;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/results/resultsrecord.h"
 
+#include <QDir>
 #include <QLocale>
 
 ArchiveEntryModel::ArchiveEntryModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -34,6 +35,9 @@ QVariant ArchiveEntryModel::data(const QModelIndex &index, int role) const
         return {};
     const archive::Entry &e = entry(index.row());
     switch (Column(index.column())) {
+    case Number:
+        // The entry's number in the chain, as corvale-tool archive prints it.
+        return QString::number(e.sequence);
     case When:
         // The workstation's time then, as the user there saw it.
         return QLocale().toString(e.timeUtc.toOffsetFromUtc(e.utcOffsetSeconds), QLocale::ShortFormat);
@@ -51,6 +55,8 @@ QVariant ArchiveEntryModel::data(const QModelIndex &index, int role) const
         return e.userName;
     case Workstation:
         return e.workstation;
+    case ResultsFile:
+        return QDir::toNativeSeparators(e.resultsPath);
     case ColumnCount:
         break;
     }
@@ -61,7 +67,8 @@ QVariant ArchiveEntryModel::headerData(int section, Qt::Orientation orientation,
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char *const headings[ColumnCount] = {"Time",     "Action", "Acc. Number", "Name",
-                                                      "Organism", "System", "User",        "Workstation"};
+    static const char *const headings[ColumnCount] = {"Entry",  "Time", "Action",      "Acc. Number",
+                                                      "Name",   "Organism", "System", "User",
+                                                      "Workstation", "Results File"};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(headings[section]) : QVariant();
 }

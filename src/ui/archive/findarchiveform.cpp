@@ -2,6 +2,7 @@
 
 #include "ui/archive/archiveentrymodel.h"
 #include "ui/shared/busycursor.h"
+#include "ui/shared/screenfit.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -118,6 +119,13 @@ FindArchiveForm::FindArchiveForm(QWidget *owner) : QDialog(owner)
 }
 
 FindArchiveForm::~FindArchiveForm() = default;
+
+void FindArchiveForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Search and Close stay on the screen at any scale factor.
+    fitToScreen(this);
+}
 
 void FindArchiveForm::setArchive(const archive::SettingsRead &settings)
 {

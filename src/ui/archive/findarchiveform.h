@@ -68,6 +68,9 @@ signals:
     void recallRequested(const archive::Entry &entry);
     void printRequested(const archive::Entry &entry);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void showMessage(const QString &text, bool problem);
     void enableEntryButtons();

@@ -6,6 +6,7 @@
 #include "engine/details/dateformat.h"
 #include "engine/results/resultsexport.h"
 #include "engine/shared/atomicfile.h"
+#include "engine/shared/platform.h"
 #include "ui/shared/busycursor.h"
 
 #include <QDir>
@@ -26,6 +27,14 @@ QString records(int count)
 {
     return count == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(count);
 }
+
+QString holderKey(const MarkerHolder &holder)
+{
+    return QStringLiteral("%1\t%2\t%3").arg(holder.host).arg(holder.pid).arg(holder.user);
+}
+
+// How often the window looks who else has the file open.
+constexpr int HoldersCheckMilliseconds = 10000;
 
 } // namespace
 
@@ -51,6 +60,42 @@ ResultsCommands::ResultsCommands(QWidget *window, ReviewGridView *grid, const QS
                            "They are safe once saved: save often until this is put right.")
                 .arg(m_fileName, why));
     });
+    m_holdersCheck = new QTimer(this);
+    m_holdersCheck->setInterval(HoldersCheckMilliseconds);
+    connect(m_holdersCheck, &QTimer::timeout, this, &ResultsCommands::noticeNewHolders);
+    m_holdersCheck->start();
+}
+
+void ResultsCommands::noticeNewHolders()
+{
+    QStringList now;
+    QStringList arrived;
+    for (const MarkerHolder &holder : m_document.openElsewhere()) {
+        now << holderKey(holder);
+        if (!m_knownHolders.contains(holderKey(holder)))
+            arrived << QStringLiteral("workstation %1 (user %2)").arg(holder.host, holder.user);
+    }
+    m_knownHolders = now;
+    if (!arrived.isEmpty())
+        emit notice(QStringLiteral("%1 is now open on %2 as well")
+                        .arg(lowerAsciiLetters(m_fileName), arrived.join(QStringLiteral(" and on "))));
+}
+
+UserDialogs::Answer ResultsCommands::askAboutVanished(int vanished, int baseCount, bool restoring)
+{
+    UserDialogs::instance().beep();
+    return UserDialogs::instance().warningYesNoCancel(
+        m_window, QStringLiteral("Warning"),
+        QStringLiteral("The results file %1 on disk no longer holds %2 of the %3 records %4. Another program may "
+                       "have emptied, replaced or cut off the file.\n\n"
+                       "Keep them? Yes keeps these records: they are saved with the file. No takes them as "
+                       "deleted elsewhere: they leave the list. Cancel %5.")
+            .arg(m_fileName, QString::number(vanished), QString::number(baseCount),
+                 restoring ? QStringLiteral("on which the unsaved changes were made")
+                           : QStringLiteral("it held when it was opened or last saved here"),
+                 restoring ? QStringLiteral("restores nothing now; the changes are offered again at the next "
+                                            "start")
+                           : QStringLiteral("saves nothing now")));
 }
 
 QString ResultsCommands::pathOf(const QString &name) const
@@ -100,6 +145,9 @@ void ResultsCommands::load(const QString &fileName)
                 + QStringLiteral("\n\nNothing in the file is lost: what the list does not show is kept and saved "
                                  "as it is; only a record that is replaced or deleted gives it up."));
     }
+    m_knownHolders.clear();
+    for (const MarkerHolder &holder : opened.openElsewhere)
+        m_knownHolders << holderKey(holder);
     if (!opened.openElsewhere.empty())
         tellWhoHasItOpen(opened.openElsewhere);
     offerRecovery();
@@ -107,7 +155,7 @@ void ResultsCommands::load(const QString &fileName)
 
 void ResultsCommands::tellAboutOtherJournals()
 {
-    const QStringList files = RecoveryJournal::filesLeftBehind(m_document.path());
+    const QStringList files = RecoveryJournal::filesLeftBehind(m_document.canonicalPath());
     if (files.isEmpty())
         return;
     QStringList names;
@@ -139,7 +187,7 @@ void ResultsCommands::offerRecovery()
 {
     for (const QString &journal : m_document.recoverableJournals()) {
         QString why;
-        const std::optional<RecoveryJournal::Contents> contents = RecoveryJournal::read(journal, &why);
+        std::optional<RecoveryJournal::Contents> contents = RecoveryJournal::read(journal, &why);
         if (!contents) {
             UserDialogs::instance().warning(
                 m_window, QString::fromLatin1(ProgramTitle),
@@ -153,9 +201,13 @@ void ResultsCommands::offerRecovery()
             RecoveryJournal::Claim(journal).removeJournal();
             continue;
         }
+        m_document.resolveBase(*contents);
         QString ignored;
+        const std::vector<ResultsRecord> recovered = RecoveryJournal::replay(*contents, &ignored);
+        // Without the journal's copy of the file, what the changes come to
+        // is told against the file as it is.
         const RecoveryJournal::Summary summary =
-            RecoveryJournal::summarize(contents->base, RecoveryJournal::replay(*contents, &ignored));
+            RecoveryJournal::summarize(contents->baseKnown ? contents->base : m_document.records(), recovered);
         if (summary.added == 0 && summary.removed == 0 && !summary.reordered) {
             if (contents->damage.isEmpty()) {
                 RecoveryJournal::Claim(journal).removeJournal();
@@ -195,6 +247,15 @@ void ResultsCommands::offerRecovery()
         {
             BusyCursor busy;
             restored = m_document.restore(journal);
+            m_grid->selectRow(m_document.count() - 1);
+        }
+        if (restored.needsDecision) {
+            const UserDialogs::Answer keep = askAboutVanished(restored.vanished, restored.baseCount, true);
+            if (keep == UserDialogs::Answer::Cancel)
+                continue;
+            BusyCursor busy;
+            restored = m_document.restore(journal, keep == UserDialogs::Answer::Yes ? ResultsDocument::Vanished::Keep
+                                                                                   : ResultsDocument::Vanished::Delete);
             m_grid->selectRow(m_document.count() - 1);
         }
         if (!restored.restored && restored.keptAs.isEmpty() && !QFileInfo::exists(journal)) {
@@ -287,12 +348,21 @@ bool ResultsCommands::save()
         BusyCursor busy;
         saved = m_document.save();
     }
+    if (saved.needsDecision) {
+        const UserDialogs::Answer keep = askAboutVanished(saved.vanished, saved.baseCount, false);
+        if (keep == UserDialogs::Answer::Cancel)
+            return false;
+        BusyCursor busy;
+        saved = m_document.save(keep == UserDialogs::Answer::Yes ? ResultsDocument::Vanished::Keep
+                                                                 : ResultsDocument::Vanished::Delete);
+    }
     if (saved.error.isError()) {
         // The file on disk is as it was; the records stay here, unsaved.
         showFileError(saved.error);
         return false;
     }
     tellDone(archive::Action::Save);
+    noticeNewHolders();
     if (saved.merged) {
         // Of equal records, the one with as many equal ones after it.
         int select = m_document.count() - 1;
@@ -345,7 +415,8 @@ void ResultsCommands::saveAs()
     m_lastSaveName = chosen;
     m_fileName = chosen;
     emit fileNameChanged(chosen);
-    if (QFileInfo(pathOf(chosen)).absoluteFilePath() == QFileInfo(m_document.path()).absoluteFilePath()) {
+    // The same file, by whatever name: an ordinary save.
+    if (platform::canonicalPath(pathOf(chosen)) == m_document.canonicalPath()) {
         save();
         return;
     }
@@ -453,8 +524,11 @@ bool ResultsCommands::confirmOnResultsPage(const QString &question)
 
 std::optional<ResultsRecord> ResultsCommands::buildRecord()
 {
+    if (m_hooks.refuseDetails && m_hooks.refuseDetails())
+        return std::nullopt;
     const QStringList fields = m_hooks.recordFields();
-    if (const std::optional<RecordOverflow> overflow = recordOverflow(fields)) {
+    const int accNumLength = m_hooks.accNumLength ? m_hooks.accNumLength() : 10;
+    if (const std::optional<RecordOverflow> overflow = recordOverflow(fields, accNumLength)) {
         UserDialogs::instance().beep();
         UserDialogs::instance().warning(
             m_window, QString::fromLatin1(ProgramTitle),
@@ -467,6 +541,15 @@ std::optional<ResultsRecord> ResultsCommands::buildRecord()
                 .arg(overflow->characters)
                 .arg(overflow->limit));
         return std::nullopt;
+    }
+    if (fields.value(PreferredOrganismIdField).isEmpty() && m_hooks.whyNoOrganism) {
+        const QString why = m_hooks.whyNoOrganism();
+        if (!why.isEmpty()
+            && !UserDialogs::instance().confirmDefaultNo(
+                m_window, QStringLiteral("Confirm"),
+                QStringLiteral("%1 The record would name no organism.\n\nKeep the record without an organism?")
+                    .arg(why)))
+            return std::nullopt;
     }
     return ResultsRecord::fromFields(fields);
 }

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -28,6 +29,13 @@ public:
         std::function<QStringList()> recordFields;
         // The caption a user knows a field by, for messages.
         std::function<QString(int field)> fieldCaption;
+        // The details cannot make a record: the hook has told the user why.
+        std::function<bool()> refuseDetails;
+        // How many characters the accession number takes.
+        std::function<int()> accNumLength;
+        // Why the record would name no organism ("No organism fits this
+        // profile."), or empty when it names one.
+        std::function<QString()> whyNoOrganism;
         std::function<void(Page page)> showPage;
         std::function<Page()> currentPage;
         // A record command or a save has happened (not when it was
@@ -74,6 +82,9 @@ public:
 signals:
     // The open file's name changed (as chosen).
     void fileNameChanged(const QString &name);
+    // News about the open file that needs no answer (another program has
+    // opened it), for the status bar.
+    void notice(const QString &text);
 
 private:
     QString pathOf(const QString &name) const;
@@ -88,6 +99,13 @@ private:
     bool refuseWithoutHighlight();
     void tellAboutMerge(const ResultsDocument::Saved &saved, bool changedHere);
     void tellWhoHasItOpen(const std::vector<MarkerHolder> &holders);
+    // Programs that have opened the file since it was opened here are
+    // named in a notice, each once.
+    void noticeNewHolders();
+    // Most of the records that were the file's are gone from it on disk:
+    // keep them (Yes, the default), take them as deleted (No), or neither
+    // now (Cancel).
+    UserDialogs::Answer askAboutVanished(int vanished, int baseCount, bool restoring);
     void offerRecovery();
     void tellDone(archive::Action action, const std::optional<ResultsRecord> &record = std::nullopt,
                   const std::optional<ResultsRecord> &previous = std::nullopt);
@@ -103,6 +121,8 @@ private:
     UserDialogs::ExportChoice m_lastExport;
     QString m_lastExportName;
     bool m_journalWarned = false;
+    QTimer *m_holdersCheck = nullptr;
+    QStringList m_knownHolders;
 };
 
 // "Save changes ..." and the other texts name the file as it was chosen;
