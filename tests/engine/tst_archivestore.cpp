@@ -629,6 +629,10 @@ void TestArchiveStore::settings_data()
                                     << "Port \"fifty\" is not a port number";
     QTest::newRow("port too high") << "[Archive]\nDriver=postgresql\nPort=65536\n" << false << "" << 0 << "" << ""
                                    << "Port \"65536\"";
+    QTest::newRow("NUL in the database") << QStringLiteral("[Archive]\nDriver=postgresql\nDatabase=lab") + QChar(0) + "x\n"
+                                         << false << "" << 0 << "" << "" << "Database holds a control character";
+    QTest::newRow("escape in the user") << "[Archive]\nDriver=postgresql\nUser=tech\x1b[2J\n" << false << "" << 0 << ""
+                                        << "" << "User holds a control character";
     QTest::newRow("server without driver") << "[Archive]\nHost=db.lab\n" << false << "" << 0 << "" << ""
                                            << "Host is a setting of a PostgreSQL archive, but the Driver is sqlite";
 }

@@ -88,6 +88,7 @@ private slots:
     void westernForms_data();
     void westernForms();
     void everyFaultAtOnce();
+    void controlCharactersAreNamed();
     void longNamesInOneMessageOrAbbreviated();
     void titleAboveTheHeader_data();
     void titleAboveTheHeader();
@@ -343,6 +344,28 @@ void TestPercentTable::everyFaultAtOnce()
     found.sort();
     expected.sort();
     QCOMPARE(found, expected);
+}
+
+// A spreadsheet cell may hold a control character the data files cannot
+// (check refuses them): each such cell is named, nothing is imported.
+void TestPercentTable::controlCharactersAreNamed()
+{
+    const QByteArray bytes = "Organism,short name,In\x14" "dole,Urease,comment\n"
+                             "code,,IND,U\x01R,\n"
+                             "Alpha\x7f,,90,5,\n"
+                             "Beta,B\x1b" "[2J,10,20,\n"
+                             "Gamma,,1,2,see \x07 note\n"
+                             "Delta,,1,2,a clean note\n";
+    const Imported imported = percenttable::importTable(readCsvTable(bytes), options(2));
+    QVERIFY(!imported.ok());
+    QStringList found;
+    for (const percenttable::Problem &problem : imported.problems)
+        found << QStringLiteral("%1:%2 %3").arg(problem.line).arg(problem.column).arg(problem.text);
+    QCOMPARE(found, (QStringList{"2:4 the short code holds a control character (U+0001)",
+                                 "1:3 the test name holds a control character (U+0014)",
+                                 "3:1 the organism name holds a control character (U+007f)",
+                                 "4:2 the short name holds a control character (U+001b)",
+                                 "5:5 the comment holds a control character (U+0007)"}));
 }
 
 void TestPercentTable::longNamesInOneMessageOrAbbreviated()

@@ -223,6 +223,7 @@ std::optional<Entry> entryFromContent(const QStringList &texts, const QString &h
         return refuse(QStringLiteral("saved_records \"%1\" is not a number").arg(texts[SavedRecordsText]));
     entry.previousHash = texts[PreviousHashText];
     entry.hash = hash;
+    entry.altered = entryHash(texts) != hash;
     return entry;
 }
 
@@ -323,7 +324,11 @@ std::optional<Entry> fromJson(const QByteArray &json, QString *error)
         }
         texts << value.toString();
     }
-    return entryFromContent(texts, object.value(QStringLiteral("entry_hash")).toString(), error);
+    std::optional<Entry> entry = entryFromContent(texts, object.value(QStringLiteral("entry_hash")).toString(), error);
+    // An entry waiting in the local queue has no hash yet.
+    if (entry && entry->hash.isEmpty())
+        entry->altered = false;
+    return entry;
 }
 
 } // namespace archive

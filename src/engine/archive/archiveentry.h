@@ -64,6 +64,9 @@ struct Entry
     qint64 sequence = 0;
     QString previousHash;
     QString hash;
+    // Read back with texts its hash does not match: changed after it was
+    // written. Such an entry is never recalled or printed.
+    bool altered = false;
 
     // Given by the archive when the entry is read: why it does not verify
     // (its hash, its links to the entries beside it, its place in the
@@ -94,6 +97,7 @@ inline constexpr int ContentTextCount = 22;
 const char *const *contentColumnNames();
 // The entry the stored texts and hash describe; nullopt with `error` set
 // when a text cannot be read (a number that is none, an unknown action).
+// One whose texts the hash does not match is `altered`.
 std::optional<Entry> entryFromContent(const QStringList &texts, const QString &hash, QString *error = nullptr);
 
 // The canonical form the hash is taken over: the tag "corvale-archive-entry

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <utility>
+
 namespace archive {
 
 namespace {
@@ -99,6 +102,17 @@ SettingsRead readSettings(const ProfileFile &profile, const QString &workingFold
     settings.host = profile.readString(kSection, QStringLiteral("Host"), QString()).trimmed();
     settings.database = profile.readString(kSection, QStringLiteral("Database"), QString()).trimmed();
     settings.user = profile.readString(kSection, QStringLiteral("User"), QString()).trimmed();
+    // A control character would cut or bend what the driver is given (a
+    // NUL ends its connection string).
+    const std::pair<const char *, const QString *> named[] = {
+        {"Host", &settings.host}, {"Database", &settings.database}, {"User", &settings.user}};
+    for (const auto &[key, text] : named) {
+        if (std::any_of(text->cbegin(), text->cend(), [](QChar ch) { return ch.category() == QChar::Other_Control; })) {
+            read.error = where + QStringLiteral("%1 holds a control character; write it in plain characters.")
+                                     .arg(QLatin1String(key));
+            return read;
+        }
+    }
     if (profile.hasKey(kSection, QStringLiteral("Port"))) {
         const QString text = profile.readString(kSection, QStringLiteral("Port"), QString()).trimmed();
         int port = 0;

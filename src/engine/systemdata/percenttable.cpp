@@ -299,6 +299,19 @@ Imported importTable(const CsvTable &table, const Options &options)
                                     .arg(limit);
         }
     };
+    // The data files hold no control character (check refuses them): a
+    // cell with one is named rather than imported.
+    auto plain = [&](const QString &text, const char *what, int line, int column) {
+        for (const QChar ch : text) {
+            if (ch.unicode() < 0x20 || ch.unicode() == 0x7F) {
+                problem(line, column, QStringLiteral("the %1 holds a control character (U+%2)")
+                                          .arg(QLatin1String(what))
+                                          .arg(ch.unicode(), 4, 16, QLatin1Char('0')));
+                return false;
+            }
+        }
+        return true;
+    };
     for (const CsvProblem &p : table.problems)
         problem(p.line, p.column, p.text);
 
@@ -380,7 +393,9 @@ Imported importTable(const CsvTable &table, const Options &options)
             const size_t c = size_t(testColumns[size_t(t)]);
             const QString code = c < row.size() ? row[c].text.trimmed() : QString();
             const int line = c < row.size() ? row[c].line : row.front().line;
-            if (code.isEmpty() || code.size() > TestCodeChars || code.contains(QRegularExpression(QStringLiteral("\\s"))))
+            if (!plain(code, "short code", line, int(c) + 1)) {
+                // named already
+            } else if (code.isEmpty() || code.size() > TestCodeChars || code.contains(QRegularExpression(QStringLiteral("\\s"))))
                 problem(line, int(c) + 1,
                         QStringLiteral("the short code \"%1\" must have 1 to %2 characters and no blanks")
                             .arg(code)
@@ -403,6 +418,7 @@ Imported importTable(const CsvTable &table, const Options &options)
     for (int t = 0; t < testCount; ++t) {
         const CsvCell &cell = header[size_t(testColumns[size_t(t)])];
         QString name = cell.text.simplified();
+        plain(name, "test name", cell.line, cell.column);
         makeStorable(name, "test", cell.line, cell.column);
         makeShortEnough(name, false, TestNameChars, testNames, cell.line, cell.column);
         testNames << name;
@@ -454,6 +470,8 @@ Imported importTable(const CsvTable &table, const Options &options)
             continue;
         }
         QString shortName = cellAt(shortNameColumn).simplified();
+        plain(name, "organism name", first.line, 1);
+        plain(shortName, "short name", first.line, columnOf(shortNameColumn));
         // The name the data files will hold must be Western European text.
         QString &stored = shortName.isEmpty() ? name : shortName;
         makeStorable(stored, "organism", first.line, shortName.isEmpty() ? 1 : columnOf(shortNameColumn));
@@ -474,6 +492,7 @@ Imported importTable(const CsvTable &table, const Options &options)
         organism.name = name;
 
         QString comment = cellAt(commentColumn).simplified();
+        plain(comment, "comment", first.line, columnOf(commentColumn));
         if (!storable(comment)) {
             if (options.abbreviate)
                 comment = westernForm(comment);
