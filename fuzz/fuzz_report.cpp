@@ -41,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const report::Op &op : ops) {
         if (op.kind == report::Op::NewPage)
             ++pages;
-        // Top to bottom within the page; a text too long for its line may
-        // run past the edges.
+        // Top to bottom within the page; a text or label too long for its
+        // line may run past the edges, and what follows it on the line too.
         if (op.kind == report::Op::Text || op.kind == report::Op::Line || op.kind == report::Op::RoundRect)
-            FUZZ_CHECK(op.x1 <= width && op.y1 >= 0 && op.y1 <= height);
+            FUZZ_CHECK(op.y1 >= 0 && op.y1 <= height);
     }
     FUZZ_CHECK(pages == 2);
     return 0;

@@ -96,6 +96,10 @@ private slots:
         QTest::newRow("host like an option") << "[LIS]\nProtocol=hl7-mllp\nHost=-x\nPort=2575\n" << "Host \"-x\"";
         QTest::newRow("NUL in the host") << QStringLiteral("[LIS]\nProtocol=hl7-mllp\nHost=lis") + QChar(0)
                 + ".other\nPort=2575\n" << "Host \"lis";
+        // A no-break space as a spreadsheet or a copied address leaves it.
+        QTest::newRow("no-break space in the host")
+            << QStringLiteral("[LIS]\nProtocol=hl7-mllp\nHost=lis") + QChar(0xA0) + QStringLiteral("example\nPort=2575\n")
+            << "is not a host name";
         QTest::newRow("no port") << "[LIS]\nProtocol=hl7-mllp\nHost=lis\n" << "Port \"\"";
         QTest::newRow("port of letters") << "[LIS]\nProtocol=hl7-mllp\nHost=lis\nPort=abc\n" << "Port \"abc\"";
         QTest::newRow("port too high") << "[LIS]\nProtocol=hl7-mllp\nHost=lis\nPort=70000\n" << "Port \"70000\"";
