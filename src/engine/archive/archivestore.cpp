@@ -252,6 +252,20 @@ QString problemOf(const Entry &entry, const QStringList &texts, const Keys &stor
     return QString();
 }
 
+// Runs the statements in order and stops at the first one refused, giving
+// its error; the caller rolls the transaction back.
+bool execInOrder(const QSqlDatabase &db, const QStringList &statements, QSqlError *failed)
+{
+    for (const QString &statement : statements) {
+        QSqlQuery query(db);
+        if (!query.exec(statement)) {
+            *failed = query.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 struct Store::Statements
@@ -693,21 +707,18 @@ bool Store::setUpPostgresql(QString *error)
                           .arg(s, table, kGuardFunction);
     }
     statements << QStringLiteral("COMMIT");
-    for (const QString &statement : statements) {
-        QSqlQuery query(db);
-        if (!query.exec(statement)) {
-            const QSqlError sqlError = query.lastError();
-            rollback();
-            if (sqlError.nativeErrorCode() == QLatin1String("42501")) {
-                return fail(QStringLiteral("cannot be set up"),
-                            QStringLiteral("%1 (its tables are missing or of an older version, and only the "
-                                           "database's owner may make them: run \"corvale-tool archive init\" as "
-                                           "the owner)")
-                                .arg(sqlText(sqlError)),
-                            error);
-            }
-            return fail(QStringLiteral("cannot make its tables"), sqlError, error);
+    QSqlError sqlError;
+    if (!execInOrder(db, statements, &sqlError)) {
+        rollback();
+        if (sqlError.nativeErrorCode() == QLatin1String("42501")) {
+            return fail(QStringLiteral("cannot be set up"),
+                        QStringLiteral("%1 (its tables are missing or of an older version, and only the "
+                                       "database's owner may make them: run \"corvale-tool archive init\" as "
+                                       "the owner)")
+                            .arg(sqlText(sqlError)),
+                        error);
         }
+        return fail(QStringLiteral("cannot make its tables"), sqlError, error);
     }
     return true;
 }
@@ -737,20 +748,17 @@ bool Store::initialise(QStringList *done, QString *error)
             QStringLiteral("GRANT SELECT ON %1%2, %1%3, %1%4 TO %5").arg(s, kEntryTable, kHeadTable, kSchemaTable, role),
             QStringLiteral("GRANT EXECUTE ON FUNCTION %1%2(), %1%3(TEXT) TO %4").arg(s, kLockFunction, kAppendFunction, role),
             QStringLiteral("COMMIT")};
-        for (const QString &statement : statements) {
-            QSqlQuery query(db);
-            if (!query.exec(statement)) {
-                const QSqlError sqlError = query.lastError();
-                rollback();
-                if (sqlError.nativeErrorCode() == QLatin1String("42501")) {
-                    return fail(QStringLiteral("cannot be set up"),
-                                QStringLiteral("%1 (making the role %2 needs the right CREATEROLE; an administrator "
-                                               "may make it instead, CREATE ROLE %2 NOLOGIN, and init be run again)")
-                                    .arg(sqlText(sqlError), role),
-                                error);
-                }
-                return fail(QStringLiteral("cannot be set up"), sqlError, error);
+        QSqlError sqlError;
+        if (!execInOrder(db, statements, &sqlError)) {
+            rollback();
+            if (sqlError.nativeErrorCode() == QLatin1String("42501")) {
+                return fail(QStringLiteral("cannot be set up"),
+                            QStringLiteral("%1 (making the role %2 needs the right CREATEROLE; an administrator "
+                                           "may make it instead, CREATE ROLE %2 NOLOGIN, and init be run again)")
+                                .arg(sqlText(sqlError), role),
+                            error);
             }
+            return fail(QStringLiteral("cannot be set up"), sqlError, error);
         }
         if (done) {
             *done << QStringLiteral("The archive's tables are there (version %1), with the functions %2 and %3 and "
