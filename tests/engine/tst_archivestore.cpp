@@ -550,6 +550,17 @@ void TestArchiveStore::unreadableWitnessIsLeftAsItIs()
     QVERIFY(!Witness(path).record(seen, &error));
     QVERIFY2(error.contains(QStringLiteral("witnessed.json")) && error.contains(QStringLiteral("left as it is")),
              qPrintable(error));
+    // The program delivers all the same, and says so once.
+    SettingsRead settings;
+    settings.settings = sqliteSettings(dir.path());
+    Writer writer(settings, dir.filePath(QStringLiteral("waiting.sqlite")), kRetry, path);
+    for (const QString &accession : {QStringLiteral("W-1"), QStringLiteral("W-2")}) {
+        QVERIFY(writer.record(archivefixture::entry(accession)));
+        QVERIFY(writer.waitForDelivery(kPatience));
+    }
+    const QString notice = writer.takeNotice();
+    QCOMPARE(notice.count(QStringLiteral("cannot be kept")), 1);
+    QVERIFY2(notice.contains(QStringLiteral("witnessed.json")), qPrintable(notice));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), damaged);
 }
