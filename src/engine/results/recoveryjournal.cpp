@@ -502,8 +502,13 @@ std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &jo
                 contents.identity.sha256 = QByteArray::fromHex(disk[2]);
             diskRead = true;
         } else if (line.startsWith("trailer ")) {
-            if (line.mid(8) != "-" && !unb64(line.mid(8), &contents.trailer))
+            // What followed an end-of-file mark, the mark first; anything
+            // else would be saved as records.
+            if (line.mid(8) != "-"
+                && (!unb64(line.mid(8), &contents.trailer) || !contents.trailer.startsWith('\x1a'))) {
+                contents.trailer.clear();
                 damage << QStringLiteral("its header is damaged");
+            }
         } else if (line.startsWith("supersedes ") && unb64(line.mid(11), &value)) {
             contents.supersedes = QString::fromUtf8(value);
         } else if (line.startsWith("base ")) {
