@@ -26,8 +26,8 @@
 #include "ui/shared/userdialogs.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
@@ -78,10 +78,15 @@ TForm1::TForm1(const QString &workDir, QWidget *parent)
 
 TForm1::~TForm1()
 {
-    if (m_archive)
-        m_archive->deliverBeforeClosing();
+    // One deadline for both: the LIS's sending goes on while the archive's
+    // delivery is waited for.
+    const QDeadlineTimer closing(ClosingMilliseconds);
     if (m_lis)
-        m_lis->finish(ArchiveController::ClosingDeliveryMilliseconds);
+        m_lis->startClosing();
+    if (m_archive)
+        m_archive->deliverBeforeClosing(closing);
+    if (m_lis)
+        m_lis->finish(closing);
     // The pick lists go back to their files when the window goes.
     if (m_details)
         m_details->saveWordLists(m_workDir);
@@ -123,17 +128,10 @@ void TForm1::createResultsCommands()
 {
     ResultsCommands::Hooks hooks;
     hooks.recordFields = [this] { return recordFields(); };
-    hooks.fieldCaption = [this](int field) { return fieldCaption(field); };
+    hooks.fieldCaption = [this](int field) { return m_details->fieldCaption(field); };
     hooks.refuseDetails = [this] { return refuseCutAccNum(); };
     hooks.accNumLength = [this] { return m_details->accNumLength(); };
-    hooks.whyNoOrganism = [this] {
-        if (m_currentSystem == 0)
-            return QStringLiteral("No identification system is chosen.");
-        if (m_session.preferredColumn() > 0)
-            return QString();
-        return m_session.noOrganismFits() ? QString::fromLatin1(NoOrganismFits)
-                                          : QStringLiteral("No organism of the table is the preferred identification.");
-    };
+    hooks.whyNoOrganism = [this] { return m_session.whyNoPreferredOrganism(); };
     hooks.showPage = [this](Page page) { showPage(page); };
     hooks.currentPage = [this] { return currentPage(); };
     hooks.done = [this](archive::Action action, const std::optional<ResultsRecord> &record,
@@ -301,62 +299,18 @@ void TForm1::applyCaptions(const Captions &captions)
     m_details->setAccNumLength(m_config.accNumLength);
 }
 
-QAction *TForm1::actionForSystem(int tag) const
-{
-    if (!m_systemGroup || tag <= 0)
-        return nullptr;
-    for (QAction *action : m_systemGroup->actions()) {
-        if (action->data().toInt() == tag)
-            return action;
-    }
-    return nullptr;
-}
-
 void TForm1::tellConfigurationMissing()
 {
-    const QString ini = QString::fromLatin1(ConfigFileName);
-    const QString demo = demoDataFolder();
-    showError(QStringLiteral("The configuration file %1 was not found in the working folder %2, so there are no "
-                             "identification systems to choose from.\n\n"
-                             "Corvale reads %1 and the systems' data files from the folder it is started in:\n"
-                             "- start it with the \"corvale\" command or from the applications menu, which start it "
-                             "in your own working folder (with the demonstration data the first time);\n"
-                             "- or set CORVALE_DATA_DIR to your laboratory's data folder before starting it;\n"
-                             "- or start it in the folder that holds %1 and the data files.%3")
-                  .arg(ini, QDir::toNativeSeparators(m_workDir),
-                       demo.isEmpty() ? QString()
-                                      : QStringLiteral("\n\nThe demonstration data are in %1.")
-                                            .arg(QDir::toNativeSeparators(demo))));
+    showError(configurationMissingText(m_workDir));
 }
 
 void TForm1::chooseStartupSystem()
 {
-    const int index = m_config.startupEntry();
-    if (index < 0) {
-        showError(QStringLiteral("No identification system was chosen: the System menu of %1 holds no system "
-                                 "to start with (the first entry inside its second top-level entry). Choose a "
-                                 "system from the System menu.")
-                      .arg(QString::fromLatin1(ConfigFileName)));
-        return;
-    }
-    const MenuEntry &entry = m_config.menu[size_t(index)];
-    if (entry.systemTag == 0) {
-        showError(QStringLiteral("No identification system was chosen: the entry of the System menu of %1 that "
-                                 "the program starts with (the first inside its second top-level entry), "
-                                 "\"%2\", is a heading, not a system. Choose a system from the System menu.")
-                      .arg(QString::fromLatin1(ConfigFileName), QString(entry.caption).remove(QLatin1Char('&'))));
-        return;
-    }
-    // Activated exactly as a click would.
-    SystemMenu(entry.systemTag);
-}
-
-void TForm1::markCurrentSystem()
-{
-    if (!m_systemGroup)
-        return;
-    for (QAction *action : m_systemGroup->actions())
-        action->setChecked(action->data().toInt() == m_currentSystem);
+    QString why;
+    if (const int tag = m_config.startupSystem(&why))
+        SystemMenu(tag); // activated exactly as a click would
+    else
+        showError(why);
 }
 
 void TForm1::SystemMenu(int tag)
@@ -628,30 +582,6 @@ QStringList TForm1::recordFields() const
     return identificationRecordFields(m_session.identification(), m_details->details());
 }
 
-QString TForm1::fieldCaption(int field) const
-{
-    using Field = DetailsPage::Field;
-    switch (field) {
-    case DateField:
-        return m_details->caption(Field::Date);
-    case SpecNumField:
-        return m_details->caption(Field::AccNum);
-    case NameField:
-        return m_details->caption(Field::Name);
-    case SpecimenField:
-        return m_details->caption(Field::Specimen);
-    case SourceField:
-        return m_details->caption(Field::Source);
-    case NotesLine1Field:
-    case NotesLine2Field:
-    case NotesLine3Field:
-    case NotesLine4Field:
-        return m_details->caption(Field::Notes);
-    default:
-        return reviewGridHeadings().value(gridColumnOfField(field));
-    }
-}
-
 void TForm1::Append1Click()
 {
     m_resultsCommands->append();
@@ -686,10 +616,7 @@ void TForm1::Recall1Click()
     const ResultsRecord record = results().record(row);
 
     // 1. The details.
-    m_details->setFromRecord(record.field(DateField), record.field(SpecNumField), record.field(NameField),
-                             record.field(SpecimenField), record.field(SourceField),
-                             {record.field(NotesLine1Field), record.field(NotesLine2Field),
-                              record.field(NotesLine3Field), record.field(NotesLine4Field)});
+    m_details->setFromRecord(record);
 
     // 2. The record's system, when it is another one and is configured.
     const QString sysId = record.field(SysIdField);
@@ -732,9 +659,7 @@ void TForm1::startArchive()
     window.printer = [this] { return printer(); };
     m_archive = new ArchiveController(std::move(window), this);
     m_archive->start();
-    m_lis = new LisController(this, m_workDir);
-    connect(m_lis, &LisController::notice, this,
-            [this](const QString &text) { m_resultsFileNotice->showNotice(QStringLiteral("LIS"), text); });
+    m_lis = new LisController(this, m_workDir, m_resultsFileNotice);
     connect(m_archive, &ArchiveController::entryMade, m_lis, &LisController::entryMade);
 }
 

@@ -281,6 +281,25 @@ void TForm1::buildSystemMenu()
     }
 }
 
+QAction *TForm1::actionForSystem(int tag) const
+{
+    if (!m_systemGroup || tag <= 0)
+        return nullptr;
+    for (QAction *action : m_systemGroup->actions()) {
+        if (action->data().toInt() == tag)
+            return action;
+    }
+    return nullptr;
+}
+
+void TForm1::markCurrentSystem()
+{
+    if (!m_systemGroup)
+        return;
+    for (QAction *action : m_systemGroup->actions())
+        action->setChecked(action->data().toInt() == m_currentSystem);
+}
+
 void TForm1::paintToolGlyphs()
 {
     QIcon (*const glyph[])(const QColor &) = {glyphs::newFile, glyphs::openFile, glyphs::saveFile,

@@ -188,6 +188,16 @@ int IdSession::preferredColumn() const
     return column <= rankedCount() ? column : 0;
 }
 
+QString IdSession::whyNoPreferredOrganism() const
+{
+    if (!m_hasSystem)
+        return QStringLiteral("No identification system is chosen.");
+    if (preferredColumn() > 0)
+        return QString();
+    return noOrganismFits() ? QString::fromLatin1(NoOrganismFits)
+                            : QStringLiteral("No organism of the table is the preferred identification.");
+}
+
 int IdSession::markPreferred(const QString &name)
 {
     // An empty name matches no column: columns without an organism must

@@ -55,6 +55,8 @@ public:
     // The last calculation ranked no organism: the comment lines start
     // with NoOrganismFits.
     bool noOrganismFits() const { return m_hasSystem && m_calculations > 0 && m_result.ranked.empty(); }
+    // Why there is no preferred organism to record; empty when there is.
+    QString whyNoPreferredOrganism() const;
     // Counts the calculations run; the window redraws after each.
     int calculationCount() const { return m_calculations; }
     // True when the last calculation was for a new profile: the table then

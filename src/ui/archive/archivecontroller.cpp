@@ -47,14 +47,13 @@ void ArchiveController::start()
     m_newsTimer->start();
 }
 
-void ArchiveController::deliverBeforeClosing()
+void ArchiveController::deliverBeforeClosing(const QDeadlineTimer &closing)
 {
     if (!m_writer)
         return;
-    const QDeadlineTimer deadline(ClosingDeliveryMilliseconds);
     if (m_writer->waitingCount() > 0)
-        m_writer->waitForDelivery(int(std::max<qint64>(0, deadline.remainingTime() - ClosingStopMilliseconds)));
-    m_writer->stop(int(std::max<qint64>(0, deadline.remainingTime())));
+        m_writer->waitForDelivery(int(std::max<qint64>(0, closing.remainingTime() - ClosingStopMilliseconds)));
+    m_writer->stop(int(std::max<qint64>(0, closing.remainingTime())));
 }
 
 bool ArchiveController::mayClose()

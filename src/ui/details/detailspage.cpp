@@ -220,6 +220,29 @@ QString DetailsPage::caption(Field field) const
     return notes.isEmpty() ? QStringLiteral("Notes") : notes;
 }
 
+QString DetailsPage::fieldCaption(int resultsField) const
+{
+    switch (resultsField) {
+    case DateField:
+        return caption(Field::Date);
+    case SpecNumField:
+        return caption(Field::AccNum);
+    case NameField:
+        return caption(Field::Name);
+    case SpecimenField:
+        return caption(Field::Specimen);
+    case SourceField:
+        return caption(Field::Source);
+    case NotesLine1Field:
+    case NotesLine2Field:
+    case NotesLine3Field:
+    case NotesLine4Field:
+        return caption(Field::Notes);
+    default:
+        return reviewGridHeadings().value(gridColumnOfField(resultsField));
+    }
+}
+
 void DetailsPage::nameInputs()
 {
     nameInput(m_c.accNumEdit, label(Field::AccNum));
@@ -437,6 +460,14 @@ QStringList DetailsPage::notesLines() const
     while (lines.size() < MaxNotesLines)
         lines << QString();
     return lines;
+}
+
+void DetailsPage::setFromRecord(const ResultsRecord &record)
+{
+    setFromRecord(record.field(DateField), record.field(SpecNumField), record.field(NameField),
+                  record.field(SpecimenField), record.field(SourceField),
+                  {record.field(NotesLine1Field), record.field(NotesLine2Field), record.field(NotesLine3Field),
+                   record.field(NotesLine4Field)});
 }
 
 void DetailsPage::setFromRecord(const QString &date, const QString &accNum, const QString &name,
