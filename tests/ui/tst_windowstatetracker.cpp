@@ -125,6 +125,10 @@ void TestWindowStateTracker::stateSettlesWhenItsSizeNeverComes()
     QVERIFY(settled.wait());
     QCOMPARE(settled.count(), 1);
     QVERIFY(!tracker.settling());
+    // Size changes are the window's own a while longer.
+    QVERIFY(tracker.justChangedState());
+    QTRY_VERIFY(!tracker.justChangedState());
+    QVERIFY(tracker.isUserChange(true, true, false, true));
 }
 
 void TestWindowStateTracker::sizeLockedUntilActivatedOrManyChanges()

@@ -213,8 +213,9 @@ public:
     bool sizeLocked() const { return m_tracker.sizeLocked(); }
     int positionCounter() const { return m_tracker.positionCounter(); }
     bool isDragging() const { return m_tracker.dragging(); }
-    // A drag, or a change of the window's state, waits to settle.
-    bool isSettling() const { return m_tracker.settling(); }
+    // A drag, or a change of the window's state, waits to settle, or the
+    // state changed so recently that a size change would not be the user's.
+    bool isSettling() const { return m_tracker.settling() || m_tracker.justChangedState(); }
     // Set while a show does not rescale: from when the pointer is over the
     // window, or it is closed or minimized, until it is maximized, moved or
     // sized.

@@ -14,8 +14,12 @@ WindowStateTracker::WindowStateTracker(QObject *parent) : QObject(parent)
 
 bool WindowStateTracker::isUserChange(bool spontaneous, bool normalState, bool settingBounds, bool rescaledOnce) const
 {
-    return spontaneous && normalState && !settingBounds && rescaledOnce
-           && (!m_sinceStateChange.isValid() || m_sinceStateChange.elapsed() > 2 * SettleTime);
+    return spontaneous && normalState && !settingBounds && rescaledOnce && !justChangedState();
+}
+
+bool WindowStateTracker::justChangedState() const
+{
+    return m_sinceStateChange.isValid() && m_sinceStateChange.elapsed() <= 2 * SettleTime;
 }
 
 void WindowStateTracker::positionChanging()

@@ -68,6 +68,9 @@ public:
     void setLastSize(QSize size) { m_lastSize = size; }
     // A drag or a state change has not settled yet.
     bool settling() const { return m_dragTimer.isActive() || m_stateTimer.isActive(); }
+    // The window's state changed less than twice SettleTime ago: its size
+    // changes are its own, not the user's.
+    bool justChangedState() const;
 
 signals:
     // No size or position change of the drag for SettleTime.
