@@ -49,16 +49,14 @@ private slots:
     {
         QFETCH(QString, format);
         QFETCH(QByteArray, starts);
-        QProcess process;
-        process.start(QStringLiteral(CORVALE_TOOL),
-                      {QStringLiteral("export"), m_results, QStringLiteral("--format"), format});
-        QVERIFY(process.waitForFinished(60000));
-        QCOMPARE(process.exitCode(), 0);
-        const QByteArray standardOutput = process.readAllStandardOutput();
+        const ToolRun toStandardOutput =
+            runTool({QStringLiteral("export"), m_results, QStringLiteral("--format"), format});
+        QCOMPARE(toStandardOutput.exitCode, 0);
+        const QByteArray &standardOutput = toStandardOutput.outBytes;
         QVERIFY2(standardOutput.startsWith(starts), standardOutput.left(80).constData());
-        QVERIFY(QString::fromUtf8(standardOutput).contains(QString::fromUtf8("René")));
-        QVERIFY(QString::fromUtf8(standardOutput).contains(QString::fromUtf8("Zoë")));
-        QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+        QVERIFY(toStandardOutput.out.contains(QString::fromUtf8("René")));
+        QVERIFY(toStandardOutput.out.contains(QString::fromUtf8("Zoë")));
+        QCOMPARE(toStandardOutput.err,
                  QStringLiteral("2 records, 2 exported, 0 outside the date range, 1 exported with a date that "
                                 "cannot be read (flagged).\n0 records with their organism's SNOMED CT code.\n"));
 
