@@ -2,6 +2,8 @@
 
 #include "engine/shared/rounding.h"
 
+#include <QCoreApplication>
+
 namespace report {
 
 namespace {
@@ -130,7 +132,7 @@ void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
     const TextSize system = page.measure(input.systemTitle);
     page.text((printableWidth - system.width) / 2, 9 * v, input.systemTitle);
 
-    sectionHeading(page, QStringLiteral("Specimen Details"), 15 * v, h);
+    sectionHeading(page, QCoreApplication::translate("report", "Specimen Details"), 15 * v, h);
     detail(page, input.accNum, 12 * h, 13 * h, 17 * v);
     detail(page, input.date, 75 * h, 76 * h, 17 * v);
     detail(page, input.name, 12 * h, 13 * h, 19 * v);
@@ -141,7 +143,7 @@ void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
     for (int k = 0; k < qMin(4, int(input.notesLines.size())); ++k)
         page.text(13 * h + notesWidth, (26 + 2 * k) * v, input.notesLines.at(k));
 
-    sectionHeading(page, QStringLiteral("Test Results"), 36 * v, h);
+    sectionHeading(page, QCoreApplication::translate("report", "Test Results"), 36 * v, h);
     const bool manyTests = input.numTests > 30;
     detail(page, {input.octalLabel, input.octalCode}, 12 * h, 13 * h, (manyTests ? 37 : 38) * v);
 
@@ -164,7 +166,7 @@ void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
         page.text((block + 7) * h, y, input.tests[size_t(j)][2]);
     }
 
-    sectionHeading(page, QStringLiteral("Identification Table"), 62 * v, h);
+    sectionHeading(page, QCoreApplication::translate("report", "Identification Table"), 62 * v, h);
     for (int j = 0; j < 16; ++j) {
         const int y = nearest(v * (64 + 1.5 * j));
         for (int n = 5; n >= 0; --n) {
@@ -188,7 +190,7 @@ void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
     // Below the border, in the margin: the rest of the page stays where it was.
     if (!input.reportNumber.isEmpty()) {
         page.setFont(kReportNumberFont);
-        const QString number = QStringLiteral("Report number %1").arg(input.reportNumber);
+        const QString number = QCoreApplication::translate("report", "Report number %1").arg(input.reportNumber);
         page.text(98 * h - page.measure(number).width, 98 * v + PenPixels, number);
     }
 }
