@@ -18,6 +18,7 @@
 #include "ui/results/cvsort.h"
 #include "ui/results/resultscommands.h"
 #include "ui/results/resultspage.h"
+#include "ui/results/reviewgridmodel.h"
 #include "ui/results/reviewgridview.h"
 #include "ui/shared/busycursor.h"
 #include "ui/shared/designfonts.h"
@@ -108,13 +109,13 @@ void TForm1::createNotebook(QWidget *client)
     m_resultsPage = new ResultsPage;
     const QFont pageFont = pixelFont(QStringLiteral("System"), 13, true);
     const std::pair<QWidget *, const char *> pages[] = {
-        {m_identification, "Organism Identification"},
-        {m_details, "Patient/Specimen Details"},
-        {m_resultsPage, "Results File"},
+        {m_identification, QT_TR_NOOP("Organism Identification")},
+        {m_details, QT_TR_NOOP("Patient/Specimen Details")},
+        {m_resultsPage, QT_TR_NOOP("Results File")},
     };
     for (const auto &[page, caption] : pages) {
         page->setFont(pageFont);
-        m_notebook->addTab(page, QString::fromLatin1(caption));
+        m_notebook->addTab(page, tr(caption));
     }
 
     // The tool bar shows whose details are on the details page.
@@ -150,7 +151,7 @@ void TForm1::createResultsCommands()
     connect(m_resultsPage, &ResultsPage::highlightChanged, this, &TForm1::RecordCommands);
     connect(m_resultsCommands, &ResultsCommands::fileNameChanged, this, &TForm1::showResultsFileName);
     connect(m_resultsCommands, &ResultsCommands::notice, this,
-            [this](const QString &text) { m_resultsFileNotice->showNotice(QStringLiteral("Open elsewhere"), text); });
+            [this](const QString &text) { m_resultsFileNotice->showNotice(tr("Open elsewhere"), text); });
 
     connect(m_resultsPage, &ResultsPage::recordActivated, this, &TForm1::ReviewGridDblClick);
     connect(m_resultsPage, &ResultsPage::rowMoved, this, &TForm1::ReviewGridRowMoved);
@@ -214,8 +215,8 @@ void TForm1::FormCreate()
                 UserDialogs::instance().warning(this, QString::fromLatin1(ProgramTitle),
                                                 heading + QStringLiteral(":\n\n") + lines.join(QLatin1Char('\n')));
         };
-        warn(QStringLiteral("Some entries of the configuration file are left out"), m_config.leftOutEntries());
-        warn(QStringLiteral("Some settings of the configuration file are used otherwise than written"),
+        warn(tr("Some entries of the configuration file are left out"), m_config.leftOutEntries());
+        warn(tr("Some settings of the configuration file are used otherwise than written"),
              m_config.changedSettings());
     }
 
@@ -255,13 +256,13 @@ void TForm1::FormCreate()
 void TForm1::nameInputs()
 {
     // The parts that hold the others, as a screen reader walks them.
-    centralWidget()->setAccessibleName(QStringLiteral("Main window"));
-    menuBar()->setAccessibleName(QStringLiteral("Menu bar"));
-    m_toolPanel->setAccessibleName(QStringLiteral("Tool bar"));
-    m_statusPanel->setAccessibleName(QStringLiteral("Status bar"));
-    m_notebook->setAccessibleName(QStringLiteral("Pages"));
+    centralWidget()->setAccessibleName(tr("Main window"));
+    menuBar()->setAccessibleName(tr("Menu bar"));
+    m_toolPanel->setAccessibleName(tr("Tool bar"));
+    m_statusPanel->setAccessibleName(tr("Status bar"));
+    m_notebook->setAccessibleName(tr("Pages"));
     if (auto *stack = m_notebook->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        stack->setAccessibleName(QStringLiteral("Page"));
+        stack->setAccessibleName(tr("Page"));
     for (int i = 0; i < PageCount; ++i)
         m_notebook->widget(i)->setAccessibleName(m_notebook->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&")));
     m_identification->nameInputs();
@@ -330,9 +331,9 @@ void TForm1::SystemMenu(int tag)
         // failed load leaves the previous system current and usable.
         QString text = load.error().message();
         text += m_currentSystem > 0
-                    ? QStringLiteral("\n\nSystem %1 was not loaded; system %2 stays in use.")
+                    ? tr("\n\nSystem %1 was not loaded; system %2 stays in use.")
                           .arg(system->id, currentSystemRow()->id)
-                    : QStringLiteral("\n\nSystem %1 was not loaded; no system is in use.").arg(system->id);
+                    : tr("\n\nSystem %1 was not loaded; no system is in use.").arg(system->id);
         showError(text);
         return;
     }
@@ -357,8 +358,8 @@ void TForm1::SystemMenu(int tag)
             lines << problem.describe();
         UserDialogs::instance().warning(
             this, QString::fromLatin1(ProgramTitle),
-            QStringLiteral("The data files of system %1 have faults; identifications may be "
-                           "affected. Have the data set checked.\n\n")
+            tr("The data files of system %1 have faults; identifications may be "
+               "affected. Have the data set checked.\n\n")
                     .arg(system->id)
                 + lines.join(QLatin1Char('\n')));
     }
@@ -421,7 +422,7 @@ void TForm1::showEntryOutcome(const TestEntry::Outcome &outcome)
 {
     if (outcome.refused) {
         UserDialogs::instance().beep();
-        UserDialogs::instance().warning(this, QStringLiteral("Warning"), outcome.warning);
+        UserDialogs::instance().warning(this, tr("Warning"), outcome.warning);
     }
     refreshIdentification();
 }
@@ -468,7 +469,7 @@ void TForm1::createSortForm()
     if (m_sortForm)
         return;
     QStringList headings;
-    const QStringList all = reviewGridHeadings();
+    const QStringList all = shownReviewGridHeadings();
     for (int choice = 0; choice < SortChoiceCount; ++choice)
         headings << all.value(sortChoiceColumn(choice));
     m_sortForm = new TSortForm(headings, this);

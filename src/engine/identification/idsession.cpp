@@ -1,5 +1,7 @@
 #include "engine/identification/idsession.h"
 
+#include <QCoreApplication>
+
 IdSession::IdSession(const QLocale &locale) : m_locale(locale)
 {
     m_table.setUpCaptions();
@@ -190,12 +192,13 @@ int IdSession::preferredColumn() const
 
 QString IdSession::whyNoPreferredOrganism() const
 {
+    // Shown by the window in its language; English without a translator.
     if (!m_hasSystem)
-        return QStringLiteral("No identification system is chosen.");
+        return QCoreApplication::translate("TForm1", "No identification system is chosen.");
     if (preferredColumn() > 0)
         return QString();
-    return noOrganismFits() ? QString::fromLatin1(NoOrganismFits)
-                            : QStringLiteral("No organism of the table is the preferred identification.");
+    return noOrganismFits() ? QCoreApplication::translate("IdSession", NoOrganismFits)
+                            : QCoreApplication::translate("TForm1", "No organism of the table is the preferred identification.");
 }
 
 int IdSession::markPreferred(const QString &name)

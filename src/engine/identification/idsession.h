@@ -13,7 +13,7 @@
 
 // The comment line of a profile that no organism fits (the table shows no
 // organism at all).
-inline constexpr char NoOrganismFits[] = "No organism fits this profile.";
+inline constexpr char NoOrganismFits[] = QT_TRANSLATE_NOOP("IdSession", "No organism fits this profile.");
 
 // The identification of the current system: the system's tables, the test
 // entry, the identification table and the comment memo, and the table's

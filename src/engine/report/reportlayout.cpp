@@ -2,6 +2,8 @@
 
 #include "engine/shared/rounding.h"
 
+#include <QCoreApplication>
+
 namespace report {
 
 namespace {
@@ -185,7 +187,7 @@ void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
     const TextSize system = page.measure(systemText);
     page.text((printableWidth - system.width) / 2, 9 * v, systemText);
 
-    sectionHeading(page, QStringLiteral("Specimen Details"), 15 * v, h);
+    sectionHeading(page, QCoreApplication::translate("report", "Specimen Details"), 15 * v, h);
     const int accEnd = detail(page, input.accNum, 12 * h, 13 * h, 17 * v, right, 12 * h).end;
     // A long date moves left towards the accession number rather than off the page.
     detail(page, input.date, 75 * h, 76 * h, 17 * v, right, accEnd + 2 * h);
@@ -198,7 +200,7 @@ void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
     for (int k = 0; k < qMin(4, int(input.notesLines.size())); ++k)
         page.text(notesX, (26 + 2 * k) * v, page.fitted(input.notesLines.at(k), right - notesX));
 
-    sectionHeading(page, QStringLiteral("Test Results"), 36 * v, h);
+    sectionHeading(page, QCoreApplication::translate("report", "Test Results"), 36 * v, h);
     const bool manyTests = input.numTests > 30;
     detail(page, {input.octalLabel, input.octalCode}, 12 * h, 13 * h, (manyTests ? 37 : 38) * v, right, 12 * h);
 
@@ -221,7 +223,7 @@ void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
         page.text((block + 7) * h, y, page.fitted(input.tests[size_t(j)][2], right - (block + 7) * h));
     }
 
-    sectionHeading(page, QStringLiteral("Identification Table"), 62 * v, h);
+    sectionHeading(page, QCoreApplication::translate("report", "Identification Table"), 62 * v, h);
     for (int j = 0; j < 16; ++j) {
         const int y = nearest(v * (64 + 1.5 * j));
         for (int n = 5; n >= 0; --n) {
@@ -250,8 +252,8 @@ void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
     // Below the border, in the margin: the rest of the page stays where it was.
     if (!input.reportNumber.isEmpty()) {
         page.setFont(kReportNumberFont);
-        const QString number =
-            page.fitted(QStringLiteral("Report number %1").arg(input.reportNumber), 93 * h);
+        const QString number = page.fitted(
+            QCoreApplication::translate("report", "Report number %1").arg(input.reportNumber), 93 * h);
         page.text(98 * h - page.measure(number).width, 98 * v + PenPixels, number);
     }
 }

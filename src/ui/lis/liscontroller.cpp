@@ -16,9 +16,9 @@ LisController::LisController(QWidget *window, const QString &workDir, PanelNotic
     m_sender = std::make_unique<lis::Sender>(settings, workDir);
     if (!settings.ok()) {
         UserDialogs::instance().warning(window, QString::fromLatin1(ProgramTitle),
-                                        QStringLiteral("%1\n\nThe work goes on, but no result is sent to the "
-                                                       "laboratory information system until the section is put "
-                                                       "right and the program started again.")
+                                        tr("%1\n\nThe work goes on, but no result is sent to the "
+                                           "laboratory information system until the section is put "
+                                           "right and the program started again.")
                                             .arg(settings.error));
     }
     m_timer = new QTimer(this);
