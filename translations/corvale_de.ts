@@ -435,13 +435,6 @@ Die Arbeit geht weiter, aber es wird kein Ergebnis an das Laborinformationssyste
     </message>
 </context>
 <context>
-    <name>QCoreApplication::TForm1</name>
-    <message>
-        <source>No organism of the table is the preferred identification.</source>
-        <translation>Kein Organismus der Tabelle ist die bevorzugte Identifizierung.</translation>
-    </message>
-</context>
-<context>
     <name>ReportPrinter</name>
     <message>
         <source>The printer %1 could not start the job.</source>
@@ -1168,6 +1161,10 @@ System %1 wurde nicht geladen; kein System ist in Gebrauch.</translation>
     <message>
         <source>Indeterminate Result  (?)</source>
         <translation>Unklares Ergebnis  (?)</translation>
+    </message>
+    <message>
+        <source>No organism of the table is the preferred identification.</source>
+        <translation>Kein Organismus der Tabelle ist die bevorzugte Identifizierung.</translation>
     </message>
 </context>
 <context>
