@@ -218,7 +218,8 @@ void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
         QString code = input.tests[size_t(j)][1];
         while (!code.isEmpty() && page.measure(code).width > codeRoom)
             code.chop(1);
-        page.text(block * h, y, input.tests[size_t(j)][0]);
+        // A sign is one character; a kept report may hold anything there.
+        page.text(block * h, y, page.fitted(input.tests[size_t(j)][0], 2 * h - h / 2));
         page.text((block + 2) * h, y, code);
         page.text((block + 7) * h, y, page.fitted(input.tests[size_t(j)][2], right - (block + 7) * h));
     }
