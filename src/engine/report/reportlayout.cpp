@@ -39,21 +39,24 @@ public:
     }
 
     TextSize measure(const QString &text) const { return m_measure(m_font, text); }
+    // In another font, without drawing anything in it.
+    TextSize measure(const FontSpec &font, const QString &text) const { return m_measure(font, text); }
 
+    QString fitted(const QString &text, int room) const { return fitted(m_font, text, room); }
     // The text when it fits `room`; otherwise its longest start that fits
     // with an ellipsis, so that a cut shows on paper.
-    QString fitted(const QString &text, int room) const
+    QString fitted(const FontSpec &font, const QString &text, int room) const
     {
-        if (measure(text).width <= room)
+        if (measure(font, text).width <= room)
             return text;
         const QString mark(QChar(0x2026));
-        if (room <= 0 || measure(mark).width > room)
+        if (room <= 0 || measure(font, mark).width > room)
             return QString();
         int fits = 0;
         int over = int(text.size());
         while (over - fits > 1) {
             const int mid = fits + (over - fits) / 2;
-            if (measure(text.left(mid) + mark).width <= room)
+            if (measure(font, text.left(mid) + mark).width <= room)
                 fits = mid;
             else
                 over = mid;
@@ -140,28 +143,25 @@ DetailExtent detail(Page &page, const Input::Detail &detail, int labelX, int val
                     int leftmost)
 {
     const int gap = valueX - labelX;
-    page.setFont(kLabelFont);
     QString label = detail.label + QLatin1Char(':');
-    int w = page.measure(label).width;
-    page.setFont(kValueFont);
+    int w = page.measure(kLabelFont, label).width;
     QString value = detail.value;
-    const int valueWidth = page.measure(value).width;
+    int valueWidth = page.measure(kValueFont, value).width;
     if (labelX + gap + w + valueWidth > right) {
         labelX = qMax(qMin(leftmost, labelX), right - gap - w - valueWidth);
         const int room = right - labelX - gap;
         if (w + valueWidth > room) {
-            page.setFont(kLabelFont);
-            label = page.fitted(label, qMax(room - valueWidth, room / 3));
-            w = page.measure(label).width;
-            page.setFont(kValueFont);
-            value = page.fitted(value, room - w);
+            label = page.fitted(kLabelFont, label, qMax(room - valueWidth, room / 3));
+            w = page.measure(kLabelFont, label).width;
+            value = page.fitted(kValueFont, value, room - w);
+            valueWidth = page.measure(kValueFont, value).width;
         }
     }
     page.setFont(kLabelFont);
     page.text(labelX, y, label);
     page.setFont(kValueFont);
     page.text(labelX + gap + w, y, value);
-    return {w, labelX + gap + w + page.measure(value).width};
+    return {w, labelX + gap + w + valueWidth};
 }
 
 void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
