@@ -125,7 +125,11 @@ void IdentificationPage::setUpIdTableGrid()
     m_idTableGrid->setRowHeight(IdTable::HumanIsolateRow - 1, 16);
     idtablelayout::ColumnWidths widths;
     widths.fill(103);
-    widths[0] = 98;
+    // Designed for the English captions; a language whose captions are
+    // longer widens the column before the window is scaled.
+    const QFontMetrics metrics(gridFont);
+    widths[0] = idtablelayout::captionColumnWidth(
+        98, [&metrics](const QString &text) { return metrics.horizontalAdvance(text); }, IdTableModel::translate);
     m_idTableGrid->setColumnWidths(widths);
     m_idTableModel->tableChanged();
 
@@ -176,7 +180,12 @@ void IdentificationPage::refresh()
 
         // The comment memo: its lines and its first line in view (its
         // scroll bar comes whenever lines are hidden).
-        const QStringList &notes = m_session.notes();
+        // The line that no organism fits is the identification's own text,
+        // kept English in the report and the archive; the memo only shows it
+        // in the window's language.
+        QStringList notes = m_session.notes();
+        if (m_session.noOrganismFits() && !notes.isEmpty())
+            notes.first() = QCoreApplication::translate("IdSession", NoOrganismFits);
         const QString memoText = notes.join(QLatin1Char('\n'));
         if (m_notesMemo->toPlainText() != memoText)
             m_notesMemo->setPlainText(memoText);
@@ -224,7 +233,8 @@ void IdentificationPage::fitOrganismColumns()
         return width;
     };
     const idtablelayout::ColumnWidths widths = idtablelayout::AdjustIdTableCols(
-        m_session.table(), m_idTableGrid->gridWidth(), m_idTableGrid->tableColumnWidth(0), measure);
+        m_session.table(), m_idTableGrid->gridWidth(), m_idTableGrid->tableColumnWidth(0), measure,
+        IdTableModel::translate);
     m_idTableGrid->setColumnWidths(widths);
 }
 
