@@ -375,6 +375,10 @@ Das Archiv enthält nicht mehr, was dieser Arbeitsplatz darin gesehen hat. Die A
         <source>Include %1 in Additional Tests Calculation</source>
         <translation>%1 in die Berechnung der Zusatztests aufnehmen</translation>
     </message>
+    <message>
+        <source>This profile is Glucose negative, perform an Oxidase test.</source>
+        <translation>Dieses Profil ist Glucose-negativ, bitte einen Oxidase-Test durchführen.</translation>
+    </message>
 </context>
 <context>
     <name>IdTable</name>

@@ -431,8 +431,10 @@ CalcResult CalcIdTable(IdTable &table, const TestEntry &entry, const SystemData 
     }
 
     // 6. The glucose-negative note, on the two systems that need it.
-    if (result.glucoseNegative && (systemId == QLatin1String("Q7R") || systemId == QLatin1String("Q3R")))
-        result.notes.append(QString::fromLatin1(GlucoseNote));
+    if (result.glucoseNegative && (systemId == QLatin1String("Q7R") || systemId == QLatin1String("Q3R"))) {
+        result.notes.append(QString::fromLatin1(GlucoseNoteTag) + QString::fromLatin1(GlucoseNote));
+        result.glucoseNoteShown = true;
+    }
 
     // 8. The additional tests.
     chooseAdditionalTests(table, result.ranked, data, formats, &result);

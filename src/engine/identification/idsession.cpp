@@ -194,6 +194,18 @@ int IdSession::preferredColumn() const
     return column <= rankedCount() ? column : 0;
 }
 
+QStringList IdSession::notes(IdTable::Translate translate) const
+{
+    QStringList lines = m_result.notes;
+    if (!translate || lines.isEmpty())
+        return lines;
+    if (noOrganismFits())
+        lines.first() = translate(NoOrganismFits);
+    if (m_result.glucoseNoteShown)
+        lines.last() = QString::fromLatin1(GlucoseNoteTag) + translate(GlucoseNote);
+    return lines;
+}
+
 QString IdSession::whyNoPreferredOrganism() const
 {
     // Shown by the window in its language; English without a translator.

@@ -180,12 +180,11 @@ void IdentificationPage::refresh()
 
         // The comment memo: its lines and its first line in view (its
         // scroll bar comes whenever lines are hidden).
-        // The line that no organism fits is the identification's own text,
-        // kept English in the report and the archive; the memo only shows it
-        // in the window's language.
-        QStringList notes = m_session.notes();
-        if (m_session.noOrganismFits() && !notes.isEmpty())
-            notes.first() = QCoreApplication::translate("IdSession", NoOrganismFits);
+        // The program's own lines (no organism fits, the glucose note) are
+        // kept English in the report and the archive; the memo only shows
+        // them in the window's language.
+        const QStringList notes = m_session.notes(
+            [](const char *source) { return QCoreApplication::translate("IdSession", source); });
         const QString memoText = notes.join(QLatin1Char('\n'));
         if (m_notesMemo->toPlainText() != memoText)
             m_notesMemo->setPlainText(memoText);
