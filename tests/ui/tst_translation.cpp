@@ -198,7 +198,7 @@ private slots:
 
     void everyTextOfTheWindowIsTranslatable();
     void everyDialogIsTranslatable();
-    void noOrganismFitsIsShownTranslatedAndKeptEnglish();
+    void noOrganismFitsIsShownAndPrintedTranslated();
     void messageBoxesAreTranslatable();
     void laboratoryTextsAreNeverTranslated();
     void languageChoice_data();
@@ -259,10 +259,10 @@ void TestTranslation::everyDialogIsTranslatable()
     QVERIFY2(unwrapped.isEmpty(), "texts shown untranslatable, listed above");
 }
 
-void TestTranslation::noOrganismFitsIsShownTranslatedAndKeptEnglish()
+void TestTranslation::noOrganismFitsIsShownAndPrintedTranslated()
 {
-    // The line is the identification's own: the window shows it in its
-    // language, the report and the archive's copy of it keep it English.
+    // The line is the identification's own: the window and the report show
+    // it in the window's language, the identification keeps it English.
     QTemporaryDir dir;
     writeFixture(dir.path(), true, unfitSource());
     ScriptedDialogs dialogs;
@@ -275,10 +275,12 @@ void TestTranslation::noOrganismFitsIsShownTranslatedAndKeptEnglish()
     QCOMPARE(memo->toPlainText().split(QLatin1Char('\n')).first(), translated);
     QCOMPARE(form.findChild<IdTableGridView *>(QStringLiteral("IdTableGrid"))->notice(), translated);
     QCOMPARE(form.session().notes().first(), english);
+    // A report goes into the patient's file in the laboratory's language.
     const report::Input printed = form.reportInput();
-    QCOMPARE(printed.comments.first(), english);
-    QCOMPARE(printed.table[0][IdTable::PreferredRow], QStringLiteral("Preferred ID Choice"));
-    QCOMPARE(printed.table[0][IdTable::FirstExtraTestRow + 1], QStringLiteral("  No suitable"));
+    QCOMPARE(printed.comments.first(), translated);
+    QCOMPARE(printed.table[0][IdTable::PreferredRow], kOpen + QStringLiteral("Preferred ID Choice\u27E7"));
+    QVERIFY2(printed.table[0][IdTable::FirstExtraTestRow + 1].startsWith(QStringLiteral("  ") + kOpen),
+             qPrintable(printed.table[0][IdTable::FirstExtraTestRow + 1]));
 }
 
 void TestTranslation::messageBoxesAreTranslatable()

@@ -34,11 +34,17 @@ Input reportInput(const IdSession &session, const QString &title, const Details 
         input.tests.push_back({resultText(entry.result(row)), entry.code(row), entry.name(row)});
     // A column without an organism prints nothing: the "Yes" its
     // Additional Tests cell keeps would read like a result.
+    // The table's and the identification's own texts in the report's
+    // language, as the window shows them (English where no translator is
+    // installed, as in corvale-tool); the data's texts as they are.
+    const IdTable::Translate tableText = [](const char *source) {
+        return QCoreApplication::translate(IdTable::TranslationContext, source);
+    };
     for (int column = 0; column <= session.rankedCount(); ++column) {
         for (int row = 0; row < IdTable::RowCount; ++row)
-            input.table[size_t(column)][size_t(row)] = session.table().cell(column, row);
+            input.table[size_t(column)][size_t(row)] = session.table().cell(column, row, tableText);
     }
-    input.comments = session.notes();
+    input.comments = session.notes([](const char *source) { return QCoreApplication::translate("IdSession", source); });
     return input;
 }
 
