@@ -47,6 +47,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void drawGridLines(const QRegion &region);
+
     bool m_settingCell = false;
     QString m_notice;
 };
