@@ -4,7 +4,7 @@
 //   - one full calculation of the engine, and a bare loop computing only the
 //     150 likelihood products, with their ratio (goal: at most 3);
 //   - one keystroke in the real window's test grid until the grid shows the
-//     new table, offscreen (goal: median under 1 ms).
+//     new table, offscreen (goal: median at most 700 us on a quiet machine).
 
 #include "benchutil.h"
 
@@ -164,6 +164,6 @@ int main(int argc, char *argv[])
     printFigure("  painting the whole identification grid once", idPaint / 1000.0, "us");
     const double gridPaint = medianNanoseconds([&] { grid->repaint(); }, 0.5, 20);
     printFigure("  painting the whole test grid once", gridPaint / 1000.0, "us");
-    printFigure("keystroke median (goal < 1000 us)", keystroke / 1000.0, "us");
+    printFigure("keystroke median (goal <= 700 us)", keystroke / 1000.0, "us");
     return 0;
 }

@@ -138,6 +138,22 @@ QFont IdTableGridView::preferredRowFont(const QFont &gridFont)
     return font;
 }
 
+void IdTableGridView::setModel(QAbstractItemModel *model)
+{
+    QTableView::setModel(model);
+    if (!model)
+        return;
+    // Every item view lays out all its items again, and so repaints all of
+    // them, whenever a header text changes; here the sizes are fixed and
+    // the headers repaint the sections whose texts changed, which saves
+    // painting both headers whole after almost every keystroke.
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(this),
+                                    static_cast<QAbstractItemView *>(horizontalHeader()),
+                                    static_cast<QAbstractItemView *>(verticalHeader())}) {
+        disconnect(model, SIGNAL(headerDataChanged(Qt::Orientation,int,int)), view, SLOT(_q_headerDataChanged()));
+    }
+}
+
 void IdTableGridView::keyboardSearch(const QString &)
 {
     // Letters do not move the current cell: Enter acts on it.
