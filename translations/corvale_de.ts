@@ -363,6 +363,96 @@ Das Archiv enthält nicht mehr, was dieser Arbeitsplatz darin gesehen hat. Die A
         <source>No organism fits this profile.</source>
         <translation>Kein Organismus passt zu diesem Profil.</translation>
     </message>
+    <message>
+        <source>Select %1 as Preferred ID Choice</source>
+        <translation>%1 als bevorzugte ID wählen</translation>
+    </message>
+    <message>
+        <source>Exclude %1 from Additional Tests Calculation</source>
+        <translation>%1 aus der Berechnung der Zusatztests nehmen</translation>
+    </message>
+    <message>
+        <source>Include %1 in Additional Tests Calculation</source>
+        <translation>%1 in die Berechnung der Zusatztests aufnehmen</translation>
+    </message>
+    <message>
+        <source>This profile is Glucose negative, perform an Oxidase test.</source>
+        <translation>Dieses Profil ist Glucose-negativ, bitte einen Oxidase-Test durchführen.</translation>
+    </message>
+</context>
+<context>
+    <name>IdTable</name>
+    <message>
+        <source>YES</source>
+        <extracomment>The preferred organism&apos;s mark in row 1 of the identification table.</extracomment>
+        <translation>JA</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <extracomment>In the identification table: an organism takes part in the additional tests (row 8), or is a human isolate (row 4).</extracomment>
+        <translation>Ja</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <extracomment>In the identification table: an organism is left out of the additional tests (row 8), or is not a human isolate (row 4).</extracomment>
+        <translation>Nein</translation>
+    </message>
+    <message>
+        <source>Preferred ID Choice</source>
+        <translation>Bevorzugte ID</translation>
+    </message>
+    <message>
+        <source>Probability</source>
+        <translation>Wahrscheinlichkeit</translation>
+    </message>
+    <message>
+        <source>Percent Probability</source>
+        <translation>Anteil in Prozent</translation>
+    </message>
+    <message>
+        <source>Human Isolate</source>
+        <translation>Humanisolat</translation>
+    </message>
+    <message>
+        <source>1st Test Against</source>
+        <translation>1. Test dagegen</translation>
+    </message>
+    <message>
+        <source>2nd Test Against</source>
+        <translation>2. Test dagegen</translation>
+    </message>
+    <message>
+        <source>3rd Test Against</source>
+        <translation>3. Test dagegen</translation>
+    </message>
+    <message>
+        <source>Additional Tests</source>
+        <translation>Zusatztests</translation>
+    </message>
+    <message>
+        <source>Comment Number</source>
+        <translation>Kommentar-Nr.</translation>
+    </message>
+    <message>
+        <source>No suitable</source>
+        <extracomment>Line 1 of 4 of a note in the identification table&apos;s caption column: No suitable / additional tests / for differentiating / selected organisms. Each line must fit the column (about 17 characters).</extracomment>
+        <translation>Keine passenden</translation>
+    </message>
+    <message>
+        <source>additional tests</source>
+        <extracomment>Line 2 of 4 of the note: No suitable / additional tests / for differentiating / selected organisms.</extracomment>
+        <translation>Zusatztests zur</translation>
+    </message>
+    <message>
+        <source>for differentiating</source>
+        <extracomment>Line 3 of 4 of the note: No suitable / additional tests / for differentiating / selected organisms.</extracomment>
+        <translation>Unterscheidung</translation>
+    </message>
+    <message>
+        <source>selected organisms.</source>
+        <extracomment>Line 4 of 4 of the note: No suitable / additional tests / for differentiating / selected organisms.</extracomment>
+        <translation>der Organismen.</translation>
+    </message>
 </context>
 <context>
     <name>IdentificationPage</name>
@@ -1226,6 +1316,37 @@ System %1 wurde nicht geladen; kein System ist in Gebrauch.</translation>
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>WordList</name>
+    <message>
+        <source>Blood</source>
+        <translation>Blut</translation>
+    </message>
+    <message>
+        <source>Ear</source>
+        <translation>Ohr</translation>
+    </message>
+    <message>
+        <source>Eye</source>
+        <translation>Auge</translation>
+    </message>
+    <message>
+        <source>Faeces</source>
+        <translation>Stuhl</translation>
+    </message>
+    <message>
+        <source>Sputum</source>
+        <translation>Sputum</translation>
+    </message>
+    <message>
+        <source>Urine</source>
+        <translation>Urin</translation>
+    </message>
+    <message>
+        <source>Wound</source>
+        <translation>Wunde</translation>
     </message>
 </context>
 <context>

@@ -7,12 +7,24 @@
 #include "app/language.h"
 
 #include <QApplication>
+#include <QTextStream>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     setApplicationIdentity();
-    language::install(app, QCoreApplication::arguments());
+    const QString chosen = language::install(app, QCoreApplication::arguments());
+    // For a support call: which language the window would speak and where
+    // its translation comes from, with a text of the window and one of Qt's
+    // as they would read.
+    if (QCoreApplication::arguments().contains(QStringLiteral("--show-language"))) {
+        QTextStream out(stdout);
+        out << "Language: " << chosen << '\n'
+            << "Translations: " << language::translationsFolder() << '\n'
+            << "File menu: " << QCoreApplication::translate("TForm1", "&File") << '\n'
+            << "Cancel button: " << QCoreApplication::translate("QPlatformTheme", "Cancel") << '\n';
+        return 0;
+    }
 
     HtmlHelpBinding::load();
     ShowSplash();

@@ -97,11 +97,19 @@ QStringList available(const QString &folder)
 
 QString translationsFolder()
 {
+    const QString programDir = QCoreApplication::applicationDirPath();
     const QString fromProgram = QString::fromUtf8(CORVALE_TRANSLATIONS_FROM_PROGRAM);
+    // The build tree's translations only for a program of the build tree:
+    // an installed copy reads its own, never those of a build that may
+    // have moved on.
+    const QString buildFolder = QString::fromUtf8(CORVALE_BUILD_TRANSLATIONS_DIR);
+    const QString buildRoot = buildFolder.isEmpty() ? QString() : QDir::cleanPath(buildFolder + QStringLiteral("/.."));
+    const bool inBuildTree =
+        !buildRoot.isEmpty() && QDir::cleanPath(programDir).startsWith(buildRoot + QLatin1Char('/'));
     const QStringList folders = {
-        fromProgram.isEmpty() ? QString() : QDir(QCoreApplication::applicationDirPath()).filePath(fromProgram),
+        fromProgram.isEmpty() ? QString() : QDir(programDir).filePath(fromProgram),
         QString::fromUtf8(CORVALE_INSTALLED_TRANSLATIONS_DIR),
-        QString::fromUtf8(CORVALE_BUILD_TRANSLATIONS_DIR),
+        inBuildTree ? buildFolder : QString(),
     };
     for (const QString &folder : folders) {
         if (!folder.isEmpty() && !available(folder).isEmpty())

@@ -5,6 +5,7 @@
 #include "identificationfixture.h"
 
 #include "engine/identification/calcidtable.h"
+#include "engine/identification/idtablelayout.h"
 
 #include <QtTest>
 
@@ -111,6 +112,7 @@ private slots:
     void additionalTestChoice_data();
     void additionalTestChoice();
     void additionalTestCells();
+    void ownTextsInAnotherLanguage();
     void newProfileResetsChoices();
     void columnsBeyondRankedAreEmptied();
 };
@@ -553,6 +555,57 @@ void TestCalcIdTable::additionalTestChoice()
         for (int row = IdTable::FirstExtraTestRow; row <= IdTable::LastExtraTestRow; ++row)
             QCOMPARE(calc.row(row), QStringList(5, QString()));
     }
+}
+
+// Marks the table's own texts as a translation would.
+QString marked(const char *source)
+{
+    return QStringLiteral("<") + QString::fromLatin1(source) + QStringLiteral(">");
+}
+
+void TestCalcIdTable::ownTextsInAnotherLanguage()
+{
+    // The window asks for the captions, the choices and the note in its
+    // language; the data's texts and the figures stay as they are, and the
+    // English cells (report, corvale-tool) do not change.
+    Calculation calc(QStringLiteral("+"), rankedWithExtras(2, {QStringLiteral("500 500")}));
+    calc.run();
+    const IdTable &table = calc.table;
+    QCOMPARE(table.cell(0, IdTable::PreferredRow, marked), QStringLiteral("<Preferred ID Choice>"));
+    QCOMPARE(table.cell(0, IdTable::CommentRow, marked), QStringLiteral("<Comment Number>"));
+    QCOMPARE(table.cell(1, IdTable::PreferredRow, marked), QStringLiteral("<YES>"));
+    QCOMPARE(table.cell(2, IdTable::PreferredRow, marked), QString());
+    QCOMPARE(table.cell(1, IdTable::AdditionalTestsRow, marked), QStringLiteral("<Yes>"));
+    QCOMPARE(table.cell(1, IdTable::HumanIsolateRow), QStringLiteral("Yes"));
+    QCOMPARE(table.cell(1, IdTable::HumanIsolateRow, marked), QStringLiteral("<Yes>"));
+    QCOMPARE(table.cell(1, IdTable::NameRow, marked), table.cell(1, IdTable::NameRow));
+    QCOMPARE(table.cell(1, IdTable::PercentRow, marked), table.cell(1, IdTable::PercentRow));
+    QStringList note;
+    for (int row = IdTable::FirstExtraTestRow; row <= IdTable::LastExtraTestRow; ++row)
+        note << table.cell(0, row, marked);
+    QCOMPARE(note, IdTable::noSuitableTestsNote(marked));
+    QCOMPARE(note.at(1), QStringLiteral("  <No suitable>"));
+    QCOMPARE(captionRows(table, 9, 14), noSuitableTestsNotice());
+
+    // Once a test separates them, its name stands where the note was, as
+    // the data set has it, and the rows below are empty in any language.
+    calc.data = rankedWithExtras(2, {QStringLiteral("900 100")});
+    calc.table.setInclusion(2, IdTable::Inclusion::Excluded);
+    calc.run(false);
+    QCOMPARE(table.cell(2, IdTable::AdditionalTestsRow, marked), QStringLiteral("<No>"));
+    calc.table.setInclusion(2, IdTable::Inclusion::Included);
+    calc.run(false);
+    QCOMPARE(table.cell(0, IdTable::FirstExtraTestRow, marked), QStringLiteral("Extra 1"));
+    QCOMPARE(table.cell(0, IdTable::FirstExtraTestRow + 1, marked), QString());
+    QCOMPARE(table.cell(0, IdTable::AdditionalTestsRow, marked), QStringLiteral("<Additional Tests>"));
+
+    // The caption column fits the longest of these texts.
+    const idtablelayout::Measure length = [](const QString &text) { return int(text.size()); };
+    QCOMPARE(idtablelayout::captionColumnWidth(10, length, nullptr),
+             int(QStringLiteral("  for differentiating").size()) + 4);
+    QCOMPARE(idtablelayout::captionColumnWidth(10, length, marked),
+             int(QStringLiteral("  <for differentiating>").size()) + 4);
+    QCOMPARE(idtablelayout::captionColumnWidth(98, length, marked), 98);
 }
 
 void TestCalcIdTable::additionalTestCells()

@@ -68,6 +68,8 @@ private slots:
     void markPreferred_data();
     void markPreferred();
     void excludingAllButOneShowsNotice();
+    void ownCommentLinesInAnotherLanguage_data();
+    void ownCommentLinesInAnotherLanguage();
     void profileThatNoOrganismFitsIsSaidToBeOne();
     void applyResults_data();
     void applyResults();
@@ -358,6 +360,41 @@ void TestIdSession::profileThatNoOrganismFitsIsSaidToBeOne()
 
     // Before any system, nothing is said.
     QVERIFY(!IdSession(english).noOrganismFits());
+}
+
+QString marked(const char *source)
+{
+    return QStringLiteral("<") + QString::fromLatin1(source) + QStringLiteral(">");
+}
+
+void TestIdSession::ownCommentLinesInAnotherLanguage_data()
+{
+    QTest::addColumn<QList<int>>("thousandths");
+    QTest::addColumn<QStringList>("shown");
+    const QString glucose = QStringLiteral(" ##.  <This profile is Glucose negative, perform an Oxidase test.>");
+    QTest::newRow("an organism and its comment") << QList<int>{500, 500}
+                                                 << QStringList{" #1.  A comment.", glucose};
+    QTest::newRow("no organism fits") << QList<int>{1000, 500}
+                                      << QStringList{"<No organism fits this profile.>", glucose};
+}
+
+void TestIdSession::ownCommentLinesInAnotherLanguage()
+{
+    // A glucose-negative strip of Q3R: the window shows the program's own
+    // lines in its language, the data set's comment as written; notes()
+    // (the report, the archive) stays English.
+    QFETCH(QList<int>, thousandths);
+    QFETCH(QStringList, shown);
+    IdSession session(english);
+    const std::vector<Organism> organisms{{"Alpha", {thousandths.at(0), thousandths.at(1)}, 1}};
+    session.setSystem(idfixture::systemRow(QStringLiteral("Q3R"), 2, 0),
+                      idfixture::systemData(idfixture::stripTests(2, {QStringLiteral("GLU"), QStringLiteral("IND")}),
+                                            0, organisms, {QStringLiteral("A comment.")}));
+    QCOMPARE(session.notes(marked), shown);
+    QStringList kept = shown;
+    kept.replaceInStrings(QStringLiteral("<"), QString()).replaceInStrings(QStringLiteral(">"), QString());
+    QCOMPARE(session.notes(), kept);
+    QCOMPARE(session.notes(nullptr), kept);
 }
 
 void TestIdSession::excludingAllButOneShowsNotice()

@@ -95,6 +95,8 @@ private slots:
     void launcherRefuses();
     void launcherShowsItsMessageInAWindow();
     void installedProgramStartsAndSeedsItsFolder();
+    void installedProgramReadsItsTranslations_data();
+    void installedProgramReadsItsTranslations();
 
 private:
     // A prefix with a copy of the installed launcher and data set and a stub
@@ -473,6 +475,41 @@ void TestInstall::installedProgramStartsAndSeedsItsFolder()
                           {QStringLiteral("check"), QStringLiteral("--dir"), folder}, baseEnvironment());
     QCOMPARE(check.out, QString());
     QCOMPARE(check.exitCode, 0);
+}
+
+void TestInstall::installedProgramReadsItsTranslations_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("fileMenu");
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("German asked for") << QStringList{"--lang", "de"} << "de" << "&Datei" << "Abbrechen";
+    QTest::newRow("English asked for") << QStringList{"--lang=en"} << "en" << "&File" << "Cancel";
+    QTest::newRow("German locale") << QStringList{} << "de" << "&Datei" << "Abbrechen";
+}
+
+void TestInstall::installedProgramReadsItsTranslations()
+{
+    // The installed program itself (not the build tree's), in a German
+    // locale: its own translation from share/corvale/translations beside
+    // it, and Qt's from the system.
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, language);
+    QFETCH(QString, fileMenu);
+    QFETCH(QString, cancel);
+    const QString folder = m_prefix + QStringLiteral("/share/corvale/translations");
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/corvale_de.qm")));
+    QTemporaryDir home;
+    QProcessEnvironment environment = baseEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const ToolRun run = runProgram(m_prefix + QStringLiteral("/libexec/corvale/corvale"),
+                                   arguments + QStringList{QStringLiteral("--show-language")}, environment);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.out, QStringLiteral("Language: %1\nTranslations: %2\nFile menu: %3\nCancel button: %4\n")
+                          .arg(language, folder, fileMenu, cancel));
 }
 
 QTEST_GUILESS_MAIN(TestInstall)

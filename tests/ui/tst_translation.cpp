@@ -12,6 +12,9 @@
 #include "ui/archive/findarchiveform.h"
 #include "ui/results/cvsort.h"
 #include "ui/results/exportform.h"
+#include "ui/identification/idtablegridview.h"
+#include "engine/identification/idsession.h"
+#include "engine/report/reportinput.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -22,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -59,7 +63,9 @@ const QStringList kLaboratoryWords = {
     QStringLiteral("Patient Details"), QStringLiteral("Lab Number"), QStringLiteral("Sample Type"),
     QStringLiteral("Ward"),            QStringLiteral("Strips"),     QStringLiteral("AB1 strip"),
     QStringLiteral("Alpha Beta One"),  QStringLiteral("Organism 1"), QStringLiteral("Organism 2"),
-    QStringLiteral("Organism 3"),      QStringLiteral("Corvale 2009[*]")};
+    QStringLiteral("Organism 3"),      QStringLiteral("Corvale 2009[*]"), QStringLiteral("Test 1"),
+    QStringLiteral("Test 2"),          QStringLiteral("Test 3"),     QStringLiteral("Test 4"),
+    QStringLiteral("Extra 1")};
 
 // Where `text` should have been translated and was not.
 void check(QStringList *unwrapped, const QObject *where, const char *what, const QString &text)
@@ -110,8 +116,21 @@ QStringList unwrappedTexts(const QWidget *root, const QStringList &own = {})
         if (auto *menu = qobject_cast<const QMenu *>(widget))
             check(&unwrapped, widget, "title", menu->title());
         if (auto *view = qobject_cast<const QAbstractItemView *>(widget); view && view->model()) {
-            for (int c = 0; c < view->model()->columnCount(); ++c)
-                check(&unwrapped, widget, "heading", view->model()->headerData(c, Qt::Horizontal).toString());
+            // Headings at the top and the left, and the cells: the
+            // identification table's captions and choices are the
+            // program's texts.
+            const QAbstractItemModel *model = view->model();
+            for (int c = 0; c < model->columnCount(); ++c)
+                check(&unwrapped, widget, "heading", model->headerData(c, Qt::Horizontal).toString());
+            for (int r = 0; r < model->rowCount(); ++r) {
+                check(&unwrapped, widget, "row heading", model->headerData(r, Qt::Vertical).toString());
+                for (int c = 0; c < model->columnCount(); ++c)
+                    check(&unwrapped, widget, "cell", model->index(r, c).data().toString());
+            }
+        }
+        if (auto *memo = qobject_cast<const QPlainTextEdit *>(widget)) {
+            for (const QString &line : memo->toPlainText().split(QLatin1Char('\n')))
+                check(&unwrapped, widget, "line", line);
         }
         checkActions(&unwrapped, widget);
     }
@@ -133,14 +152,24 @@ DataSetSource systemSource()
     return source;
 }
 
-void writeFixture(const QString &dir, bool captions)
+// A system whose first profile (every test negative) no organism fits:
+// each is positive in the first test without fail.
+DataSetSource unfitSource()
+{
+    DataSetSource source = fixtures::source(QStringLiteral("AB1"), 4, 1);
+    for (int o = 0; o < 3; ++o)
+        fixtures::addOrganism(&source, QStringLiteral("Organism %1").arg(o + 1), {100, 10, 50, 1, 99});
+    return source;
+}
+
+void writeFixture(const QString &dir, bool captions, const DataSetSource &source = systemSource())
 {
     const QString ini = (captions ? fixtures::captionsSection() : QString())
                         + fixtures::plainSection(1, 1, QStringLiteral("&Strips"))
                         + fixtures::systemSection(2, 2, QStringLiteral("AB1 strip"), QStringLiteral("AB1"), 4, 1,
                                                   QStringLiteral("Alpha Beta One"));
     QVERIFY(fixtures::writeText(QDir(dir).filePath(QStringLiteral("crvle.ini")), ini.toUtf8()));
-    QVERIFY(fixtures::writeDataFiles(dir, systemSource()));
+    QVERIFY(fixtures::writeDataFiles(dir, source));
 }
 
 // The texts of the status panels, the tool bar's name fields and the System
@@ -169,6 +198,7 @@ private slots:
 
     void everyTextOfTheWindowIsTranslatable();
     void everyDialogIsTranslatable();
+    void noOrganismFitsIsShownTranslatedAndKeptEnglish();
     void messageBoxesAreTranslatable();
     void laboratoryTextsAreNeverTranslated();
     void languageChoice_data();
@@ -186,6 +216,13 @@ void TestTranslation::everyTextOfTheWindowIsTranslatable()
     writeFixture(dir.path(), true);
     ScriptedDialogs dialogs;
     TForm1 form(dir.path());
+    // The fixture's organisms are alike: no additional test separates them,
+    // and the table says so.
+    QCOMPARE(form.idTable().cell(0, IdTable::FirstExtraTestRow + 1), QStringLiteral("  No suitable"));
+    QCOMPARE(form.idTable().cell(1, IdTable::PreferredRow), QStringLiteral("YES"));
+    // The organism menu's items, as a right click on an organism fills them.
+    QVERIFY(form.IdTableGridMouseUp(2, 1));
+    form.IdPopupMenuPopup();
     // The walk takes in the menus and pop-up menus: they are the window's
     // children.
     const QStringList unwrapped = unwrappedTexts(&form, kLaboratoryTexts);
@@ -220,6 +257,28 @@ void TestTranslation::everyDialogIsTranslatable()
     }
     listUnwrapped(unwrapped);
     QVERIFY2(unwrapped.isEmpty(), "texts shown untranslatable, listed above");
+}
+
+void TestTranslation::noOrganismFitsIsShownTranslatedAndKeptEnglish()
+{
+    // The line is the identification's own: the window shows it in its
+    // language, the report and the archive's copy of it keep it English.
+    QTemporaryDir dir;
+    writeFixture(dir.path(), true, unfitSource());
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+    QVERIFY(form.session().noOrganismFits());
+    const QString english = QString::fromLatin1(NoOrganismFits);
+    const QString translated = kOpen + english + QStringLiteral("\u27E7");
+    const auto *memo = form.findChild<QPlainTextEdit *>(QStringLiteral("NotesMemo"));
+    QVERIFY(memo);
+    QCOMPARE(memo->toPlainText().split(QLatin1Char('\n')).first(), translated);
+    QCOMPARE(form.findChild<IdTableGridView *>(QStringLiteral("IdTableGrid"))->notice(), translated);
+    QCOMPARE(form.session().notes().first(), english);
+    const report::Input printed = form.reportInput();
+    QCOMPARE(printed.comments.first(), english);
+    QCOMPARE(printed.table[0][IdTable::PreferredRow], QStringLiteral("Preferred ID Choice"));
+    QCOMPARE(printed.table[0][IdTable::FirstExtraTestRow + 1], QStringLiteral("  No suitable"));
 }
 
 void TestTranslation::messageBoxesAreTranslatable()

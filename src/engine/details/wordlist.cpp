@@ -117,10 +117,18 @@ void WordList::sort()
 
 namespace wordlist {
 
-QStringList defaultSpecimenTypes()
+QStringList defaultSpecimenTypes(QString (*translate)(const char *sourceText))
 {
-    return {QStringLiteral("Blood"),  QStringLiteral("Ear"),   QStringLiteral("Eye"),  QStringLiteral("Faeces"),
-            QStringLiteral("Sputum"), QStringLiteral("Urine"), QStringLiteral("Wound")};
+    // Translated under the context "WordList".
+    static const char *const types[] = {
+        QT_TRANSLATE_NOOP("WordList", "Blood"),  QT_TRANSLATE_NOOP("WordList", "Ear"),
+        QT_TRANSLATE_NOOP("WordList", "Eye"),    QT_TRANSLATE_NOOP("WordList", "Faeces"),
+        QT_TRANSLATE_NOOP("WordList", "Sputum"), QT_TRANSLATE_NOOP("WordList", "Urine"),
+        QT_TRANSLATE_NOOP("WordList", "Wound")};
+    QStringList result;
+    for (const char *type : types)
+        result << (translate ? translate(type) : QString::fromLatin1(type));
+    return result;
 }
 
 QList<QByteArray> splitLines(const QByteArray &bytes)

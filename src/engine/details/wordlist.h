@@ -81,8 +81,10 @@ namespace wordlist {
 inline constexpr char SpecimenFileName[] = "Specimen.cvw";
 inline constexpr char SourceFileName[] = "Source.cvw";
 
-// The specimen types offered when there is no "Specimen.cvw".
-QStringList defaultSpecimenTypes();
+// The specimen types offered when there is no "Specimen.cvw": the
+// program's suggestions, English here; the window offers them in its
+// language through `translate`. Once saved they are the laboratory's list.
+QStringList defaultSpecimenTypes(QString (*translate)(const char *sourceText) = nullptr);
 
 // The lines of a word-list file, in file order, without their line ends.
 QList<QByteArray> splitLines(const QByteArray &bytes);

@@ -8,8 +8,6 @@
 
 namespace {
 
-const QString kYes = QStringLiteral("Yes");
-const QString kNo = QStringLiteral("No");
 constexpr int kMaxChosenTests = 6;
 constexpr int kAgainstSlots = 3;
 
@@ -248,9 +246,7 @@ void chooseAdditionalTests(IdTable &table, const std::vector<RankedOrganism> &ra
             table.setCell(column, row, QString());
     }
     if (chosen.empty()) {
-        const QStringList notice = noSuitableTestsNotice();
-        for (int k = 0; k < notice.size(); ++k)
-            table.setCell(0, IdTable::FirstExtraTestRow + k, notice.at(k));
+        table.showNoSuitableTests();
         return;
     }
     for (int k = 0; k < int(chosen.size()); ++k) {
@@ -349,13 +345,7 @@ bool separates(float p1, float p2)
 
 QStringList noSuitableTestsNotice()
 {
-    const QString arrows = QStringLiteral("  ") + QString(17, QLatin1Char('>'));
-    return {arrows,
-            QStringLiteral("  No suitable"),
-            QStringLiteral("  additional tests"),
-            QStringLiteral("  for differentiating"),
-            QStringLiteral("  selected organisms."),
-            arrows};
+    return IdTable::noSuitableTestsNote();
 }
 
 CalcResult CalcIdTable(IdTable &table, const TestEntry &entry, const SystemData &data, const QString &systemId,
@@ -424,7 +414,7 @@ CalcResult CalcIdTable(IdTable &table, const TestEntry &entry, const SystemData 
         table.setCell(rank, IdTable::NameRow, organism.name);
         table.setCell(rank, IdTable::ProbabilityRow, column.oddsText);
         table.setCell(rank, IdTable::PercentRow, column.percentText);
-        table.setCell(rank, IdTable::HumanIsolateRow, organism.isHumanIsolate() ? kYes : kNo);
+        table.setYesNo(rank, IdTable::HumanIsolateRow, organism.isHumanIsolate());
         writeTestsAgainst(table, rank, entry, data, r.organism, formats);
     }
 
@@ -441,8 +431,10 @@ CalcResult CalcIdTable(IdTable &table, const TestEntry &entry, const SystemData 
     }
 
     // 6. The glucose-negative note, on the two systems that need it.
-    if (result.glucoseNegative && (systemId == QLatin1String("Q7R") || systemId == QLatin1String("Q3R")))
-        result.notes.append(QString::fromLatin1(GlucoseNote));
+    if (result.glucoseNegative && (systemId == QLatin1String("Q7R") || systemId == QLatin1String("Q3R"))) {
+        result.notes.append(QString::fromLatin1(GlucoseNoteTag) + QString::fromLatin1(GlucoseNote));
+        result.glucoseNoteShown = true;
+    }
 
     // 8. The additional tests.
     chooseAdditionalTests(table, result.ranked, data, formats, &result);

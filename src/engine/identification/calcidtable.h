@@ -28,6 +28,7 @@ struct CalcResult
     std::vector<IdentifiedOrganism> columns;
     QStringList notes;                  // the comment memo's lines
     bool glucoseNegative = false;
+    bool glucoseNoteShown = false;      // the last line of notes is the glucose note
     std::vector<int> chosenExtraTests;  // additional tests shown, from 0, in row order
 };
 
@@ -70,4 +71,8 @@ bool separates(float p1, float p2);
 // chosen.
 QStringList noSuitableTestsNotice();
 
-inline constexpr char GlucoseNote[] = " ##.  This profile is Glucose negative, perform an Oxidase test.";
+// The comment line of a glucose-negative profile: the tag, then the text
+// (translated by the window under the context "IdSession").
+inline constexpr char GlucoseNoteTag[] = " ##.  ";
+inline constexpr char GlucoseNote[] =
+    QT_TRANSLATE_NOOP("IdSession", "This profile is Glucose negative, perform an Oxidase test.");

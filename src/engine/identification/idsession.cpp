@@ -175,12 +175,16 @@ IdSession::OrganismActions IdSession::organismActions() const
     const int column = m_currentCell.column;
     const QString name = organismName(column);
     OrganismActions actions;
-    actions.preferredCaption = QStringLiteral("Select ") + name + QStringLiteral(" as Preferred ID Choice");
+    // The window's pop-up menu items, in its language; %1 is the organism's
+    // name as the data set has it.
+    actions.preferredCaption = QCoreApplication::translate("IdSession", "Select %1 as Preferred ID Choice").arg(name);
     actions.canPrefer = !m_table.isPreferred(column);
     if (m_table.isIncluded(column))
-        actions.inclusionCaption = QStringLiteral("Exclude ") + name + QStringLiteral(" from Additional Tests Calculation");
+        actions.inclusionCaption =
+            QCoreApplication::translate("IdSession", "Exclude %1 from Additional Tests Calculation").arg(name);
     else
-        actions.inclusionCaption = QStringLiteral("Include ") + name + QStringLiteral(" in Additional Tests Calculation");
+        actions.inclusionCaption =
+            QCoreApplication::translate("IdSession", "Include %1 in Additional Tests Calculation").arg(name);
     return actions;
 }
 
@@ -188,6 +192,18 @@ int IdSession::preferredColumn() const
 {
     const int column = m_table.preferredColumn();
     return column <= rankedCount() ? column : 0;
+}
+
+QStringList IdSession::notes(IdTable::Translate translate) const
+{
+    QStringList lines = m_result.notes;
+    if (!translate || lines.isEmpty())
+        return lines;
+    if (noOrganismFits())
+        lines.first() = translate(NoOrganismFits);
+    if (m_result.glucoseNoteShown)
+        lines.last() = QString::fromLatin1(GlucoseNoteTag) + translate(GlucoseNote);
+    return lines;
 }
 
 QString IdSession::whyNoPreferredOrganism() const

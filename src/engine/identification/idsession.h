@@ -50,6 +50,11 @@ public:
     const IdTable &table() const { return m_table; }
     IdTable &table() { return m_table; }
     const QStringList &notes() const { return m_result.notes; }
+    // The comment lines as the window shows them: its own lines (that no
+    // organism fits, the glucose note) given by `translate`, which reads
+    // the context "IdSession"; the data set's comments as they are. The
+    // report and the archive keep notes().
+    QStringList notes(IdTable::Translate translate) const;
     const CalcResult &lastResult() const { return m_result; }
     int rankedCount() const { return int(m_result.ranked.size()); }
     // The last calculation ranked no organism: the comment lines start

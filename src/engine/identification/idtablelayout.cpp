@@ -1,9 +1,11 @@
 #include "engine/identification/idtablelayout.h"
 
+#include <algorithm>
+
 namespace idtablelayout {
 
 ColumnWidths AdjustIdTableCols(const IdTable &table, int gridWidth, int firstColumnWidth,
-                               const Measure &textWidth)
+                               const Measure &textWidth, IdTable::Translate translate)
 {
     ColumnWidths widths{};
     widths[0] = firstColumnWidth;
@@ -13,7 +15,7 @@ ColumnWidths AdjustIdTableCols(const IdTable &table, int gridWidth, int firstCol
         for (int row = 0; row < IdTable::RowCount; ++row) {
             if (row == IdTable::PreferredRow)
                 continue;
-            widest = std::max(widest, textWidth(table.cell(column, row)));
+            widest = std::max(widest, textWidth(table.cell(column, row, translate)));
         }
         widths[size_t(column)] = widest + 12;
         total += widths[size_t(column)];
@@ -27,6 +29,14 @@ ColumnWidths AdjustIdTableCols(const IdTable &table, int gridWidth, int firstCol
     if (total < gridWidth - 5)
         widths[1] += gridWidth - total - 5;
     return widths;
+}
+
+int captionColumnWidth(int designWidth, const Measure &textWidth, IdTable::Translate translate)
+{
+    int width = designWidth;
+    for (const QString &text : IdTable::captionColumnTexts(translate))
+        width = std::max(width, textWidth(text) + 4);
+    return width;
 }
 
 TextPlace cellTextPlace(int column, int row, int columnWidth, int textWidth)

@@ -17,8 +17,14 @@ using ColumnWidths = std::array<int, IdTable::ColumnCount>;
 // rows 2 to 15) plus 12; then the columns share what is left of the grid's
 // width evenly, leaving 5 pixels at the right, column 1 taking what the
 // integer division left over. `gridWidth` is the control's outer width.
+// `translate` gives the table's own texts (Yes, No) as the grid shows them.
 ColumnWidths AdjustIdTableCols(const IdTable &table, int gridWidth, int firstColumnWidth,
-                               const Measure &textWidth);
+                               const Measure &textWidth, IdTable::Translate translate = nullptr);
+
+// The caption column's width: `designWidth`, or wider where one of the
+// table's own texts in the grid's language would not fit (2 pixels each
+// side of the text).
+int captionColumnWidth(int designWidth, const Measure &textWidth, IdTable::Translate translate);
 
 // Where the text of a cell is drawn, relative to the cell's top left.
 struct TextPlace

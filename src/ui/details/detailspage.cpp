@@ -80,7 +80,8 @@ DetailsPage::DetailsPage(QWidget *parent) : QWidget(parent)
     connect(m_spec.deleteItem, &QAction::triggered, this, &DetailsPage::DeleteSpecItemClick);
     connect(m_source.deleteItem, &QAction::triggered, this, &DetailsPage::DeleteSourceItemClick);
 
-    m_spec.list = WordList::fromTexts(wordlist::defaultSpecimenTypes());
+    m_spec.list = WordList::fromTexts(wordlist::defaultSpecimenTypes(
+        [](const char *type) { return QCoreApplication::translate("WordList", type); }));
     showList(&m_spec);
     showList(&m_source);
 

@@ -129,7 +129,11 @@ void IdentificationPage::setUpIdTableGrid()
     m_idTableGrid->setRowHeight(IdTable::HumanIsolateRow - 1, 16);
     idtablelayout::ColumnWidths widths;
     widths.fill(103);
-    widths[0] = 98;
+    // Designed for the English captions; a language whose captions are
+    // longer widens the column before the window is scaled.
+    const QFontMetrics metrics(gridFont);
+    widths[0] = idtablelayout::captionColumnWidth(
+        98, [&metrics](const QString &text) { return metrics.horizontalAdvance(text); }, IdTableModel::translate);
     m_idTableGrid->setColumnWidths(widths);
     m_idTableModel->tableChanged();
 
@@ -180,7 +184,11 @@ void IdentificationPage::refresh()
 
         // The comment memo: its lines and its first line in view (its
         // scroll bar comes whenever lines are hidden).
-        const QStringList &notes = m_session.notes();
+        // The program's own lines (no organism fits, the glucose note) are
+        // kept English in the report and the archive; the memo only shows
+        // them in the window's language.
+        const QStringList notes = m_session.notes(
+            [](const char *source) { return QCoreApplication::translate("IdSession", source); });
         const QString memoText = notes.join(QLatin1Char('\n'));
         if (m_notesMemo->toPlainText() != memoText) {
             // Replaced in one edit rather than cleared and filled: the
@@ -233,7 +241,8 @@ void IdentificationPage::fitOrganismColumns()
         return width;
     };
     const idtablelayout::ColumnWidths widths = idtablelayout::AdjustIdTableCols(
-        m_session.table(), m_idTableGrid->gridWidth(), m_idTableGrid->tableColumnWidth(0), measure);
+        m_session.table(), m_idTableGrid->gridWidth(), m_idTableGrid->tableColumnWidth(0), measure,
+        IdTableModel::translate);
     m_idTableGrid->setColumnWidths(widths);
 }
 

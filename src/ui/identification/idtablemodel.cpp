@@ -2,12 +2,14 @@
 
 #include "engine/identification/idtable.h"
 
+#include <QCoreApplication>
+
 IdTableModel::IdTableModel(const IdTable *table, QObject *parent)
     : QAbstractTableModel(parent), m_table(table)
 {
     for (int column = 0; column < IdTable::ColumnCount; ++column) {
         for (int row = 0; row < IdTable::RowCount; ++row)
-            m_shown[size_t(column)][size_t(row)] = table->cell(column, row);
+            m_shown[size_t(column)][size_t(row)] = table->cell(column, row, translate);
     }
 }
 
@@ -25,7 +27,7 @@ QVariant IdTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || role != Qt::DisplayRole)
         return QVariant();
-    return m_table->cell(index.column() + 1, index.row() + 1);
+    return m_table->cell(index.column() + 1, index.row() + 1, translate);
 }
 
 QVariant IdTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -33,8 +35,8 @@ QVariant IdTableModel::headerData(int section, Qt::Orientation orientation, int 
     if (role != Qt::DisplayRole)
         return QVariant();
     if (orientation == Qt::Horizontal)
-        return m_table->cell(section + 1, IdTable::NameRow);
-    return m_table->cell(0, section + 1);
+        return m_table->cell(section + 1, IdTable::NameRow, translate);
+    return m_table->cell(0, section + 1, translate);
 }
 
 void IdTableModel::tableChanged()
@@ -45,7 +47,7 @@ void IdTableModel::tableChanged()
     int lastCaption = -1;
     for (int column = 0; column < IdTable::ColumnCount; ++column) {
         for (int row = 0; row < IdTable::RowCount; ++row) {
-            const QString text = m_table->cell(column, row);
+            const QString text = m_table->cell(column, row, translate);
             QString &shown = m_shown[size_t(column)][size_t(row)];
             if (text == shown)
                 continue;
@@ -68,4 +70,9 @@ void IdTableModel::tableChanged()
         emit headerDataChanged(Qt::Horizontal, firstName, lastName);
     if (firstCaption >= 0)
         emit headerDataChanged(Qt::Vertical, firstCaption, lastCaption);
+}
+
+QString IdTableModel::translate(const char *sourceText)
+{
+    return QCoreApplication::translate(IdTable::TranslationContext, sourceText);
 }

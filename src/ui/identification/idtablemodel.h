@@ -12,7 +12,8 @@ class IdTable;
 // The identification grid over the engine's 6 x 16 texts. Row 0 (the
 // organism names) and column 0 (the captions) are the grid's fixed cells,
 // so they are the model's header data; the model's cell (r, c) is the
-// table's cell (c + 1, r + 1).
+// table's cell (c + 1, r + 1). The table's own texts (captions, choices,
+// the note on additional tests) are shown in the window's language.
 class IdTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -27,6 +28,9 @@ public:
     // After a calculation or a choice rewrote the texts; only the cells
     // whose text changed are redrawn.
     void tableChanged();
+
+    // The table's own texts in the window's language.
+    static QString translate(const char *sourceText);
 
 private:
     const IdTable *m_table;
