@@ -4,7 +4,7 @@
 //   - one full calculation of the engine, and a bare loop computing only the
 //     150 likelihood products, with their ratio (goal: at most 3);
 //   - one keystroke in the real window's test grid until the grid shows the
-//     new table, offscreen (goal: median under 1 ms).
+//     new table, offscreen (goal: median at most 700 us on a quiet machine).
 
 #include "benchutil.h"
 
@@ -91,29 +91,34 @@ int main(int argc, char *argv[])
     std::vector<double> likelihoods(kOrganisms);
     const float *probabilities = data.probabilities.data();
     const int stride = data.testCount();
-    // Fixed counts of calculations or keystrokes and nothing else, for an
+    // Fixed counts of calculations, bare loops or keystrokes and nothing else, for an
     // instruction count under callgrind (steady where wall-clock time is
     // not); the timed loops would run a varying number of times.
     const bool counting = qEnvironmentVariableIsSet("CORVALE_BENCH_KEYSTROKES")
-                          || qEnvironmentVariableIsSet("CORVALE_BENCH_CALCULATIONS");
+                          || qEnvironmentVariableIsSet("CORVALE_BENCH_CALCULATIONS")
+                          || qEnvironmentVariableIsSet("CORVALE_BENCH_BARE_LOOPS");
+    volatile double sink = 0;
+    auto bareLoop = [&] {
+        for (int o = 0; o < kOrganisms; ++o) {
+            const float *p = probabilities + size_t(o) * size_t(stride);
+            double l = 1.0;
+            for (int t = 0; t < kStrip; ++t)
+                l *= kinds[size_t(t)] > 0 ? double(p[t]) : kinds[size_t(t)] < 0 ? 1.0 - double(p[t]) : 1.0;
+            likelihoods[size_t(o)] = l;
+        }
+        sink = likelihoods[0];
+    };
     if (counting) {
         const int count = qEnvironmentVariableIntValue("CORVALE_BENCH_CALCULATIONS");
         for (int i = 0; i < count; ++i)
             result = CalcIdTable(table, entry, data, row.id, true);
+        const int loops = qEnvironmentVariableIntValue("CORVALE_BENCH_BARE_LOOPS");
+        for (int i = 0; i < loops; ++i)
+            bareLoop();
         if (!qEnvironmentVariableIsSet("CORVALE_BENCH_KEYSTROKES"))
             return 0;
     } else {
-        volatile double sink = 0;
-        const double bare = medianNanoseconds([&] {
-            for (int o = 0; o < kOrganisms; ++o) {
-                const float *p = probabilities + size_t(o) * size_t(stride);
-                double l = 1.0;
-                for (int t = 0; t < kStrip; ++t)
-                    l *= kinds[size_t(t)] > 0 ? double(p[t]) : kinds[size_t(t)] < 0 ? 1.0 - double(p[t]) : 1.0;
-                likelihoods[size_t(o)] = l;
-            }
-            sink = likelihoods[0];
-        });
+        const double bare = medianNanoseconds(bareLoop);
         const double full = medianNanoseconds([&] { result = CalcIdTable(table, entry, data, row.id, true); });
         printFigure("bare loop, 150 likelihood products", bare / 1000.0, "us");
         printFigure("full CalcIdTable (NewProfile true)", full / 1000.0, "us");
@@ -159,6 +164,6 @@ int main(int argc, char *argv[])
     printFigure("  painting the whole identification grid once", idPaint / 1000.0, "us");
     const double gridPaint = medianNanoseconds([&] { grid->repaint(); }, 0.5, 20);
     printFigure("  painting the whole test grid once", gridPaint / 1000.0, "us");
-    printFigure("keystroke median (goal < 1000 us)", keystroke / 1000.0, "us");
+    printFigure("keystroke median (goal <= 700 us)", keystroke / 1000.0, "us");
     return 0;
 }

@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 
@@ -81,6 +83,8 @@ IdentificationPage::IdentificationPage(const IdSession &session, QWidget *parent
     m_notesMemo->setReadOnly(true);
     m_notesMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_notesMemo->setFocusPolicy(Qt::ClickFocus);
+    // Read-only, rewritten after every calculation: nothing to undo.
+    m_notesMemo->document()->setUndoRedoEnabled(false);
     // Only two or three lines fit, and a strip can have six: whenever a
     // line is hidden, the scroll bar reaches it.
     m_notesMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -186,8 +190,13 @@ void IdentificationPage::refresh()
         const QStringList notes = m_session.notes(
             [](const char *source) { return QCoreApplication::translate("IdSession", source); });
         const QString memoText = notes.join(QLatin1Char('\n'));
-        if (m_notesMemo->toPlainText() != memoText)
-            m_notesMemo->setPlainText(memoText);
+        if (m_notesMemo->toPlainText() != memoText) {
+            // Replaced in one edit rather than cleared and filled: the
+            // memo's scroll range changes only when its line count does.
+            QTextCursor all(m_notesMemo->document());
+            all.select(QTextCursor::Document);
+            all.insertText(memoText);
+        }
         m_notesMemo->moveCursor(QTextCursor::Start);
         m_notesMemo->ensureCursorVisible();
 

@@ -67,13 +67,11 @@ public:
     {
         const bool current = index == m_view->currentIndex();
         const QPalette &palette = m_view->palette();
-        // The grid line right and below each cell is drawn with the cell:
-        // two solid fills cost far less than the view's line drawing.
+        // The viewport is already filled with the base colour and the view
+        // draws the grid lines (IdTableGridView::drawGridLines).
         const QRect cell = option.rect;
-        painter->fillRect(QRect(cell.right(), cell.top(), 1, cell.height() + 1), palette.color(QPalette::Mid));
-        painter->fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), palette.color(QPalette::Mid));
-        painter->fillRect(cell.adjusted(0, 0, -1, -1), current ? palette.color(QPalette::Highlight)
-                                                                : palette.color(QPalette::Base));
+        if (current)
+            painter->fillRect(cell.adjusted(0, 0, -1, -1), palette.color(QPalette::Highlight));
         const int row = index.row() + 1;
         const QString text = index.data().toString();
         if (text.isEmpty())
@@ -138,6 +136,22 @@ QFont IdTableGridView::preferredRowFont(const QFont &gridFont)
     else if (gridFont.pointSizeF() > 0)
         font.setPointSizeF(DesignPoints * gridFont.pointSizeF() / (DesignGridPixels * 72.0 / 96.0));
     return font;
+}
+
+void IdTableGridView::setModel(QAbstractItemModel *model)
+{
+    QTableView::setModel(model);
+    if (!model)
+        return;
+    // Every item view lays out all its items again, and so repaints all of
+    // them, whenever a header text changes; here the sizes are fixed and
+    // the headers repaint the sections whose texts changed, which saves
+    // painting both headers whole after almost every keystroke.
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(this),
+                                    static_cast<QAbstractItemView *>(horizontalHeader()),
+                                    static_cast<QAbstractItemView *>(verticalHeader())}) {
+        disconnect(model, SIGNAL(headerDataChanged(Qt::Orientation,int,int)), view, SLOT(_q_headerDataChanged()));
+    }
 }
 
 void IdTableGridView::keyboardSearch(const QString &)
@@ -244,9 +258,44 @@ void IdTableGridView::setNotice(const QString &notice)
     viewport()->update();
 }
 
+void IdTableGridView::drawGridLines(const QRegion &region)
+{
+    // A line right of each column and below each row, one fill per line
+    // rather than two per cell; the paint event's clip keeps them to the
+    // region being painted.
+    const int rows = model()->rowCount();
+    const int columns = model()->columnCount();
+    const int firstColumn = columnAt(0) < 0 ? 0 : columnAt(0);
+    const int top = rowViewportPosition(0);
+    const int bottom = rowViewportPosition(rows - 1) + rowHeight(rows - 1);
+    const int left = columnViewportPosition(firstColumn);
+    const int right = columnViewportPosition(columns - 1) + columnWidth(columns - 1);
+    const QRect bounds = region.boundingRect();
+    const QColor line = palette().color(QPalette::Mid);
+    QPainter painter(viewport());
+    for (int column = firstColumn; column < columns; ++column) {
+        if (isColumnHidden(column))
+            continue;
+        const int x = columnViewportPosition(column) + columnWidth(column) - 1;
+        if (x > bounds.right())
+            break;
+        if (x >= bounds.left())
+            painter.fillRect(QRect(x, top, 1, bottom - top + 1), line);
+    }
+    for (int row = 0; row < rows; ++row) {
+        const int y = rowViewportPosition(row) + rowHeight(row) - 1;
+        if (y > bounds.bottom())
+            break;
+        if (y >= bounds.top())
+            painter.fillRect(QRect(left, y, right - left, 1), line);
+    }
+}
+
 void IdTableGridView::paintEvent(QPaintEvent *event)
 {
     QTableView::paintEvent(event);
+    if (model() && model()->rowCount() > 0 && model()->columnCount() > 0)
+        drawGridLines(event->region());
     if (m_notice.isEmpty() || !model() || model()->columnCount() == 0)
         return;
     // Over the rows an organism would fill, from its preferred choice to

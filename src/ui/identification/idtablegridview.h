@@ -29,6 +29,7 @@ public:
     // The font of row 1 ("YES") for the grid's font `gridFont`.
     static QFont preferredRowFont(const QFont &gridFont);
     void keyboardSearch(const QString &search) override;
+    void setModel(QAbstractItemModel *model) override;
     // A notice written across the organism columns' upper rows, where no
     // organism stands ("No organism fits this profile."); empty for none.
     void setNotice(const QString &notice);
@@ -47,6 +48,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void drawGridLines(const QRegion &region);
+
     bool m_settingCell = false;
     QString m_notice;
 };

@@ -103,9 +103,17 @@ private:
     // dropped.
     FontCache &cacheFor(const QFont &font, const QColor &color, qreal ratio)
     {
+        // Cells pass the same font object again and again: a shared copy is
+        // recognised without comparing every attribute.
         for (FontCache &cache : m_caches) {
-            if (cache.ratio == ratio && cache.color == color && cache.font == font)
+            if (cache.ratio == ratio && cache.color == color && cache.font.isCopyOf(font))
                 return cache;
+        }
+        for (FontCache &cache : m_caches) {
+            if (cache.ratio == ratio && cache.color == color && cache.font == font) {
+                cache.font = font;
+                return cache;
+            }
         }
         if (m_caches.size() >= 6)
             m_caches.erase(m_caches.begin());
