@@ -9,7 +9,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
+
+// Permissions do not stop root (and there is no root on Windows).
+static bool runsAsRoot()
+{
+#ifdef Q_OS_UNIX
+    return ::geteuid() == 0;
+#else
+    return false;
+#endif
+}
 
 namespace {
 
@@ -368,7 +380,7 @@ void TestResultsFile::failedSaveKeepsThePreviousFile_data()
 // not when it cannot.
 QString makeReadOnly(const QString &path)
 {
-    if (::geteuid() == 0) {
+    if (runsAsRoot()) {
         // Permissions do not stop root; the immutable attribute does.
         return QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0
                    ? QString()
@@ -382,7 +394,7 @@ QString makeReadOnly(const QString &path)
 
 void makeWritable(const QString &path)
 {
-    if (::geteuid() == 0)
+    if (runsAsRoot())
         QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

@@ -9,7 +9,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
+
+// Permissions do not stop root (and there is no root on Windows).
+static bool runsAsRoot()
+{
+#ifdef Q_OS_UNIX
+    return ::geteuid() == 0;
+#else
+    return false;
+#endif
+}
 
 using ByteLines = QList<QByteArray>;
 Q_DECLARE_METATYPE(ByteLines)
@@ -280,7 +292,7 @@ void TestWordList::failedSaveKeepsThePreviousFile()
     QTemporaryDir dir;
     QString path = QDir(dir.path()).filePath(QString::fromLatin1(wordlist::SourceFileName));
     const QByteArray previous("Ward 1\r\nWard 2\r\n");
-    const bool root = ::geteuid() == 0;
+    const bool root = runsAsRoot();
     QString locked;
     if (obstacle == QLatin1String("folder")) {
         QVERIFY(QDir(dir.path()).mkdir(QString::fromLatin1(wordlist::SourceFileName)));

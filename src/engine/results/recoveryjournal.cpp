@@ -40,6 +40,13 @@ bool unb64(const QByteArray &text, QByteArray *bytes)
     return true;
 }
 
+// The cause of a failure, where none was recorded: an I/O error.
+int lastErrorOrIo()
+{
+    const int error = platform::lastError();
+    return error ? error : EIO;
+}
+
 QString systemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -184,31 +191,31 @@ bool RecoveryJournal::startIn(const QString &dir, const QString &name, const QBy
         removeJournalFiles(path);
         return false;
     };
-    errno = 0;
+    platform::clearLastError();
     const int handle = platform::createNew(path);
     if (handle < 0)
-        return failed(errno);
+        return failed(platform::lastError());
     auto file = std::make_unique<QFile>();
     if (!file->open(handle, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
         platform::closeHandle(handle);
         return failed(EIO);
     }
-    errno = 0;
+    platform::clearLastError();
     if (platform::tryLock(handle) != platform::Lock::Taken || !platform::writeAt(handle, header, 0)
         || !platform::syncData(handle))
-        return failed(errno ? errno : EIO);
+        return failed(lastErrorOrIo());
     file->seek(header.size());
 
     // The copy of the file: room for it now, so that a full disk shows
     // here; the bytes follow while the work goes on.
     const QByteArray baseHeader = kBaseMagic + ' ' + QByteArray::number(m_identity.exists ? m_baseBytes.size() : 0)
                                   + ' ' + (m_identity.exists ? m_identity.sha256.toHex() : QByteArray("-")) + '\n';
-    errno = 0;
+    platform::clearLastError();
     const int baseHandle = platform::createNew(base);
     if (baseHandle < 0)
-        return failed(errno);
+        return failed(platform::lastError());
     if (!platform::reserve(baseHandle, baseHeader.size() + m_baseBytes.size())) {
-        const int error = errno;
+        const int error = platform::lastError();
         platform::closeHandle(baseHandle);
         return failed(error);
     }
@@ -217,10 +224,10 @@ bool RecoveryJournal::startIn(const QString &dir, const QString &name, const QBy
     m_baseError = 0;
     const QByteArray bytes = m_baseBytes;
     m_baseWriter = std::thread([this, baseHandle, baseHeader, bytes] {
-        errno = 0;
+        platform::clearLastError();
         if (!platform::writeAt(baseHandle, baseHeader, 0) || !platform::writeAt(baseHandle, bytes, baseHeader.size())
             || !platform::syncData(baseHandle))
-            m_baseError = errno ? errno : EIO;
+            m_baseError = lastErrorOrIo();
         platform::closeHandle(baseHandle);
     });
     return true;
@@ -254,7 +261,7 @@ bool RecoveryJournal::start(const QString &resultsPath, const resultsfile::DiskI
         if (dir == beside[0])
             platform::makeFolder(QFileInfo(dir).absolutePath());
         if (dir != folder() && !platform::makeFolder(dir)) {
-            tried << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(dir), systemText(errno));
+            tried << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(dir), systemText(platform::lastError()));
             continue;
         }
         QString problem;
@@ -276,10 +283,10 @@ bool RecoveryJournal::write(const Change &change, QString *why)
         return false;
     }
     const QByteArray text = changeText(change);
-    errno = 0;
+    platform::clearLastError();
     const qint64 at = m_file->pos();
     if (!platform::writeAt(m_file->handle(), text, at) || !platform::syncData(m_file->handle())) {
-        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), systemText(errno ? errno : EIO));
+        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), systemText(lastErrorOrIo()));
         // Whatever part of it got there is no change: cut off.
         platform::truncate(m_file->handle(), at);
         return false;

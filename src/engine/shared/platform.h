@@ -7,13 +7,23 @@
 // The operating system's side of files shared by several programs, users
 // and workstations, in one place: durable writes, locks, processes,
 // accounts, access modes and the file system's own time. Everything else
-// in the engine goes through Qt or through this header; the POSIX
-// implementation is platform_posix.cpp.
+// in the engine goes through Qt or through this header; the
+// implementations are platform_posix.cpp and platform_win.cpp, with what
+// they share in platform.cpp.
 namespace platform {
 
-// The engine's file error code (see FileError::Code) for a system error
-// number.
+// System errors are errno values everywhere; on Windows the seam maps
+// GetLastError() to them.
+// The cause of the calling thread's last failure: of a call here, of the C
+// library, or of a Qt file operation (which sets no errno on Windows).
+// 0 when none was recorded since clearLastError().
+int lastError();
+void clearLastError();
+
+// The engine's file error code (see FileError::Code) for a system error.
 int fileErrorCode(int systemError);
+// A full disk or a used-up quota.
+bool isOutOfRoom(int systemError);
 
 // Waits until what was written through `handle` is on the disk: all of it,
 // or its data only (the size and times may follow later).
@@ -68,6 +78,10 @@ bool touchNow(const QString &path);
 // the file cannot be looked at.
 QDateTime modifiedTime(const QString &path);
 
+// Standard output and error take bytes as they are (no line ends added
+// on Windows), and a Windows console shows them as UTF-8.
+void useBinaryStandardStreams();
+
 // The running program.
 qint64 processId();
 // What tells this run of process `pid` from a later process given the same
@@ -77,10 +91,12 @@ QString processStartId(qint64 pid);
 // empty `startId`: any process of that number).
 bool isSameProcess(qint64 pid, const QString &startId);
 
-// The login name of the account the program runs under.
+// The login name of the account the program runs under (DOMAIN\user on
+// Windows).
 QString loginName();
 // The user's own folder for what the program keeps between runs:
-// $XDG_STATE_HOME/corvale, or ~/.local/state/corvale.
+// $XDG_STATE_HOME/corvale, or ~/.local/state/corvale; on Windows
+// %LOCALAPPDATA%\Corvale.
 QString stateFolderBase();
 
 // Access for what the program makes in a folder. A folder its group may
@@ -88,6 +104,9 @@ QString stateFolderBase();
 // files and folders the folder's group, read and write for the group, and
 // nothing for others. In any other folder what holds patient details is
 // its owner's alone, and anything else is made as the user's umask says.
+// On Windows a folder's access list decides who shares it: what holds
+// patient details gets an access list for its owner alone, anything else
+// inherits the folder's.
 bool folderIsShared(const QString &folder);
 void shareLikeFolder(int handle, const QString &folder, Holds holds = Holds::PatientDetails);
 void shareLikeFolder(const QString &path, Holds holds = Holds::PatientDetails);

@@ -1,7 +1,5 @@
 #include "engine/shared/platform.h"
 
-#include "engine/shared/fileerror.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,31 +79,14 @@ QByteArray readSmallFile(const char *path)
 
 } // namespace
 
-int fileErrorCode(int systemError)
+int lastError()
 {
-    switch (systemError) {
-    case 0:
-        return FileError::None;
-    case ENOENT:
-        return FileError::FileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-        return FileError::PathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
-        return FileError::AccessDenied;
-    case EMFILE:
-    case ENFILE:
-        return FileError::TooManyOpenFiles;
-    case ENOSPC:
-    case EDQUOT:
-        return FileError::DiskFull;
-    default:
-        return systemError;
-    }
+    return errno;
+}
+
+void clearLastError()
+{
+    errno = 0;
 }
 
 bool syncFile(int handle)
@@ -277,6 +258,11 @@ QDateTime modifiedTime(const QString &path)
                                           Qt::UTC);
 }
 
+void useBinaryStandardStreams()
+{
+    // Bytes are bytes here already.
+}
+
 qint64 processId()
 {
     return qint64(::getpid());
@@ -299,14 +285,6 @@ QString processStartId(qint64 pid)
         return QStringLiteral("?");
     const QByteArray boot = readSmallFile("/proc/sys/kernel/random/boot_id").trimmed();
     return QString::fromLatin1(boot + ':' + fields[19]);
-}
-
-bool isSameProcess(qint64 pid, const QString &startId)
-{
-    const QString now = processStartId(pid);
-    if (now.isEmpty())
-        return false;
-    return startId.isEmpty() || now == QLatin1String("?") || startId == QLatin1String("?") || now == startId;
 }
 
 QString loginName()
@@ -390,17 +368,6 @@ Ownership ownershipOf(const QString &path)
     ownership.isFolder = S_ISDIR(info.st_mode);
     ownership.writable = ::access(encoded(path).constData(), W_OK) == 0;
     return ownership;
-}
-
-QString modeText(uint mode)
-{
-    QString text;
-    const char letters[] = "rwxrwxrwx";
-    for (int bit = 0; bit < 9; ++bit)
-        text += (mode & (0400u >> bit)) ? QLatin1Char(letters[bit]) : QLatin1Char('-');
-    if (mode & S_ISGID)
-        text[5] = (mode & S_IXGRP) ? QLatin1Char('s') : QLatin1Char('S');
-    return QStringLiteral("%1 (%2)").arg(text, QString::number(mode & 07777, 8));
 }
 
 } // namespace platform

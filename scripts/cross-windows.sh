@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# Builds the engine, corvale-tool and their tests for Windows x64 on this
+# Debian machine and runs the tests under wine; then packs corvale-tool
+# with the DLLs it needs into a portable zip.
+#
+# Everything comes from Debian: MinGW-w64 and wine from its packages,
+# SQLite and Qt (Core, Sql with its SQLite driver, and Test) from its
+# source packages, cross-built once into a cache
+# folder ($CORVALE_CROSS_CACHE, by default /var/cache/corvale-cross) and
+# reused for as long as the source versions stay the same.
+#
+# Usage: scripts/cross-windows.sh [--toolchain-only]
+#   --toolchain-only  stop once SQLite and Qt for Windows are in the cache
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+cache=${CORVALE_CROSS_CACHE:-/var/cache/corvale-cross}
+build=${CORVALE_CROSS_BUILD:-$root/build-windows}
+jobs=${CORVALE_CROSS_JOBS:-2}
+# Other work on the machine comes first.
+niceness=${CORVALE_CROSS_NICE:-10}
+toolchain_only=0
+[ "${1:-}" = --toolchain-only ] && toolchain_only=1
+
+say() { printf '== %s (%ss)\n' "$*" "$SECONDS"; }
+
+# --- Debian packages -------------------------------------------------------
+packages=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix   # std::thread and
+    binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev          # friends need posix
+    wine wine64                 # runs the Windows tests on this machine
+    dpkg-dev                    # dpkg-source: unpacks Debian source packages
+    tcl                         # SQLite's build makes its one-file source with tclsh
+    ninja-build cmake xz-utils zip
+    qt6-base-dev qt6-base-dev-tools  # moc, rcc and uic for the cross build
+)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+        || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    say "installing ${missing[*]}"
+    sudo_cmd=()
+    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo_cmd[@]}" apt-get update -qq
+    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# --- Source packages -------------------------------------------------------
+# A private apt configuration with the release's source index: the
+# machine's own sources stay as they are.
+mkdir -p "$cache/apt/lists/partial" "$cache/apt/archives/partial" "$cache/src"
+suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+cat > "$cache/apt/sources.list" <<SOURCES
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian $suite main
+SOURCES
+apt_private=(-o "Dir::Etc::SourceList=$cache/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
+             -o "Dir::State::Lists=$cache/apt/lists" -o "Dir::Cache=$cache/apt")
+
+# The version the release's index holds (the installed Qt for the host
+# tools must be the same version as the Qt built for Windows).
+source_version() {
+    apt-cache "${apt_private[@]}" showsrc "$1" 2>/dev/null | awk '/^Version:/ { print $2; exit }'
+}
+if [ -z "$(source_version qt6-base)" ]; then
+    say "reading the source index"
+    apt-get "${apt_private[@]}" update -qq
+fi
+qt_version=$(source_version qt6-base)
+sqlite_version=$(source_version sqlite3)
+host_qt=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+if [ "$qt_version" != "$host_qt" ]; then
+    echo "Qt's source package is $qt_version but the installed qt6-base-dev is $host_qt;" \
+         "run apt-get upgrade so that both are the same." >&2
+    exit 1
+fi
+
+unpack() { # package version folder
+    local package=$1 version=$2 folder=$3
+    if [ ! -f "$folder/.unpacked-$version" ]; then
+        say "fetching and unpacking $package $version"
+        rm -rf "$folder"
+        (cd "$cache/src" && apt-get "${apt_private[@]}" source --download-only -qq "$package=$version" >/dev/null 2>&1 \
+            && dpkg-source -x --no-check "${package}_${version#*:}.dsc" "$folder" >/dev/null)
+        touch "$folder/.unpacked-$version"
+    fi
+}
+
+# --- Toolchain file ---------------------------------------------------------
+prefix="$cache/x86_64-w64-mingw32"
+mkdir -p "$prefix"
+cat > "$cache/toolchain.cmake" <<TOOLCHAIN
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 $prefix)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+TOOLCHAIN
+
+# --- SQLite -----------------------------------------------------------------
+if [ ! -f "$prefix/.sqlite-$sqlite_version" ]; then
+    unpack sqlite3 "$sqlite_version" "$cache/src/sqlite"
+    say "building SQLite $sqlite_version for Windows"
+    work=$(mktemp -d)
+    (cd "$work" && nice -n "$niceness" "$cache/src/sqlite/configure" --disable-tcl >/dev/null \
+        && nice -n "$niceness" make -s sqlite3.c >/dev/null 2>&1)
+    # The options Debian builds its own SQLite with.
+    nice -n "$niceness" x86_64-w64-mingw32-gcc-posix -O2 -fno-strict-aliasing \
+        -DSQLITE_SECURE_DELETE -DSQLITE_ENABLE_COLUMN_METADATA \
+        -DSQLITE_ENABLE_FTS3 -DSQLITE_ENABLE_FTS3_PARENTHESIS -DSQLITE_ENABLE_RTREE=1 \
+        -DSQLITE_ENABLE_UNLOCK_NOTIFY -DSQLITE_ENABLE_DBSTAT_VTAB -DSQLITE_ENABLE_JSON1 \
+        -DSQLITE_LIKE_DOESNT_MATCH_BLOBS -DSQLITE_THREADSAFE=1 -DSQLITE_USE_URI=1 \
+        -DSQLITE_MAX_SCHEMA_RETRY=25 -DSQLITE_MAX_VARIABLE_NUMBER=250000 \
+        -c "$work/sqlite3.c" -o "$work/sqlite3.o"
+    mkdir -p "$prefix/include" "$prefix/lib"
+    x86_64-w64-mingw32-ar rcs "$prefix/lib/libsqlite3.a" "$work/sqlite3.o"
+    cp "$work/sqlite3.h" "$work/sqlite3ext.h" "$prefix/include/" 2>/dev/null \
+        || cp "$work/sqlite3.h" "$prefix/include/"
+    rm -rf "$work"
+    touch "$prefix/.sqlite-$sqlite_version"
+fi
+
+# --- Qt -----------------------------------------------------------------------
+qt="$cache/qt6-windows"
+if [ ! -f "$qt/.built-$qt_version" ]; then
+    unpack qt6-base "$qt_version" "$cache/src/qtbase"
+    say "building Qt $qt_version for Windows (Core, Sql, Test)"
+    rm -rf "$cache/build-qt" "$qt"
+    # Only what the engine, the tool and their tests use (Qt Gui, for the
+    # tool's report and the window, is the next step); the third-party
+    # libraries from Qt's own source (Debian's build uses the system's).
+    nice -n "$niceness" cmake -G Ninja -S "$cache/src/qtbase" -B "$cache/build-qt" \
+        -DCMAKE_TOOLCHAIN_FILE="$cache/toolchain.cmake" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DCMAKE_INSTALL_PREFIX="$qt" -DCMAKE_BUILD_TYPE=Release \
+        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+        -DFEATURE_gui=OFF -DFEATURE_widgets=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF \
+        -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_concurrent=OFF \
+        -DFEATURE_xml=OFF -DFEATURE_printsupport=OFF -DFEATURE_direct2d=OFF \
+        -DFEATURE_sql_psql=OFF -DFEATURE_sql_odbc=OFF -DFEATURE_sql_mysql=OFF \
+        -DFEATURE_sql_ibase=OFF -DFEATURE_sql_oci=OFF -DFEATURE_sql_db2=OFF \
+        -DFEATURE_sql_sqlite=ON -DFEATURE_system_sqlite=ON \
+        -DSQLite3_INCLUDE_DIR="$prefix/include" -DSQLite3_LIBRARY="$prefix/lib/libsqlite3.a" \
+        -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF \
+        -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF \
+        -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
+        -DFEATURE_system_doubleconversion=OFF -DFEATURE_zstd=OFF \
+        -DFEATURE_icu=OFF -DFEATURE_openssl=OFF -DFEATURE_glib=OFF \
+        >"$cache/qt-configure.log" 2>&1 \
+        || { tail -40 "$cache/qt-configure.log" >&2; exit 1; }
+    nice -n "$niceness" cmake --build "$cache/build-qt" -j"$jobs" >"$cache/qt-build.log" 2>&1 \
+        || { tail -40 "$cache/qt-build.log" >&2; exit 1; }
+    nice -n "$niceness" cmake --install "$cache/build-qt" >/dev/null
+    rm -rf "$cache/build-qt"
+    touch "$qt/.built-$qt_version"
+    say "Qt for Windows is in $qt"
+fi
+[ "$toolchain_only" = 1 ] && exit 0
