@@ -83,7 +83,7 @@ unpack() { # package version folder
         say "fetching and unpacking $package $version"
         rm -rf "$folder"
         (cd "$cache/src" && apt-get "${apt_private[@]}" source --download-only -qq "$package=$version" >/dev/null 2>&1 \
-            && dpkg-source -x --no-check "${package}_${version#*:}.dsc" "$folder" >/dev/null)
+            && dpkg-source -x --no-check "${package}_${version#*:}.dsc" "$folder" >/dev/null 2>&1)
         touch "$folder/.unpacked-$version"
     fi
 }
@@ -132,7 +132,8 @@ qt="$cache/qt6-windows"
 if [ ! -f "$qt/.built-$qt_version" ]; then
     unpack qt6-base "$qt_version" "$cache/src/qtbase"
     say "building Qt $qt_version for Windows (Core, Sql, Test)"
-    rm -rf "$cache/build-qt" "$qt"
+    # A build that was stopped goes on where it was.
+    rm -rf "$qt"
     # Only what the engine, the tool and their tests use (Qt Gui, for the
     # tool's report and the window, is the next step); the third-party
     # libraries from Qt's own source (Debian's build uses the system's).
@@ -163,3 +164,96 @@ if [ ! -f "$qt/.built-$qt_version" ]; then
     say "Qt for Windows is in $qt"
 fi
 [ "$toolchain_only" = 1 ] && exit 0
+
+# --- wine ---------------------------------------------------------------------
+# A wine prefix of the build's own; the Windows programs find Qt's DLLs and
+# MinGW's runtime through WINEPATH.
+mingw_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+winpthread=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
+mkdir -p "$build"
+export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    say "making a wine prefix"
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w || true
+fi
+runner="$build/wine-run"
+cat > "$runner" <<RUNNER
+#!/bin/sh
+# Runs a Windows program of this build under wine.
+export WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPATH="$(winepath -w "$qt/bin" 2>/dev/null);$(winepath -w "$mingw_runtime" 2>/dev/null);$(winepath -w "$winpthread" 2>/dev/null)"
+exec wine "\$@"
+RUNNER
+chmod +x "$runner"
+
+# --- Corvale ------------------------------------------------------------------
+say "building the engine, corvale-tool and their tests for Windows"
+cmake -G Ninja -S "$root" -B "$build" \
+    -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCORVALE_WERROR=ON \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$runner" >"$build/configure.log" 2>&1 \
+    || { tail -40 "$build/configure.log" >&2; exit 1; }
+nice -n "$niceness" cmake --build "$build" -j"$jobs"
+
+say "running the tests under wine"
+(cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
+
+# --- Same bytes on Linux and Windows -----------------------------------------
+linux_tool="$root/build/bin/corvale-tool"
+if [ ! -x "$linux_tool" ]; then
+    say "building corvale-tool for Linux (scripts/test.sh has not run)"
+    cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALE_WERROR=ON >/dev/null
+    cmake --build "$root/build" -j"$jobs" --target corvale-tool demo_data
+fi
+say "comparing the tool's output on Linux and under wine"
+"$root/tests/tool/samebytes.sh" "$linux_tool" "$root/build/demo-data" "$runner" "$build/bin/corvale-tool.exe"
+
+# --- Portable zip ---------------------------------------------------------------
+# corvale-tool.exe, the DLLs it loads (found with objdump -p, then theirs,
+# from Qt's and MinGW's folders; Windows' own are on every machine) and the
+# SQLite driver, which Qt loads from the program's folder.
+say "packing the portable zip"
+version=$(sed -n 's/^project(corvale VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+name="corvale-tool-$version-windows-x64"
+dist="$build/$name"
+rm -rf "$dist" "$build/$name.zip"
+mkdir -p "$dist/sqldrivers"
+cp "$build/bin/corvale-tool.exe" "$dist/"
+cp "$qt/plugins/sqldrivers/qsqlite.dll" "$dist/sqldrivers/"
+cp "$root/data/demo/crvle.ini" "$dist/" 2>/dev/null || true
+pending=("$dist/corvale-tool.exe" "$dist/sqldrivers/qsqlite.dll")
+while [ ${#pending[@]} -gt 0 ]; do
+    binary=${pending[0]}
+    pending=("${pending[@]:1}")
+    for dll in $(x86_64-w64-mingw32-objdump -p "$binary" | sed -n 's/^\s*DLL Name: //p'); do
+        [ -f "$dist/$dll" ] && continue
+        for folder in "$qt/bin" "$mingw_runtime" "$winpthread"; do
+            if [ -f "$folder/$dll" ]; then
+                cp "$folder/$dll" "$dist/"
+                pending+=("$dist/$dll")
+                break
+            fi
+        done
+    done
+done
+rm -f "$dist/crvle.ini"
+cp -r "$root/build/demo-data" "$dist/demo-data"
+rm -f "$dist/demo-data/check.stamp"
+(cd "$build" && zip -qr "$name.zip" "$name")
+# The zip alone: unpacked elsewhere and run with no other DLL in reach.
+check=$(mktemp -d)
+(cd "$check" && unzip -q "$build/$name.zip")
+zipped() { (cd "$check/$name" && WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all WINEPATH= wine ./corvale-tool.exe "$@" 2>&1); }
+printf 'Q7R\t60267307\tEscherichia coli\t1/21\t99.99%%\t12/12/2025\tAC1\tRene\tUrine\t\t\t\t\t\r\n' > "$check/$name/zip.cvr"
+problem=""
+zipped check --dir demo-data >/dev/null || problem="check: $(zipped check --dir demo-data)"
+# The archive opens through the SQLite driver, a plugin the zip must carry.
+[ -z "$problem" ] && { zipped archive import --dir demo-data zip.cvr >/dev/null || problem="archive import: $(zipped archive import --dir demo-data zip.cvr)"; }
+[ -z "$problem" ] && { zipped archive verify --dir demo-data >/dev/null || problem="archive verify: $(zipped archive verify --dir demo-data)"; }
+rm -rf "$check"
+if [ -n "$problem" ]; then
+    echo "The portable zip does not work on its own: $problem" >&2
+    exit 1
+fi
+say "done: $build/$name.zip ($(du -h "$build/$name.zip" | cut -f1))"

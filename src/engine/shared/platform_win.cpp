@@ -32,6 +32,9 @@ HANDLE win32(int handle)
     return reinterpret_cast<HANDLE>(_get_osfhandle(handle));
 }
 
+// Not in MinGW's headers.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
 int errnoFor(DWORD error)
 {
     switch (error) {
@@ -62,7 +65,7 @@ int errnoFor(DWORD error)
         return EMFILE;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED:
+    case kDiskQuotaExceeded:
     case ERROR_NOT_ENOUGH_QUOTA:
         return ENOSPC;
     case ERROR_NOT_SUPPORTED:
