@@ -64,6 +64,19 @@ for entry in "${cases[@]}"; do
     run windows "$name" "${args[@]}"
 done
 
+# import names the folder it wrote to, as each system writes a path
+# (/tmp/.../imported, Z:\tmp\...\imported): that name alone is put in
+# common before comparing.
+for side in linux windows; do
+    native_work=$(printf 'Z:%s' "$work/$side/imported" | tr / '\\')
+    python3 - "$work/$side/out-import" "$work/$side/imported" "$native_work" <<'PY'
+import sys
+path, posix, native = sys.argv[1], sys.argv[2].encode(), sys.argv[3].encode()
+data = open(path, 'rb').read()
+open(path, 'wb').write(data.replace(native, b'FOLDER').replace(posix, b'FOLDER'))
+PY
+done
+
 failed=0
 compared=0
 for file in $(cd "$work/linux" && find . -type f ! -name 'err-*' ! -path './demo/*' ! -name chart.csv ! -name awkward.cvr | sort); do
