@@ -90,7 +90,7 @@ bool setUp(Template *t, QString *error)
     details.specimen = QStringLiteral("Urine");
     details.source = QStringLiteral("Ward 7");
     details.notesLines = {QStringLiteral("Repeat requested"), QStringLiteral("Phoned to the ward")};
-    t->report = report::reportInput(t->session, QStringLiteral("Corvale 2009"), QStringLiteral("Q7R Enteric 24"), details);
+    t->report = report::reportInput(t->session, QStringLiteral("Corvale 2009"), details);
     t->digest = archive::dataFilesDigest(data, QStringLiteral("Q7R"), error);
     return !t->digest.isEmpty();
 }

@@ -15,6 +15,7 @@ packages=(
     librsvg2-bin          # rsvg-convert: the icon's PNG sizes
     python3 python3-hl7   # an HL7 v2 parser that reads the exported messages back
     python3-jsonschema    # validates the exported FHIR bundle
+    libreoffice-calc-nogui  # opens the spreadsheet CSV as a user would, and saves it back
 )
 
 missing=()

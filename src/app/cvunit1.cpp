@@ -3,12 +3,13 @@
 #include "app/cvsplash.h"
 #include "app/htmlhelp.h"
 
-#include "engine/archive/archivewriter.h"
 #include "engine/archive/identificationentry.h"
 #include "engine/details/dateformat.h"
 #include "engine/report/reportinput.h"
+#include "engine/results/identificationrecord.h"
 #include "engine/results/sortkeys.h"
-#include "ui/archive/findarchiveform.h"
+#include "ui/archive/archivecontroller.h"
+#include "ui/lis/liscontroller.h"
 #include "ui/details/detailspage.h"
 #include "ui/elastic/elastfrm.h"
 #include "ui/elastic/elasticform1.h"
@@ -21,6 +22,7 @@
 #include "ui/shared/busycursor.h"
 #include "ui/shared/designfonts.h"
 #include "ui/shared/designwidgets.h"
+#include "ui/shared/panelnotice.h"
 #include "ui/shared/userdialogs.h"
 
 #include <QAction>
@@ -34,7 +36,6 @@
 #include <QPrinter>
 #include <QScopeGuard>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
 
 TForm1::TForm1(const QString &workDir, QWidget *parent)
@@ -72,16 +73,15 @@ TForm1::TForm1(const QString &workDir, QWidget *parent)
     m_elasticForm = CreateElasticForm1(this);
     // A rescaling gives the identification grid's columns their scaled
     // design widths; they are fitted to their texts again.
-    connect(m_elasticForm, &TElasticForm::OnAfterResize, m_identification, &IdentificationPage::AdjustIdTableCols);
+    connect(m_elasticForm, &TElasticForm::OnAfterResize, m_identification, &IdentificationPage::fitOrganismColumns);
 }
 
 TForm1::~TForm1()
 {
-    // What waits for the archive goes now if it can, within a bounded
-    // time; what cannot go stays queued on this workstation for the next
-    // start.
-    if (m_archive && m_archive->waitingCount() > 0)
-        m_archive->waitForDelivery(ClosingDeliveryMilliseconds);
+    if (m_archive)
+        m_archive->deliverBeforeClosing();
+    if (m_lis)
+        m_lis->finish(ArchiveController::ClosingDeliveryMilliseconds);
     // The pick lists go back to their files when the window goes.
     if (m_details)
         m_details->saveWordLists(m_workDir);
@@ -127,7 +127,10 @@ void TForm1::createResultsCommands()
     hooks.showPage = [this](Page page) { showPage(page); };
     hooks.currentPage = [this] { return currentPage(); };
     hooks.done = [this](archive::Action action, const std::optional<ResultsRecord> &record,
-                        const std::optional<ResultsRecord> &previous) { archiveCommand(action, record, previous); };
+                        const std::optional<ResultsRecord> &previous) {
+        if (m_archive)
+            m_archive->commandDone(action, record, previous);
+    };
     m_resultsCommands = new ResultsCommands(this, m_resultsPage->grid(), m_workDir, std::move(hooks));
     m_resultsPage->showDocument(&m_resultsCommands->document());
 
@@ -139,7 +142,7 @@ void TForm1::createResultsCommands()
     connect(m_resultsPage, &ResultsPage::highlightChanged, this, &TForm1::RecordCommands);
     connect(m_resultsCommands, &ResultsCommands::fileNameChanged, this, &TForm1::showResultsFileName);
     connect(m_resultsCommands, &ResultsCommands::notice, this,
-            [this](const QString &notice) { showPanelNotice(notice, notice); });
+            [this](const QString &text) { m_resultsFileNotice->showNotice(QStringLiteral("Open elsewhere"), text); });
 
     connect(m_resultsPage, &ResultsPage::recordActivated, this, &TForm1::ReviewGridDblClick);
     connect(m_resultsPage, &ResultsPage::rowMoved, this, &TForm1::ReviewGridRowMoved);
@@ -338,13 +341,13 @@ void TForm1::SystemMenu(int tag)
     m_currentSystem = tag;
     m_sysTitlePanel->setText(system->title);
     m_sysIdPanel->setText(system->id);
-    m_identification->showSystemTitle(m_sysTitlePanel->text());
+    m_identification->showSystemTitle(system->title);
     const std::vector<DataProblem> warnings = load.warnings();
     // Resets the results, sets the octal code field up and computes the
     // first identification of the new system.
     m_session.setSystem(*system, std::move(load.data));
-    // The entries made with this system name its data as they are now.
-    m_dataDigest = archive::dataFilesDigest(m_workDir, system->id);
+    if (m_archive)
+        m_archive->systemChanged(system->id);
     m_identification->systemChanged();
     refreshIdentification();
     showPage(Page::Identification);
@@ -492,12 +495,12 @@ const ResultsDocument &TForm1::results() const
 
 bool TForm1::ResultsChanged() const
 {
-    return results().ResultsChanged();
+    return results().hasUnsavedChanges();
 }
 
 QString TForm1::ResultsFileName() const
 {
-    return m_resultsCommands->ResultsFileName();
+    return m_resultsCommands->fileName();
 }
 
 int TForm1::selectedRecordRow() const
@@ -518,22 +521,19 @@ void TForm1::RecordCommands()
 
 void TForm1::LoadResults(const QString &fileName)
 {
-    m_resultsCommands->LoadResults(fileName);
+    m_resultsCommands->load(fileName);
 }
 
 bool TForm1::ConfirmSaveChanges()
 {
-    return m_resultsCommands->ConfirmSaveChanges();
+    return m_resultsCommands->askToSaveChanges();
 }
 
 void TForm1::showResultsFileName(const QString &name)
 {
     // Only A to Z are lowered, as the file name is shown everywhere. A
-    // notice about the archive gives way to a new name at once.
-    if (m_fileNameBackTimer)
-        m_fileNameBackTimer->stop();
-    m_saveTitlePanel->setStyleSheet(QString());
-    m_saveTitlePanel->setText(lowerAsciiLetters(name));
+    // notice gives way to a new name at once.
+    m_resultsFileNotice->showOwnText(lowerAsciiLetters(name));
 }
 
 void TForm1::New1Click()
@@ -571,37 +571,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 QStringList TForm1::recordFields() const
 {
-    auto withoutLeadingBlanks = [](QString text) {
-        int start = 0;
-        while (start < text.size() && text.at(start) == QLatin1Char(' '))
-            ++start;
-        return text.mid(start);
-    };
-    QString organism;
-    QString probability;
-    QString percent;
-    const int preferred = m_session.preferredColumn();
-    if (preferred > 0) {
-        const IdTable &table = m_session.table();
-        organism = withoutLeadingBlanks(table.cell(preferred, IdTable::NameRow));
-        probability = withoutLeadingBlanks(table.cell(preferred, IdTable::ProbabilityRow));
-        percent = withoutLeadingBlanks(table.cell(preferred, IdTable::PercentRow));
-    }
-    QStringList fields(ResultsFieldCount, QString());
-    fields[SysIdField] = m_sysIdPanel->text();
-    fields[OctIndexField] = m_identification->octalCode();
-    fields[PreferredOrganismIdField] = organism;
-    fields[ProbabilityField] = probability;
-    fields[PercentProbField] = percent;
-    const report::Details details = m_details->details();
-    fields[DateField] = details.date;
-    fields[SpecNumField] = details.accNum;
-    fields[NameField] = details.name;
-    fields[SpecimenField] = details.specimen;
-    fields[SourceField] = details.source;
-    for (int line = 0; line < 4; ++line)
-        fields[NotesLine1Field + line] = details.notesLines.value(line);
-    return fields;
+    return identificationRecordFields(m_session.identification(), m_details->details());
 }
 
 QString TForm1::fieldCaption(int field) const
@@ -669,7 +639,7 @@ void TForm1::Recall1Click()
 
     // 2. The record's system, when it is another one and is configured.
     const QString sysId = record.field(SysIdField);
-    if (sysId != m_sysIdPanel->text()) {
+    if (sysId != m_session.identification().systemId) {
         const int tag = m_config.findSystem(sysId);
         if (tag > 0)
             SystemMenu(tag);
@@ -689,167 +659,34 @@ void TForm1::Recall1Click()
 
 void TForm1::startArchive()
 {
-    const archive::SettingsRead settings = archive::readSettings(m_workDir);
-    m_archive = std::make_unique<archive::Writer>(settings);
-    if (!settings.ok()) {
-        UserDialogs::instance().warning(
-            this, QString::fromLatin1(ProgramTitle),
-            QStringLiteral("%1\n\nThe work goes on: the archive entries wait on this workstation and are "
-                           "delivered once the section is put right and the program started again.")
-                .arg(settings.error));
-    }
-    m_archiveNoticeTimer = new QTimer(this);
-    m_archiveNoticeTimer->setInterval(ArchiveNoticeMilliseconds);
-    connect(m_archiveNoticeTimer, &QTimer::timeout, this, &TForm1::showArchiveNotice);
-    m_archiveNoticeTimer->start();
-    m_fileNameBackTimer = new QTimer(this);
-    m_fileNameBackTimer->setSingleShot(true);
-    m_fileNameBackTimer->setInterval(NoticeShownMilliseconds);
-    connect(m_fileNameBackTimer, &QTimer::timeout, this, [this] {
-        m_saveTitlePanel->setStyleSheet(QString());
-        showResultsFileName(ResultsFileName());
-    });
-}
-
-void TForm1::showArchiveNotice()
-{
-    if (!m_archive)
-        return;
-    const QString notice = m_archive->takeNotice();
-    if (!notice.isEmpty())
-        showPanelNotice(notice, QStringLiteral("Archive: %1").arg(notice));
-}
-
-void TForm1::showPanelNotice(const QString &notice, const QString &tip)
-{
-    // In the results file's panel, where the eye goes after a save; the
-    // file name comes back after a while, and the tool tip keeps the news.
-    m_saveTitlePanel->setText(notice);
-    m_saveTitlePanel->setStyleSheet(QStringLiteral("color: #b00000;"));
-    m_saveTitlePanel->setToolTip(QStringLiteral("The current results file\n\n%1").arg(tip));
-    if (m_fileNameBackTimer)
-        m_fileNameBackTimer->start();
-}
-
-void TForm1::archiveCommand(archive::Action action, const std::optional<ResultsRecord> &record,
-                            const std::optional<ResultsRecord> &previous)
-{
-    if (!m_archive)
-        return;
-    archive::EntryRequest request;
-    request.action = action;
-    request.resultsPath = results().path();
-    const bool deleted = action == archive::Action::Delete;
-    request.session = m_session.hasSystem() && !deleted ? &m_session : nullptr;
-    request.dataDigest = m_session.hasSystem() && !deleted ? m_dataDigest : QString();
-    if (!deleted)
-        request.report = reportInput();
-    request.record = record;
-    request.previous = previous;
-    if (action == archive::Action::Save) {
-        const QStringList fields = recordFields();
-        if (!recordOverflow(fields))
-            request.record = ResultsRecord::fromFields(fields);
-        request.savedFileSha256 = results().diskIdentity().sha256;
-        request.savedRecords = results().count();
-    }
-    m_archive->record(archive::buildEntry(request));
-    showArchiveNotice();
+    ArchiveController::Window window;
+    window.widget = this;
+    window.workDir = m_workDir;
+    window.config = &m_config;
+    window.session = &m_session;
+    window.results = &results();
+    window.notice = m_resultsFileNotice;
+    window.recordFields = [this] { return recordFields(); };
+    window.reportInput = [this] { return reportInput(); };
+    window.currentSystem = [this] { return m_currentSystem; };
+    window.chooseSystem = [this](int tag) { SystemMenu(tag); };
+    window.showRecalled = [this](const archive::RecallData &data) {
+        refreshIdentification();
+        m_details->setFromRecord(data.date, data.accNum, data.name, data.specimen, data.source, data.notesLines);
+        showPage(Page::Identification);
+    };
+    window.printer = [this] { return printer(); };
+    m_archive = new ArchiveController(std::move(window), this);
+    m_archive->start();
+    m_lis = new LisController(this, m_workDir);
+    connect(m_lis, &LisController::notice, this,
+            [this](const QString &text) { m_resultsFileNotice->showNotice(QStringLiteral("LIS"), text); });
+    connect(m_archive, &ArchiveController::entryMade, m_lis, &LisController::entryMade);
 }
 
 void TForm1::FindinArchive1Click()
 {
-    if (!m_findArchiveForm) {
-        m_findArchiveForm = new FindArchiveForm(this);
-        m_findArchiveForm->setArchive(m_archive->settings());
-        m_findArchiveForm->setBeforeSearch([this] {
-            if (m_archive->waitingCount() > 0)
-                m_archive->waitForDelivery(SearchDeliveryMilliseconds);
-        });
-        connect(m_findArchiveForm, &FindArchiveForm::recallRequested, this, &TForm1::recallArchiveEntry);
-        connect(m_findArchiveForm, &FindArchiveForm::printRequested, this, &TForm1::printArchiveEntry);
-    }
-    m_findArchiveForm->show();
-    m_findArchiveForm->raise();
-    m_findArchiveForm->activateWindow();
-    m_findArchiveForm->accessionEdit()->setFocus(Qt::OtherFocusReason);
-}
-
-QWidget *TForm1::archiveMessageParent()
-{
-    if (m_findArchiveForm && m_findArchiveForm->isVisible())
-        return m_findArchiveForm;
-    return this;
-}
-
-bool TForm1::recallArchiveEntry(const archive::Entry &entry)
-{
-    QWidget *parent = archiveMessageParent();
-    QString error;
-    const std::optional<archive::RecallData> data = archive::recallDataOf(entry, &error);
-    if (!data) {
-        UserDialogs::instance().warning(parent, QString::fromLatin1(ProgramTitle),
-                                        QStringLiteral("The entry cannot be recalled: %1").arg(error));
-        return false;
-    }
-    // The entry's system first: one that is not configured here leaves
-    // the window as it is.
-    const int tag = m_config.findSystem(data->systemId);
-    if (tag <= 0) {
-        UserDialogs::instance().warning(
-            parent, QString::fromLatin1(ProgramTitle),
-            QStringLiteral("The entry was made with system %1, which is not configured in %2 here. Nothing was "
-                           "changed.")
-                .arg(data->systemId, QString::fromLatin1(ConfigFileName)));
-        return false;
-    }
-    if (!m_session.hasSystem() || m_session.system().id != data->systemId || m_currentSystem != tag)
-        SystemMenu(tag);
-    if (!m_session.hasSystem() || m_session.system().id != data->systemId) {
-        // The system's files could not be read; SystemMenu has said why.
-        return false;
-    }
-    const bool restored = archive::restoreIdentification(m_session, *data, &error);
-    refreshIdentification();
-    m_details->setFromRecord(data->date, data->accNum, data->name, data->specimen, data->source, data->notesLines);
-    showPage(Page::Identification);
-    if (!restored) {
-        UserDialogs::instance().warning(
-            parent, QString::fromLatin1(ProgramTitle),
-            QStringLiteral("The entry's identification could not be shown in full: %1").arg(error));
-        return false;
-    }
-    if (!data->dataDigest.isEmpty() && data->dataDigest != m_dataDigest) {
-        UserDialogs::instance().information(
-            parent, QString::fromLatin1(ProgramTitle),
-            QStringLiteral("The data files of system %1 have changed since this entry was made: the "
-                           "identification shown now may give other odds than it did then. Print from Find "
-                           "in Archive gives the report as it was.")
-                .arg(data->systemId));
-    }
-    return true;
-}
-
-void TForm1::printArchiveEntry(const archive::Entry &entry)
-{
-    QWidget *parent = archiveMessageParent();
-    QString error;
-    const std::optional<report::Input> input = archive::reprintInputOf(entry, &error);
-    if (!input) {
-        UserDialogs::instance().warning(parent, QString::fromLatin1(ProgramTitle), error);
-        return;
-    }
-    QPrinter *chosen = printer();
-    const QString pdfPath = report::suggestedPdfPath(m_workDir, input->accNum.value, input->date.value);
-    if (!UserDialogs::instance().choosePrinter(parent, chosen, pdfPath))
-        return;
-    bool printed = false;
-    {
-        BusyCursor busy;
-        printed = report::printReport(*chosen, *input, &error);
-    }
-    if (!printed)
-        UserDialogs::instance().error(parent, QString::fromLatin1(ProgramTitle), error);
+    m_archive->find();
 }
 
 void TForm1::ReviewGridDblClick()
@@ -878,8 +715,7 @@ QPrinter *TForm1::printer()
 
 report::Input TForm1::reportInput() const
 {
-    return report::reportInput(m_session, QString::fromLatin1(ProgramTitle), m_sysTitlePanel->text(),
-                               m_details->details(), m_identification->octalCodeCaption());
+    return report::reportInput(m_session, QString::fromLatin1(ProgramTitle), m_details->details());
 }
 
 void TForm1::Print1Click()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/archive/archiveentry.h"
 #include "engine/config/systemconfig.h"
 #include "engine/identification/idsession.h"
 #include "engine/report/reportlayout.h"
@@ -18,14 +17,12 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QTabWidget;
-class QTimer;
 class QToolButton;
+class ArchiveController;
 class DetailsPage;
-class FindArchiveForm;
-namespace archive {
-class Writer;
-}
+class LisController;
 class IdentificationPage;
+class PanelNotice;
 class QPrinter;
 class ResultsCommands;
 class ResultsPage;
@@ -45,13 +42,6 @@ public:
     // Design size of the client area (below the menu bar).
     static constexpr int DesignClientWidth = 636;
     static constexpr int DesignClientHeight = 439;
-    // How often the archive's news is looked for, how long a notice
-    // stands in place of the results file's name, and how long closing
-    // waits for entries still on their way (a search for them a little).
-    static constexpr int ArchiveNoticeMilliseconds = 2000;
-    static constexpr int SearchDeliveryMilliseconds = 2000;
-    static constexpr int NoticeShownMilliseconds = 15000;
-    static constexpr int ClosingDeliveryMilliseconds = 5000;
 
     // Creates the window and runs its creation steps. Files are read from
     // and written to `workDir` (the working directory when empty).
@@ -102,8 +92,7 @@ public:
     void LoadResults(const QString &fileName);
     // The save-changes question: answers whether the command may go on.
     bool ConfirmSaveChanges();
-    // A record's fields from the window's state: system, code, preferred
-    // organism and the details.
+    // A record's fields: the identification on show and the details.
     QStringList recordFields() const;
     // The highlighted record, or -1.
     int selectedRecordRow() const;
@@ -120,19 +109,12 @@ public:
 
     // The laboratory archive: every record command and save leaves an
     // entry there.
-    archive::Writer *archiveWriter() const { return m_archive.get(); }
-    // Created by Find in Archive the first time.
-    FindArchiveForm *findArchiveForm() const { return m_findArchiveForm; }
+    ArchiveController *archiveController() const { return m_archive; }
     // The status bar's results-file panel: the file name, or for a while a
     // notice about the archive.
     QLabel *resultsFilePanel() const { return m_saveTitlePanel; }
-    // The identification, details and system of an archive entry on show
-    // again; false (the user told why) when it cannot be.
-    bool recallArchiveEntry(const archive::Entry &entry);
-    // The entry's report printed again as it was printed then.
-    void printArchiveEntry(const archive::Entry &entry);
-    // Shows the archive's news in the status bar, if there is any.
-    void showArchiveNotice();
+    // Live sending to the laboratory information system ([LIS]).
+    LisController *lisController() const { return m_lis; }
 
 public slots:
     void New1Click();
@@ -167,8 +149,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Where a message about an archive entry goes: over Find when it is open.
-    QWidget *archiveMessageParent();
     // Building the controls at their design places: the menus and bars
     // (cvunit1bars.cpp), then the notebook and its pages.
     void createMenus();
@@ -176,11 +156,9 @@ private:
     void createStatusPanel(QWidget *client);
     void createNotebook(QWidget *client);
     void createResultsCommands();
-    // Opens the archive crvle.ini names and starts its notices.
+    // Makes the archive's controller, which opens the archive crvle.ini
+    // names and starts looking for its news.
     void startArchive();
-    // A record command or a save has happened: its entry goes to the archive.
-    void archiveCommand(archive::Action action, const std::optional<ResultsRecord> &record,
-                        const std::optional<ResultsRecord> &previous);
 
     // Creation steps, in order.
     void FormCreate();
@@ -211,8 +189,6 @@ private:
     Page currentPage() const;
     // The status bar's results-file panel.
     void showResultsFileName(const QString &name);
-    // News in the results file's panel for a while; `tip` stays in its tool tip.
-    void showPanelNotice(const QString &notice, const QString &tip);
 
     QString m_workDir;
     SystemConfig m_config;
@@ -233,18 +209,17 @@ private:
     QLabel *m_sysIdPanel = nullptr;
     QLabel *m_sysTitlePanel = nullptr;
     QLabel *m_saveTitlePanel = nullptr;
+    // The results file's name, or for a while the news of a subsystem.
+    PanelNotice *m_resultsFileNotice = nullptr;
 
     TSortForm *m_sortForm = nullptr;
     ResultsCommands *m_resultsCommands = nullptr;
     std::unique_ptr<QPrinter> m_printer;
     TElasticForm *m_elasticForm = nullptr;
 
-    std::unique_ptr<archive::Writer> m_archive;
-    // The digest of the data files of the system on show.
-    QString m_dataDigest;
-    QTimer *m_archiveNoticeTimer = nullptr;
-    QTimer *m_fileNameBackTimer = nullptr;
-    FindArchiveForm *m_findArchiveForm = nullptr;
+    // The subsystems' controllers.
+    ArchiveController *m_archive = nullptr;
+    LisController *m_lis = nullptr;
 
     // Menus.
     QAction *m_new1 = nullptr;

@@ -6,6 +6,7 @@
 #include "app/glyphs.h"
 #include "ui/shared/designfonts.h"
 #include "ui/shared/designwidgets.h"
+#include "ui/shared/panelnotice.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -204,6 +205,7 @@ void TForm1::createStatusPanel(QWidget *client)
     m_saveTitlePanel = makeStatusPanel(m_statusPanel, QStringLiteral("SaveTitlePanel"),
                                        QStringLiteral("crvle.cvr"), QStringLiteral("The current results file"));
     m_saveTitlePanel->setGeometry(314, 0, DesignClientWidth - 314, height);
+    m_resultsFileNotice = new PanelNotice(m_saveTitlePanel);
 }
 
 void TForm1::createPopupMenus()

@@ -4,6 +4,7 @@
 #include "tool/toolcommand.h"
 #include "tool/toolsession.h"
 
+#include "engine/archive/archivehistory.h"
 #include "engine/archive/archiveimport.h"
 #include "engine/archive/archivesettings.h"
 #include "engine/archive/archivestore.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <memory>
 
@@ -252,59 +254,84 @@ int runArchiveExport(const QStringList &arguments, ToolContext &context)
     const QString prefix = prefixOf(QStringLiteral("export"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Writes the records the archive keeps, oldest first, in the formats of \"corvale-tool\n"
-        "export\": CSV for a spreadsheet, HL7 v2.5.1 ORU^R01 messages or a FHIR R4 Bundle.\n"
-        "A record goes by its entry number (the CSV's Record column). Only entries that put a\n"
-        "record into a results file are exported (append, insert, replace, import): a\n"
-        "delete's record was taken back, and a save's was written by another command. The\n"
-        "search options choose the entries; --from and --to are the days the entries were\n"
-        "made. A count goes to standard error. Exit status 0 on success, 1 when the archive\n"
-        "cannot be read or the output cannot be written, 2 on bad usage."));
+        "Writes the records the archive keeps, each as it stands now, in the formats of\n"
+        "\"corvale-tool export\": CSV for a spreadsheet, HL7 v2.5.1 ORU^R01 messages or a FHIR\n"
+        "R4 Bundle. Each record follows its history: the entry that brought it in (append,\n"
+        "insert, import) gives it its identity, and every message and resource id comes from\n"
+        "it. A record never changed goes as final; one replaced goes as its latest version,\n"
+        "corrected (HL7 result status C, FHIR corrected); one deleted goes as withdrawn (HL7\n"
+        "W, FHIR entered-in-error), never as final again. A record goes by the number of the\n"
+        "entry that made its latest version (the CSV's Record column). The search options\n"
+        "choose the records whose latest version they match; --from and --to are the days\n"
+        "the entries were made. Organisms' SNOMED CT codes come from the data set in --dir.\n"
+        "A count goes to standard error. Exit status 0 on success, 1 when the archive cannot\n"
+        "be read or the output cannot be written, 2 on bad usage."));
     addDirOption(parser);
     addQueryOptions(parser);
-    parser.addOption({QStringLiteral("format"), QStringLiteral("csv, hl7 or fhir."), QStringLiteral("FORMAT")});
-    parser.addOption({{QStringLiteral("o"), QStringLiteral("out")},
-                      QStringLiteral("Write to FILE (replaced whole) instead of standard output."),
-                      QStringLiteral("FILE")});
+    addExportOptions(parser);
     if (const int exit = parseOrExit(parser, arguments, context, QStringLiteral("archive export")); exit >= 0)
         return exit;
     if (!noArguments(parser, prefix, context))
         return ExitUsage;
-    const std::optional<resultsexport::Format> format = exportFormatOption(parser, prefix, context);
-    if (!format)
+    std::optional<resultsexport::Options> options = exportOptions(parser, prefix, context);
+    if (!options)
         return ExitUsage;
     std::optional<archive::Query> query = queryOf(parser, prefix, context);
     if (!query)
         return ExitUsage;
-    query->actions = {archive::Action::Append, archive::Action::Insert, archive::Action::Replace,
-                      archive::Action::Import};
+    const std::vector<archive::Action> recordActions{archive::Action::Append, archive::Action::Insert,
+                                                     archive::Action::Replace, archive::Action::Delete,
+                                                     archive::Action::Import};
+    query->actions = recordActions;
     query->newestFirst = false;
     const std::unique_ptr<archive::Store> store = openArchive(parser, prefix, context);
     if (!store)
         return ExitProblems;
 
-    std::vector<ResultsRecord> records;
-    resultsexport::Options options;
-    options.format = *format;
-    options.today = QDate::currentDate();
-    options.localeDateSeparator = dateformat::localeDateSeparator();
-    options.created = QDateTime::currentDateTime();
+    // The entries the conditions choose; then the whole history, which
+    // says where each record stands.
+    QSet<QString> chosen;
     QString error;
-    const bool searched = store->search(*query, [&](const archive::Entry &entry) {
-        records.push_back(ResultsRecord::fromLine(linecodec::encodeNew(entry.record.join(QLatin1Char('\t')))));
-        options.recordNumbers.push_back(int(entry.sequence));
+    bool searched = store->search(*query, [&](const archive::Entry &entry) {
+        chosen.insert(entry.id);
+        return true;
+    }, &error);
+    archive::History history;
+    archive::Query everything;
+    everything.actions = recordActions;
+    everything.newestFirst = false;
+    searched = searched && store->search(everything, [&](const archive::Entry &entry) {
+        history.add(entry);
         return true;
     }, &error);
     if (!searched) {
         context.err << prefix << error << "\n";
         return ExitProblems;
     }
-    const resultsexport::Outcome outcome = resultsexport::exportRecords(records, options);
+    std::vector<ResultsRecord> records;
+    int corrected = 0;
+    int withdrawn = 0;
+    for (const archive::Version &version : history.current()) {
+        if (!chosen.contains(version.version.version))
+            continue;
+        records.push_back(ResultsRecord::fromLine(linecodec::encodeNew(version.record.join(QLatin1Char('\t')))));
+        options->recordNumbers.push_back(int(version.sequence));
+        options->versions.push_back(version.version);
+        corrected += version.version.status == resultsexport::ResultStatus::Corrected ? 1 : 0;
+        withdrawn += version.version.status == resultsexport::ResultStatus::Withdrawn ? 1 : 0;
+    }
+    organismcodes::CodeBook codes(QFileInfo(parser.value(QStringLiteral("dir"))).absoluteFilePath());
+    options->codes = &codes;
+    const resultsexport::Outcome outcome = resultsexport::exportRecords(records, *options);
     if (!writeExportData(parser, outcome.data, prefix, context))
         return ExitProblems;
-    context.err << QStringLiteral("%1 records exported, %2 of them with a date that cannot be read (flagged).\n")
+    context.err << QStringLiteral("%1 records exported (%2 corrected, %3 withdrawn), %4 of them with a date that "
+                                  "cannot be read (flagged).\n")
                        .arg(outcome.exported)
-                       .arg(outcome.unreadableDates);
+                       .arg(corrected)
+                       .arg(withdrawn)
+                       .arg(outcome.unreadableDates)
+                << exportNotes(outcome);
     return ExitOk;
 }
 
@@ -358,7 +385,7 @@ struct Subcommand
 const Subcommand kSubcommands[] = {
     {"search", runSearch, "print matching entries as TSV, newest first"},
     {"import", runArchiveImport, "bring results files in, an entry per record"},
-    {"export", runArchiveExport, "write archived records as CSV, HL7 or FHIR"},
+    {"export", runArchiveExport, "write archived records, each as it stands now, as CSV, HL7 or FHIR"},
     {"verify", runVerify, "check the hash chain; name the first entry that does not match"},
 };
 

@@ -16,7 +16,8 @@ int runCompile(const QStringList &arguments, ToolContext &context)
     parser.setApplicationDescription(QStringLiteral(
         "Compiles data-set sources (one text file per identification system) into the four\n"
         "binary data files the program reads: TestsID.cvw, OrgsID.cvw, NotesID.cvw and\n"
-        "ProbsID.cvw. Nothing is written for a source with faults; each fault is listed\n"
+        "ProbsID.cvw, and the organisms' SNOMED CT codes into CodesID.cvw when the source\n"
+        "gives any. Nothing is written for a source with faults; each fault is listed\n"
         "as FILE:LINE: text. Exit status 0 when every source compiled, 1 otherwise."));
     parser.addOption({{QStringLiteral("o"), QStringLiteral("out")},
                       QStringLiteral("Folder to write the data files into (default: current folder)."),
@@ -72,7 +73,9 @@ int runCheck(const QStringList &arguments, ToolContext &context)
     parser.setApplicationDescription(QStringLiteral(
         "Reads a data directory as the program does: \"crvle.ini\" and the four data files of\n"
         "every configured system. Lists every fault found, one line each, naming the file,\n"
-        "the record and what is wrong; each missing data file is named. Exit status 0 when\n"
+        "the record and what is wrong; each missing data file is named. A system's SNOMED CT\n"
+        "codes (CodesID.cvw) are checked too: each id's form and Verhoeff check digit, and\n"
+        "that it names an organism of the system. Exit status 0 when\n"
         "clean, 1 when faults were found, 2 on bad usage."));
     parser.addOption({{QStringLiteral("d"), QStringLiteral("dir")},
                       QStringLiteral("The data directory (default: current folder)."),

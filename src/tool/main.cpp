@@ -36,6 +36,7 @@ const Command kCommands[] = {
     {"recheck", runRecheck, "list the records on file whose identification the current data change"},
     {"export", runExport, "write a results file as CSV, HL7 v2 messages or a FHIR bundle"},
     {"archive", runArchive, "search, import into, export and verify the laboratory archive"},
+    {"lis", runLis, "list the messages for the LIS that wait on this workstation or were refused"},
 };
 
 void printUsage(QTextStream &stream)

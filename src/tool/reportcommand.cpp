@@ -144,7 +144,7 @@ int runReport(const QStringList &arguments, ToolContext &context)
     details.source = parser.value(QStringLiteral("source"));
     details.notesLines = notesLines;
     const report::Input input =
-        report::reportInput(session, QStringLiteral("Corvale 2009"), session.system().title, details);
+        report::reportInput(session, QStringLiteral("Corvale 2009"), details);
 
     const QString out = parser.value(QStringLiteral("out"));
     const FileError failure = report::writeReportPdf(

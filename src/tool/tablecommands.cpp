@@ -5,6 +5,7 @@
 #include "tool/toolsession.h"
 
 #include "engine/config/systemconfig.h"
+#include "engine/systemdata/organismcodes.h"
 #include "engine/systemdata/percenttable.h"
 #include "engine/systemdata/systemdata.h"
 
@@ -30,8 +31,11 @@ bool parseClamp(const QString &text, double *low, double *high)
     return okLow && okHigh && *low >= 0 && *high <= 100 && *low <= *high;
 }
 
-DataSetSource sourceOf(const SystemData &data, const QString &id)
+DataSetSource sourceOf(const SystemData &data, const QString &id, const QString &directory)
 {
+    QHash<QString, QString> snomed;
+    for (const organismcodes::Line &line : organismcodes::readCodesFile(directory, id).lines)
+        snomed.insert(line.organism, line.snomed);
     DataSetSource source;
     source.systemId = id;
     for (const TestInfo &test : data.tests)
@@ -45,6 +49,7 @@ DataSetSource sourceOf(const SystemData &data, const QString &id)
         organism.name = row.name;
         organism.commentNumber = row.commentNumber;
         organism.human = row.isHumanIsolate();
+        organism.snomed = snomed.value(row.name);
         for (int t = 0; t < data.testCount(); ++t) {
             // The files hold thousandths; below zero is no data.
             const long thousandths = std::lround(double(data.probability(o, t)) * 1000.0);
@@ -65,7 +70,9 @@ int runImport(const QStringList &arguments, ToolContext &context)
         "spreadsheet: CSV (comma or semicolon, RFC 4180 quoting, UTF-8 or Windows-1252) or TSV.\n"
         "Row 1: a first header cell, then one test name a column; columns headed \"short name\",\n"
         "\"comment\" and \"human\" are not tests. An optional row whose first cell is \"code\"\n"
-        "gives the tests' short codes (else they are made from the names). Then one row per\n"
+        "gives the tests' short codes (else they are made from the names); a column headed\n"
+        "\"snomed\" gives each organism's SNOMED CT concept id (its check digit verified;\n"
+        "empty for none), written to CodesID.cvw beside the data files. Then one row per\n"
         "organism: its name, then percent positive per test (\".\" or \",\" decimal sign), \"<1\",\n"
         "\">99\", a symbol (+ 95, - 5, d 50, v 50, w 75, (+) 75) or ND/empty for no data (50 % on\n"
         "the strip, no data for an additional test). Percentages are clamped to 1-99 % unless\n"
@@ -210,7 +217,8 @@ int runExportTable(const QStringList &arguments, ToolContext &context)
     parser.setApplicationDescription(QStringLiteral(
         "Writes a system's data set back as a percent table (the CSV that \"corvale-tool import\"\n"
         "reads: header row of test names, \"code\" row, one row per organism with its comment\n"
-        "and human flag; values in percent, ND for no data) or as compile's readable source.\n"
+        "and human flag, and a \"snomed\" column when the system's organisms have SNOMED CT\n"
+        "codes; values in percent, ND for no data) or as compile's readable source.\n"
         "Import the table with --clamp 0,100 (and compile the source) to get the same data back."));
     addDataOptions(parser);
     parser.addOption({QStringLiteral("format"),
@@ -231,7 +239,7 @@ int runExportTable(const QStringList &arguments, ToolContext &context)
     ToolSession session;
     if (const int exit = session.open(parser, context, QStringLiteral("export-table")); exit != ExitOk)
         return exit;
-    const DataSetSource source = sourceOf(session.session().data(), session.session().system().id);
+    const DataSetSource source = sourceOf(session.session().data(), session.session().system().id, session.directory());
 
     QString text;
     if (format == QLatin1String("source")) {

@@ -23,3 +23,4 @@ int runImport(const QStringList &arguments, ToolContext &context);
 int runExportTable(const QStringList &arguments, ToolContext &context);
 int runExport(const QStringList &arguments, ToolContext &context);
 int runArchive(const QStringList &arguments, ToolContext &context);
+int runLis(const QStringList &arguments, ToolContext &context);

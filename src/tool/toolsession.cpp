@@ -1,8 +1,10 @@
 #include "tool/toolsession.h"
 
+#include "engine/details/dateformat.h"
 #include "engine/results/resultsfile.h"
 #include "engine/shared/atomicfile.h"
 #include "engine/systemdata/datafiles.h"
+#include "engine/systemdata/organismcodes.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -41,19 +43,70 @@ bool noArguments(const QCommandLineParser &parser, const QString &prefix, ToolCo
     return false;
 }
 
-std::optional<resultsexport::Format> exportFormatOption(const QCommandLineParser &parser, const QString &prefix,
-                                                        ToolContext &context)
+void addExportOptions(QCommandLineParser &parser)
 {
+    parser.addOption({QStringLiteral("format"), QStringLiteral("csv, csv-spreadsheet, hl7 or fhir."),
+                      QStringLiteral("FORMAT")});
+    parser.addOption({QStringLiteral("bundle"),
+                      QStringLiteral("fhir: collection (the default), or transaction, whose entries create or "
+                                     "update their resources by identifier."),
+                      QStringLiteral("TYPE"), QStringLiteral("collection")});
+    parser.addOption({{QStringLiteral("o"), QStringLiteral("out")},
+                      QStringLiteral("Write to FILE (replaced whole) instead of standard output."),
+                      QStringLiteral("FILE")});
+}
+
+std::optional<resultsexport::Options> exportOptions(const QCommandLineParser &parser, const QString &prefix,
+                                                    ToolContext &context)
+{
+    const QString formats = QStringLiteral("csv, csv-spreadsheet, hl7 or fhir");
     if (!parser.isSet(QStringLiteral("format"))) {
-        context.err << prefix << "--format is needed: csv, hl7 or fhir\n";
+        context.err << prefix << "--format is needed: " << formats << "\n";
         return std::nullopt;
     }
     const std::optional<resultsexport::Format> format =
         resultsexport::formatFromName(parser.value(QStringLiteral("format")));
-    if (!format)
-        context.err << prefix << "--format: \"" << parser.value(QStringLiteral("format"))
-                    << "\" is not a format (csv, hl7 or fhir)\n";
-    return format;
+    if (!format) {
+        context.err << prefix << "--format: \"" << parser.value(QStringLiteral("format")) << "\" is not a format ("
+                    << formats << ")\n";
+        return std::nullopt;
+    }
+    resultsexport::Options options;
+    options.format = *format;
+    const QString bundle = parser.value(QStringLiteral("bundle")).trimmed().toLower();
+    if (bundle == QLatin1String("transaction")) {
+        options.bundle = resultsexport::FhirBundle::Transaction;
+    } else if (bundle != QLatin1String("collection")) {
+        context.err << prefix << "--bundle: \"" << parser.value(QStringLiteral("bundle"))
+                    << "\" is not a bundle type (collection or transaction)\n";
+        return std::nullopt;
+    }
+    options.today = QDate::currentDate();
+    options.localeDateSeparator = dateformat::localeDateSeparator();
+    options.created = QDateTime::currentDateTime();
+    // The reproducible-builds convention: SOURCE_DATE_EPOCH (seconds since
+    // 1970 UTC) is the export's moment, so that one input gives one output.
+    bool fixed = false;
+    const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&fixed);
+    if (fixed) {
+        options.created = QDateTime::fromSecsSinceEpoch(epoch, Qt::UTC);
+        options.today = options.created.date();
+    }
+    return options;
+}
+
+QString exportNotes(const resultsexport::Outcome &outcome)
+{
+    QString notes;
+    if (outcome.futureDates > 0)
+        notes += QStringLiteral("%1 records dated after today, sent with their dates as written and flagged.\n")
+                     .arg(outcome.futureDates);
+    notes += QStringLiteral("%1 records with their organism's SNOMED CT code.\n").arg(outcome.coded);
+    if (outcome.replacedCharacters > 0)
+        notes += QStringLiteral("%1 characters a FHIR text cannot hold (control characters, blanks other than the "
+                                "space) were sent as spaces.\n")
+                     .arg(outcome.replacedCharacters);
+    return notes;
 }
 
 bool writeExportData(const QCommandLineParser &parser, const QByteArray &data, const QString &prefix,
@@ -221,6 +274,25 @@ bool writeToolFile(const QString &path, const QByteArray &bytes, QString *error,
     return true;
 }
 
+namespace {
+
+// The codes belong to the data set just written: without any, a codes file
+// of an earlier data set would give its organisms' codes to these.
+bool writeCodesFile(const QDir &dir, const QString &systemId, const QByteArray &codes, QString *error)
+{
+    const QString path = dir.filePath(organismcodes::codesFileName(systemId));
+    if (!codes.isEmpty())
+        return writeToolFile(path, codes, error, platform::Holds::Other);
+    QFile stale(path);
+    if (stale.exists() && !stale.remove()) {
+        *error = QStringLiteral("%1: %2 (it holds the codes of an earlier data set)").arg(path, stale.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool writeDataFiles(const QString &directory, const QString &systemId, const CompiledFiles &files, QString *error)
 {
     const QDir dir(directory);
@@ -230,7 +302,8 @@ bool writeDataFiles(const QString &directory, const QString &systemId, const Com
            && writeToolFile(dir.filePath(datafiles::organismsFileName(systemId)), files.organisms, error, holds)
            && writeToolFile(dir.filePath(datafiles::commentsFileName(systemId)), files.comments, error, holds)
            && writeToolFile(dir.filePath(datafiles::probabilitiesFileName(systemId)), files.probabilities, error,
-                            holds);
+                            holds)
+           && writeCodesFile(dir, systemId, files.codes, error);
 }
 
 std::optional<std::vector<ResultsRecord>> loadResultsFile(const QString &path, const QString &prefix,

@@ -22,10 +22,15 @@ int parseOrExit(QCommandLineParser &parser, const QStringList &arguments, ToolCo
 // options.
 bool noArguments(const QCommandLineParser &parser, const QString &prefix, ToolContext &context);
 
-// The export format of --format, which must be given; nothing, with the
-// reason printed, otherwise.
-std::optional<resultsexport::Format> exportFormatOption(const QCommandLineParser &parser, const QString &prefix,
-                                                        ToolContext &context);
+// --format, --bundle and --out of both export commands.
+void addExportOptions(QCommandLineParser &parser);
+// The export options --format (which must be given) and --bundle ask for,
+// made today; nothing, with the reason printed, when they are wrong.
+std::optional<resultsexport::Options> exportOptions(const QCommandLineParser &parser, const QString &prefix,
+                                                    ToolContext &context);
+// Lines for standard error after the count: dates after today, codes sent,
+// characters FHIR could not carry.
+QString exportNotes(const resultsexport::Outcome &outcome);
 
 // An export's bytes into the file of --out (replaced whole) or onto
 // standard output; false with the reason printed when they cannot be written.
@@ -70,8 +75,8 @@ QString oneLine(const FileError &error);
 bool writeToolFile(const QString &path, const QByteArray &bytes, QString *error,
                    platform::Holds holds = platform::Holds::PatientDetails);
 
-// A system's four data files into `directory`; stops at the first that
-// cannot be written.
+// A system's four data files and its organisms' codes into `directory`;
+// stops at the first that cannot be written.
 bool writeDataFiles(const QString &directory, const QString &systemId, const CompiledFiles &files, QString *error);
 
 // The records of a results file; its notices go to standard error. Nothing

@@ -12,6 +12,7 @@
 #include "engine/identification/idsession.h"
 #include "engine/report/reportinput.h"
 #include "engine/report/reportjson.h"
+#include "engine/results/identificationrecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,21 +56,7 @@ report::Details details()
 // The record the window writes for the identification on show.
 ResultsRecord recordOf(const IdSession &session, const report::Details &details)
 {
-    QStringList fields(ResultsFieldCount, QString());
-    fields[SysIdField] = session.system().id;
-    fields[OctIndexField] = session.entry().codeText();
-    if (const int preferred = session.preferredColumn(); preferred > 0) {
-        fields[PreferredOrganismIdField] = session.table().cell(preferred, IdTable::NameRow).trimmed();
-        fields[ProbabilityField] = session.table().cell(preferred, IdTable::ProbabilityRow).trimmed();
-        fields[PercentProbField] = session.table().cell(preferred, IdTable::PercentRow).trimmed();
-    }
-    fields[DateField] = details.date;
-    fields[SpecNumField] = details.accNum;
-    fields[NameField] = details.name;
-    fields[SpecimenField] = details.specimen;
-    fields[SourceField] = details.source;
-    fields[NotesLine1Field] = details.notesLines.value(0);
-    return ResultsRecord::fromFields(fields);
+    return ResultsRecord::fromFields(identificationRecordFields(session.identification(), details));
 }
 
 std::vector<report::Op> layout(const report::Input &input)
@@ -146,7 +133,7 @@ void TestArchiveIdentification::recallPutsTheIdentificationBack()
     if (excluded > 0)
         original.toggleIncluded(excluded);
     const report::Details shown = details();
-    const report::Input printed = report::reportInput(original, QStringLiteral("Corvale"), QStringLiteral("Test system ABC"), shown);
+    const report::Input printed = report::reportInput(original, QStringLiteral("Corvale"), shown);
 
     EntryRequest request;
     request.action = Action::Append;

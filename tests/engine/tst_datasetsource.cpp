@@ -3,8 +3,10 @@
 #include "fixtures.h"
 
 #include "engine/systemdata/datasetsource.h"
+#include "engine/systemdata/organismcodes.h"
 #include "engine/systemdata/systemdata.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,7 +39,71 @@ private slots:
     void faults_data();
     void faults();
     void textOutsideWindows1252IsRefused();
+    void snomedConceptIds_data();
+    void snomedConceptIds();
+    void sourceCarriesCodesIntoTheirFile();
 };
+
+void TestDataSetSource::snomedConceptIds_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("problem");
+    // Concepts as published (the root, a finding, organisms of 8 and 9
+    // digits), then what a typing slip or a wrong column gives.
+    QTest::newRow("root concept") << "138875005" << QString();
+    QTest::newRow("clinical finding") << "404684003" << QString();
+    QTest::newRow("Escherichia coli") << "112283007" << QString();
+    QTest::newRow("Citrobacter freundii") << "6265002" << QString();
+    QTest::newRow("Klebsiella pneumoniae") << "56415008" << QString();
+    QTest::newRow("last digit mistyped") << "112283008" << "wrong check digit (the Verhoeff check gives 7";
+    QTest::newRow("two digits swapped") << "112238007" << "wrong check digit";
+    QTest::newRow("description id") << "112283017" << "partition 01";
+    QTest::newRow("leading zero") << "0112283007" << "begins with 0";
+    QTest::newRow("too short") << "12345" << "6 to 18 digits";
+    QTest::newRow("letters") << "11228300A" << "6 to 18 digits";
+}
+
+void TestDataSetSource::snomedConceptIds()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, problem);
+    const QString found = organismcodes::snomedConceptProblem(id);
+    if (problem.isEmpty())
+        QVERIFY2(found.isEmpty(), qPrintable(found));
+    else
+        QVERIFY2(found.contains(problem), qPrintable(found));
+}
+
+// A sixth part "snomed": codes checked, written beside the data files, and
+// read back by name; a compile without codes leaves no file of them.
+void TestDataSetSource::sourceCarriesCodesIntoTheirFile()
+{
+    QString coded = kGood;
+    coded.replace(QStringLiteral("| OX\n"), QStringLiteral("| OX | snomed\n"));
+    coded.replace(QStringLiteral("| 0\n"), QStringLiteral("| 0 | 112283007\n"));
+    coded.replace(QStringLiteral("| -\n"), QStringLiteral("| - |\n"));
+    const ParsedSource parsed = parseDataSetSource(coded);
+    QVERIFY2(parsed.ok(), qPrintable(parsed.ok() ? QString() : parsed.problems[0].text));
+    CompiledFiles files;
+    std::vector<SourceProblem> problems;
+    QVERIFY(compileDataSet(parsed.source, &files, &problems));
+    QTemporaryDir dir;
+    QFile file(QDir(dir.path()).filePath(organismcodes::codesFileName(QStringLiteral("ZZ1"))));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(files.codes);
+    file.close();
+    organismcodes::CodeBook book(dir.path());
+    QCOMPARE(book.snomedOf(QStringLiteral("ZZ1"), QStringLiteral("Escherichia coli")), QStringLiteral("112283007"));
+    QCOMPARE(book.snomedOf(QStringLiteral("ZZ1"), QStringLiteral("Salmonella Typhi")), QString());
+    QCOMPARE(book.snomedOf(QStringLiteral("../ZZ1"), QStringLiteral("Escherichia coli")), QString());
+
+    QVERIFY(compileDataSet(parseDataSetSource(kGood).source, &files, &problems));
+    QVERIFY(files.codes.isEmpty());
+    coded.replace(QStringLiteral("112283007"), QStringLiteral("112283008"));
+    const ParsedSource wrong = parseDataSetSource(coded);
+    QCOMPARE(int(wrong.problems.size()), 1);
+    QCOMPARE(wrong.problems[0].line, 13);
+}
 
 void TestDataSetSource::parsesAndCompilesToWhatTheProgramReads()
 {

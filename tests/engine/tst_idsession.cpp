@@ -5,6 +5,8 @@
 #include "identificationfixture.h"
 
 #include "engine/identification/idsession.h"
+#include "engine/results/identificationrecord.h"
+#include "engine/results/resultsrecord.h"
 
 #include <QtTest>
 
@@ -15,6 +17,7 @@ using idfixture::resultsOf;
 namespace {
 
 const QLocale english(QLocale::English, QLocale::UnitedStates);
+const QLocale german(QLocale::German, QLocale::Germany);
 
 // Three tests, all "-" at first: Alpha, Beta, Gamma and Delta rank in that
 // order and column 5 stays empty. The additional test separates Alpha from
@@ -67,6 +70,10 @@ private slots:
     void excludingAllButOneShowsNotice();
     void applyResults_data();
     void applyResults();
+    void identificationAsValues_data();
+    void identificationAsValues();
+    void identificationWithoutOrganisms();
+    void recordOfTheIdentification();
 };
 
 void TestIdSession::choosingSystemComputesFirstIdentification()
@@ -373,6 +380,108 @@ void TestIdSession::applyResults()
         QCOMPARE(session.entry().codeText(), QStringLiteral("5"));
         QCOMPARE(session.table().cell(1, IdTable::NameRow), QStringLiteral("Delta"));
     }
+}
+
+void TestIdSession::identificationAsValues_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<int>("chosen");   // 0: the new profile's own choice
+    QTest::addColumn<int>("excluded"); // 0: none; a recalculation keeps the choice
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("odds");
+    QTest::addColumn<QString>("percentText");
+    QTest::addColumn<double>("percent");
+
+    // All "-": Alpha 0.729, Beta 0.512, Gamma 0.343, Delta 0.001 of 1.585.
+    QTest::newRow("new profile: the top one") << english << 0 << 0 << "Alpha" << "1/1" << "45.99%" << 45.994;
+    QTest::newRow("name shown with leading blanks") << english << 3 << 0 << "Gamma" << "1/3" << "21.64%" << 21.640;
+    QTest::newRow("kept through a recalculation") << english << 3 << 2 << "Gamma" << "1/3" << "21.64%" << 21.640;
+    QTest::newRow("the locale's separators") << german << 4 << 0 << "Delta" << "1/1.000" << "0,06%" << 0.0631;
+}
+
+void TestIdSession::identificationAsValues()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(int, chosen);
+    QFETCH(int, excluded);
+    QFETCH(QString, name);
+    QFETCH(QString, odds);
+    QFETCH(QString, percentText);
+    QFETCH(double, percent);
+
+    IdSession session(locale);
+    chooseSystem(&session);
+    if (chosen > 0)
+        session.choosePreferred(chosen);
+    if (excluded > 0)
+        session.toggleIncluded(excluded);
+
+    const Identification identification = session.identification();
+    QCOMPARE(identification.systemId, QStringLiteral("ABC"));
+    QCOMPARE(identification.systemTitle, QStringLiteral("Test system ABC"));
+    QCOMPARE(identification.octalCode, QStringLiteral("0"));
+    QVERIFY(identification.preferred);
+    QCOMPARE(identification.preferred->name, name);
+    QCOMPARE(identification.preferred->oddsText, odds);
+    QCOMPARE(identification.preferred->percentText, percentText);
+    QVERIFY2(qAbs(identification.preferred->percent - percent) < 0.001,
+             qPrintable(QString::number(identification.preferred->percent)));
+    QVERIFY(identification.top);
+    QCOMPARE(identification.top->name, QStringLiteral("Alpha"));
+    QVERIFY(qAbs(identification.top->likelihood - 0.729) < 1e-6);
+
+    // The values and the table's cells say the same.
+    const int column = session.preferredColumn();
+    QCOMPARE(session.table().cell(column, IdTable::NameRow).trimmed(), identification.preferred->name);
+    QCOMPARE(session.table().cell(column, IdTable::ProbabilityRow), identification.preferred->oddsText);
+    QCOMPARE(session.table().cell(column, IdTable::PercentRow), identification.preferred->percentText);
+}
+
+void TestIdSession::identificationWithoutOrganisms()
+{
+    IdSession session(english);
+    Identification identification = session.identification();
+    QCOMPARE(identification.systemId, QString());
+    QCOMPARE(identification.octalCode, QString());
+    QVERIFY(!identification.preferred && !identification.top);
+
+    // Only Alpha can be "+" on the first test and only Beta on the
+    // second: "++" leaves no organism at all.
+    session.setSystem(idfixture::systemRow(QStringLiteral("NUL"), 2, 0),
+                      idfixture::systemData(idfixture::stripTests(2), 0, {{"Alpha", {1000, 0}}, {"Beta", {0, 500}}}));
+    session.typeResultKey(QLatin1Char('+'));
+    QCOMPARE(session.identification().preferred->name, QStringLiteral("Alpha"));
+    session.typeResultKey(QLatin1Char('+'));
+    QCOMPARE(session.rankedCount(), 0);
+    identification = session.identification();
+    QCOMPARE(identification.systemId, QStringLiteral("NUL"));
+    QCOMPARE(identification.octalCode, session.entry().codeText());
+    QVERIFY(!identification.preferred && !identification.top);
+}
+
+void TestIdSession::recordOfTheIdentification()
+{
+    IdSession session(german);
+    chooseSystem(&session);
+    session.choosePreferred(3);
+    report::Details details;
+    details.accNum = QStringLiteral("A-1");
+    details.date = QStringLiteral("2.3.2026");
+    details.name = QStringLiteral("  Smith");
+    details.specimen = QStringLiteral("Urine");
+    details.source = QStringLiteral("Ward 7");
+    details.notesLines = {QStringLiteral("one"), QString(), QStringLiteral("three")};
+    QCOMPARE(identificationRecordFields(session.identification(), details),
+             QStringList({"ABC", "0", "Gamma", "1/3", "21,64%", "2.3.2026", "A-1", "  Smith", "Urine", "Ward 7",
+                          "one", "", "three", ""}));
+
+    // Nothing ranked: the organism's three fields stay empty, the rest is kept.
+    Identification none = session.identification();
+    none.preferred.reset();
+    const QStringList fields = identificationRecordFields(none, details);
+    QCOMPARE(fields.size(), int(ResultsFieldCount));
+    QCOMPARE(fields.mid(PreferredOrganismIdField, 3), QStringList({"", "", ""}));
+    QCOMPARE(fields.at(SpecNumField), QStringLiteral("A-1"));
 }
 
 QTEST_GUILESS_MAIN(TestIdSession)

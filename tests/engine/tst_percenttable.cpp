@@ -64,6 +64,7 @@ void compareSources(const DataSetSource &a, const DataSetSource &b)
         QCOMPARE(a.organisms[i].commentNumber, b.organisms[i].commentNumber);
         QCOMPARE(a.organisms[i].human, b.organisms[i].human);
         QCOMPARE(a.organisms[i].thousandths, b.organisms[i].thousandths);
+        QCOMPARE(a.organisms[i].snomed, b.organisms[i].snomed);
     }
 }
 
@@ -90,6 +91,7 @@ private slots:
     void longNamesInOneMessageOrAbbreviated();
     void publishedChartImports();
     void exportedTableAndSourceGiveTheSameData();
+    void snomedCodesImportAndGoBack();
 };
 
 void TestPercentTable::readsCsvAndTsv_data()
@@ -372,6 +374,36 @@ void TestPercentTable::exportedTableAndSourceGiveTheSameData()
     const ParsedSource parsed = parseDataSetSource(percenttable::exportSource(original, QStringLiteral("A title")));
     QVERIFY(parsed.ok());
     compareSources(parsed.source, original);
+}
+
+// A "snomed" column: each code checked, carried through the table and the
+// source, and a mistyped one named by line and column.
+void TestPercentTable::snomedCodesImportAndGoBack()
+{
+    const QByteArray table = "Organism,Indole,Methyl red,snomed\r\n"
+                             "Escherichia coli,98,99,112283007\r\n"
+                             "Klebsiella pneumoniae,0,10,56415008\r\n"
+                             "Proteus mirabilis,1,97,\r\n";
+    const Imported imported = percenttable::importTable(readCsvTable(table), options(2, QStringLiteral("S2N")));
+    QVERIFY(imported.ok());
+    QCOMPARE(imported.source.organisms[0].snomed, QStringLiteral("112283007"));
+    QCOMPARE(imported.source.organisms[2].snomed, QString());
+    Options keep = options(2, QStringLiteral("S2N"));
+    keep.clampLow = 0;
+    keep.clampHigh = 100;
+    compareSources(percenttable::importTable(readCsvTable(percenttable::exportTable(imported.source).toUtf8()), keep).source,
+                   imported.source);
+    const ParsedSource parsed = parseDataSetSource(percenttable::exportSource(imported.source, QString()));
+    QVERIFY(parsed.ok());
+    compareSources(parsed.source, imported.source);
+
+    QByteArray mistyped = table;
+    mistyped.replace("56415008", "56415009");
+    const Imported wrong = percenttable::importTable(readCsvTable(mistyped), options(2, QStringLiteral("S2N")));
+    QCOMPARE(int(wrong.problems.size()), 1);
+    QCOMPARE(wrong.problems[0].line, 3);
+    QCOMPARE(wrong.problems[0].column, 4);
+    QVERIFY2(wrong.problems[0].text.contains(QStringLiteral("\"56415009\" has a wrong check digit")), qPrintable(wrong.problems[0].text));
 }
 
 QTEST_GUILESS_MAIN(TestPercentTable)

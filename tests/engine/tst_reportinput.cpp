@@ -69,8 +69,7 @@ void TestReportInput::carriesTheIdentification()
     QString error;
     QVERIFY2(session.applyResults(QStringLiteral("+-?-"), &error), qPrintable(error));
 
-    const report::Input input = report::reportInput(session, QStringLiteral("Window"), QStringLiteral("System"),
-                                                    sampleDetails());
+    const report::Input input = report::reportInput(session, QStringLiteral("Window"), sampleDetails());
     QCOMPARE(input.numTests, 4);
     QCOMPARE(input.octalCode, session.entry().codeText());
     QCOMPARE(input.octalCode, QStringLiteral("40"));
@@ -101,9 +100,10 @@ void TestReportInput::detailsUnderTheirLabels()
     IdSession session(english);
     chooseSystem(&session);
     const report::Input input =
-        report::reportInput(session, QStringLiteral("Window"), QStringLiteral("System"), sampleDetails());
+        report::reportInput(session, QStringLiteral("Window"), sampleDetails());
     QCOMPARE(input.title, QStringLiteral("Window"));
-    QCOMPARE(input.systemTitle, QStringLiteral("System"));
+    // The title of the system on show.
+    QCOMPARE(input.systemTitle, QStringLiteral("Test system ABC"));
     const auto pair = [](const report::Input::Detail &detail) { return QStringList{detail.label, detail.value}; };
     QCOMPARE(pair(input.accNum), QStringList({"Lab Number", "A-1"}));
     QCOMPARE(pair(input.date), QStringList({"Taken", "2/3/2009"}));
@@ -114,7 +114,7 @@ void TestReportInput::detailsUnderTheirLabels()
     // The label's caption keeps its blank; the report adds the colon.
     QCOMPARE(input.octalLabel, QStringLiteral("Octal Code "));
     const report::Input relabelled =
-        report::reportInput(session, QString(), QString(), sampleDetails(), QStringLiteral("Code"));
+        report::reportInput(session, QString(), sampleDetails(), QStringLiteral("Code"));
     QCOMPARE(relabelled.octalLabel, QStringLiteral("Code"));
 }
 
@@ -140,13 +140,13 @@ void TestReportInput::notesLines()
     chooseSystem(&session);
     report::Details details = sampleDetails();
     details.notesLines = shown;
-    QCOMPARE(report::reportInput(session, QString(), QString(), details).notesLines, printed);
+    QCOMPARE(report::reportInput(session, QString(), details).notesLines, printed);
 }
 
 void TestReportInput::noSystemChosen()
 {
     const IdSession session(english);
-    const report::Input input = report::reportInput(session, QString(), QString(), sampleDetails());
+    const report::Input input = report::reportInput(session, QString(), sampleDetails());
     QCOMPARE(input.numTests, 0);
     QVERIFY(input.tests.empty());
 }

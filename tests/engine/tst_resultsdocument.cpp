@@ -131,7 +131,7 @@ void TestResultsDocument::saveMergesWithWhatOthersWrote()
     QCOMPARE(saved.goneElsewhere, 1);
     QCOMPARE(names(here), QStringLiteral("A C2 theirs mine"));
     QCOMPARE(readAll(path()), lineOf("A") + lineOf("C2") + lineOf("theirs") + lineOf("mine"));
-    QVERIFY(!here.ResultsChanged());
+    QVERIFY(!here.hasUnsavedChanges());
 
     // The other one merges the deletion made here at its next save.
     there.append(named("later"));
@@ -176,11 +176,11 @@ void TestResultsDocument::changeFlagAndAnnouncements()
     QSignalSpy inserted(&document, &ResultsDocument::inserted);
     QSignalSpy aboutToMove(&document, &ResultsDocument::aboutToMove);
     document.load(path());
-    QVERIFY(!document.ResultsChanged());
+    QVERIFY(!document.hasUnsavedChanges());
     document.insert(1, named("X"));
     QCOMPARE(aboutToInsert.size(), 1);
     QCOMPARE(inserted.takeFirst().at(0).toInt(), 1);
-    QVERIFY(document.ResultsChanged());
+    QVERIFY(document.hasUnsavedChanges());
     QCOMPARE(changed.size(), 1);
     document.move(0, 2);
     QCOMPARE(aboutToMove.takeFirst(), QVariantList({0, 2}));
@@ -188,7 +188,7 @@ void TestResultsDocument::changeFlagAndAnnouncements()
     document.move(1, 1); // no move at all
     QCOMPARE(aboutToMove.size(), 0);
     QVERIFY(!document.save().error.isError());
-    QVERIFY(!document.ResultsChanged());
+    QVERIFY(!document.hasUnsavedChanges());
     QCOMPARE(changed.size(), 2);
 }
 
@@ -229,7 +229,7 @@ void TestResultsDocument::journalBringsEveryKindOfChangeBack()
     // Back as unsaved changes, in a journal of this program's own that took
     // the old one's place: held, so not offered to anyone else, and gone
     // with the save.
-    QVERIFY(next.ResultsChanged());
+    QVERIFY(next.hasUnsavedChanges());
     QVERIFY(!QFile::exists(journals[0]));
     const QDir folder(RecoveryJournal::folder());
     QCOMPARE(folder.entryList({QStringLiteral("*.journal")}).size(), 1);
@@ -407,7 +407,7 @@ void TestResultsDocument::changesAlreadySavedAreNotRestoredTwice()
         QVERIFY(!restored.restored);
         QCOMPARE(names(next), savedOverSince ? QStringLiteral("A saved once theirs") : QStringLiteral("A saved once"));
         QVERIFY(!QFile::exists(left));
-        QVERIFY(!next.ResultsChanged());
+        QVERIFY(!next.hasUnsavedChanges());
     }
 
     // The save went through and was marked so, but the journal could not be

@@ -3,6 +3,9 @@
 // official FHIR R4 schema.
 
 #include "engine/results/resultsexport.h"
+#include "engine/shared/linecodec.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QJsonArray>
@@ -395,7 +398,8 @@ private slots:
         QTest::newRow("as records write it") << QStringLiteral("1/2/2026") << QDate(2026, 2, 1);
         QTest::newRow("ISO") << QStringLiteral("2026-02-01") << QDate(2026, 2, 1);
         QTest::newRow("two-digit year, dots") << QStringLiteral("01.02.26") << QDate(2026, 2, 1);
-        QTest::newRow("two-digit year after today") << QStringLiteral("1/2/40") << QDate(1940, 2, 1);
+        // Read as records are: in this century, never moved back.
+        QTest::newRow("two-digit year after today") << QStringLiteral("1/2/40") << QDate(2040, 2, 1);
         QTest::newRow("full year after today") << QStringLiteral("31/12/2027") << QDate(2027, 12, 31);
         QTest::newRow("full year, dots") << QStringLiteral("1.2.2030") << QDate(2030, 2, 1);
         QTest::newRow("no such day") << QStringLiteral("31/2/2026") << QDate();
@@ -414,6 +418,274 @@ private slots:
         QCOMPARE(error.isEmpty(), expected.isValid());
         if (!expected.isValid())
             QVERIFY(error.contains(QLatin1Char('"') + text + QLatin1Char('"')));
+    }
+
+    // The organism's SNOMED CT code from the data folder, beside its text;
+    // the LOINC code of the observation with the local one; an organism
+    // the folder gives no code goes as text alone.
+    void codesGoWithTheOrganism()
+    {
+        QTemporaryDir data;
+        QFile codesFile(QDir(data.path()).filePath(QStringLiteral("CodesQ7R.cvw")));
+        QVERIFY(codesFile.open(QIODevice::WriteOnly));
+        codesFile.write("# codes\n112283007\tEscherichia coli\n56415008\tKlebsiella pneumoniae\n");
+        codesFile.close();
+        organismcodes::CodeBook codes(data.path());
+        const std::vector<ResultsRecord> records = hostileRecords();
+        Options o = options(Format::Hl7);
+        o.codes = &codes;
+        Outcome outcome = exportRecords(records, o);
+        QCOMPARE(outcome.coded, 1);
+        const QJsonArray messages = readBack(QStringLiteral("hl7"), outcome.data).toArray();
+        auto firstObx = [&](int m) {
+            for (const QJsonValue &segment : messages.at(m).toArray()) {
+                if (segment.toArray().at(0).toString() == QLatin1String("OBX"))
+                    return segment.toArray();
+            }
+            return QJsonArray();
+        };
+        QCOMPARE(firstObx(0).at(3).toArray(),
+                 QJsonArray({"42803-7", "Bacteria identified in Isolate", "LN", "ORGANISM", "Organism identified", "L"}));
+        QCOMPARE(firstObx(0).at(5).toArray(), QJsonArray({"112283007", "Escherichia coli", "SCT"}));
+        QCOMPARE(firstObx(3).at(5).toArray(), QJsonArray({QString(), "Proteus mirabilis"}));
+
+        o.format = Format::Fhir;
+        outcome = exportRecords(records, o);
+        const QJsonArray entries = readBack(QStringLiteral("fhir"), outcome.data).toObject().value(QStringLiteral("entry")).toArray();
+        const QJsonObject observation = entries.at(1).toObject().value(QStringLiteral("resource")).toObject();
+        const QJsonObject value = observation.value(QStringLiteral("valueCodeableConcept")).toObject();
+        QCOMPARE(value.value(QStringLiteral("coding")).toArray().at(0).toObject().value(QStringLiteral("system")).toString(),
+                 QStringLiteral("http://snomed.info/sct"));
+        QCOMPARE(value.value(QStringLiteral("coding")).toArray().at(0).toObject().value(QStringLiteral("code")).toString(),
+                 QStringLiteral("112283007"));
+        const QJsonArray code = observation.value(QStringLiteral("code")).toObject().value(QStringLiteral("coding")).toArray();
+        QCOMPARE(code.at(0).toObject().value(QStringLiteral("code")).toString(), QStringLiteral("42803-7"));
+        QCOMPARE(code.at(1).toObject().value(QStringLiteral("code")).toString(), QStringLiteral("ORGANISM"));
+        const QJsonObject uncoded = entries.at(10).toObject().value(QStringLiteral("resource")).toObject();
+        QVERIFY(!uncoded.value(QStringLiteral("valueCodeableConcept")).toObject().contains(QStringLiteral("coding")));
+    }
+
+    // Exported again, later, the same records give the same ids: MSH-10
+    // (at most 20 characters, one per message, also for equal lines) and
+    // the resources' identifiers and full URLs.
+    void sameRecordsSameIds()
+    {
+        std::vector<ResultsRecord> records = hostileRecords();
+        records.push_back(records.front()); // an equal line: a record of its own
+        Options first = options(Format::Hl7);
+        Options later = first;
+        later.created = later.created.addDays(3);
+        QCOMPARE(exportRecords(records, first).data.size(), exportRecords(records, later).data.size());
+        auto controlIds = [&](const Options &o) {
+            QStringList ids;
+            for (const QJsonValue &message : readBack(QStringLiteral("hl7"), exportRecords(records, o).data).toArray())
+                ids << message.toArray().at(0).toArray().at(10).toString();
+            return ids;
+        };
+        const QStringList ids = controlIds(first);
+        QCOMPARE(controlIds(later), ids);
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
+        for (const QString &id : ids)
+            QVERIFY2(id.size() == 20, qPrintable(id));
+
+        first.format = later.format = Format::Fhir;
+        auto identities = [&](const Options &o) {
+            QStringList found;
+            const QJsonObject bundle = readBack(QStringLiteral("fhir"), exportRecords(records, o).data).toObject();
+            for (const QJsonValue &entry : bundle.value(QStringLiteral("entry")).toArray()) {
+                const QJsonObject resource = entry.toObject().value(QStringLiteral("resource")).toObject();
+                found << entry.toObject().value(QStringLiteral("fullUrl")).toString()
+                      << resource.value(QStringLiteral("identifier")).toArray().at(0).toObject().value(QStringLiteral("value")).toString();
+            }
+            return found;
+        };
+        const QStringList resources = identities(first);
+        QCOMPARE(identities(later), resources);
+        QCOMPARE(QSet<QString>(resources.begin(), resources.end()).size(), resources.size() / 2);
+    }
+
+    void statuses_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("observation");
+        QTest::addColumn<QString>("fhir");
+        QTest::newRow("final") << int(ResultStatus::Final) << "F" << "F" << "final";
+        QTest::newRow("corrected") << int(ResultStatus::Corrected) << "C" << "C" << "corrected";
+        QTest::newRow("withdrawn") << int(ResultStatus::Withdrawn) << "C" << "W" << "entered-in-error";
+    }
+
+    // A version's status in OBR-25 and each OBX-11, and in the FHIR
+    // resources, which a transaction bundle updates by identifier.
+    void statuses()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, report);
+        QFETCH(QString, observation);
+        QFETCH(QString, fhir);
+        const std::vector<ResultsRecord> records{hostileRecords().front()};
+        Options o = options(Format::Hl7);
+        o.versions = {RecordVersion{QStringLiteral("0b5c8e64-2d1a-4f7e-9a3b-5c6d7e8f9a01"),
+                                    QStringLiteral("7f6e5d4c-3b2a-4190-8f7e-6d5c4b3a2910"), ResultStatus(status)}};
+        const QJsonArray segments = readBack(QStringLiteral("hl7"), exportRecords(records, o).data).toArray().at(0).toArray();
+        for (const QJsonValue &segment : segments) {
+            const QJsonArray fields = segment.toArray();
+            if (fields.at(0).toString() == QLatin1String("OBR")) {
+                QCOMPARE(fields.at(25).toString(), report);
+                QCOMPARE(fields.at(3).toArray().at(0).toString(), o.versions[0].identity);
+            }
+            if (fields.at(0).toString() == QLatin1String("OBX"))
+                QCOMPARE(fields.at(11).toString(), observation);
+            if (fields.at(0).toString() == QLatin1String("MSH"))
+                QCOMPARE(fields.at(10).toString(), messageControlId(o.versions[0].version));
+        }
+        o.format = Format::Fhir;
+        o.bundle = FhirBundle::Transaction;
+        const QJsonObject bundle = readBack(QStringLiteral("fhir"), exportRecords(records, o).data).toObject();
+        QCOMPARE(bundle.value(QStringLiteral("type")).toString(), QStringLiteral("transaction"));
+        const QJsonArray entries = bundle.value(QStringLiteral("entry")).toArray();
+        for (int e = 0; e < 2; ++e)
+            QCOMPARE(entries.at(e).toObject().value(QStringLiteral("resource")).toObject().value(QStringLiteral("status")).toString(), fhir);
+        for (const QJsonValue &entry : entries) {
+            const QJsonObject request = entry.toObject().value(QStringLiteral("request")).toObject();
+            const QJsonObject resource = entry.toObject().value(QStringLiteral("resource")).toObject();
+            QCOMPARE(request.value(QStringLiteral("method")).toString(), QStringLiteral("PUT"));
+            QCOMPARE(request.value(QStringLiteral("url")).toString(),
+                     resource.value(QStringLiteral("resourceType")).toString() + QStringLiteral("?identifier=urn:ietf:rfc:3986|")
+                         + resource.value(QStringLiteral("identifier")).toArray().at(0).toObject().value(QStringLiteral("value")).toString());
+        }
+    }
+
+    void awkwardCharactersInFhir_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::newRow("no-break space") << QString(QChar(0x00A0));
+        QTest::newRow("ideographic space") << QString(QChar(0x3000));
+        QTest::newRow("line separator") << QString(QChar(0x2028));
+        QTest::newRow("paragraph separator") << QString(QChar(0x2029));
+        QTest::newRow("vertical tab") << QString(QChar(0x000B));
+        QTest::newRow("form feed") << QString(QChar(0x000C));
+        QTest::newRow("unit separator") << QString(QChar(0x001F));
+        QTest::newRow("next line") << QString(QChar(0x0085));
+        QTest::newRow("byte order mark") << QString(QChar(0xFEFF));
+        QTest::newRow("start of heading") << QString(QChar(0x0001));
+    }
+
+    // Each character the R4 schema's string pattern refuses, in every
+    // text field and alone in one: the bundle validates, the character
+    // goes as a space and is counted; HL7 and CSV carry it unchanged.
+    void awkwardCharactersInFhir()
+    {
+        QFETCH(QString, character);
+        QStringList fields{QStringLiteral("Q7R"), QStringLiteral("1") + character, QStringLiteral("E.") + character + QStringLiteral("coli"),
+                           QStringLiteral("1/3") + character, QStringLiteral("50%"), QStringLiteral("12/12/2026"),
+                           QStringLiteral("AC") + character + QStringLiteral("1"), character,
+                           QStringLiteral("Urine") + character, character + QStringLiteral("Ward"),
+                           QStringLiteral("note") + character + QStringLiteral("end"), character, QString(), QString()};
+        const std::vector<ResultsRecord> records{ResultsRecord::fromLine(linecodec::encodeNew(fields.join(QLatin1Char('\t'))))};
+        const int expected = int(records[0].line().count(character.toUtf8()));
+        Options o = options(Format::Fhir);
+        const Outcome outcome = exportRecords(records, o);
+        QVERIFY(!readBack(QStringLiteral("fhir"), outcome.data).isNull());
+        QVERIFY(outcome.replacedCharacters >= expected - 2); // the name and a notes line of it alone are left out
+        QVERIFY(outcome.replacedCharacters > 0);
+        const QString fit = fhirText(QStringLiteral("a") + character + QStringLiteral("b"), nullptr);
+        QCOMPARE(fit, QStringLiteral("a b"));
+        QVERIFY(exportRecords(records, options(Format::Csv)).data.contains(character.toUtf8()));
+    }
+
+    // A record dated after the export day keeps its year everywhere, is
+    // flagged, and a range counts it by that year.
+    void futureDateKeepsItsYear()
+    {
+        const std::vector<ResultsRecord> records{
+            record({"Q7R", "1", "Escherichia coli", "1/3", "50%", "14/12/2026", "F1"}),
+            record({"Q7R", "1", "Escherichia coli", "1/3", "50%", "1/1/27", "F2"})};
+        Options o = options(Format::Hl7);
+        Outcome outcome = exportRecords(records, o);
+        QCOMPARE(outcome.futureDates, 2);
+        QVERIFY(outcome.data.contains("|20261214|"));
+        QVERIFY(outcome.data.contains("|20270101|"));
+        QVERIFY(!outcome.data.contains("|1926"));
+        QVERIFY(outcome.data.contains("NTE|1|L|Date after the day of sending, sent as recorded: 14/12/2026\r"));
+        o.format = Format::Csv;
+        const QJsonArray rows = readBack(QStringLiteral("csv"), exportRecords(records, o).data).toObject().value(QStringLiteral("rows")).toArray();
+        QCOMPARE(rows.at(1).toArray().at(ResultsFieldCount + 1).toString(), QStringLiteral("2026-12-14"));
+        QCOMPARE(rows.at(1).toArray().at(ResultsFieldCount + 2).toString(), QStringLiteral("after the export day"));
+        o.from = QDate(2026, 12, 14);
+        o.to = QDate(2026, 12, 31);
+        outcome = exportRecords(records, o);
+        QCOMPARE(outcome.exported, 1);
+        o.from = QDate(1926, 1, 1);
+        o.to = QDate(1927, 12, 31);
+        QCOMPARE(exportRecords(records, o).exported, 0);
+        o.format = Format::Fhir;
+        o.from.reset();
+        o.to.reset();
+        const QJsonObject bundle = readBack(QStringLiteral("fhir"), exportRecords(records, o).data).toObject();
+        QCOMPARE(bundle.value(QStringLiteral("entry")).toArray().at(0).toObject().value(QStringLiteral("resource")).toObject()
+                     .value(QStringLiteral("effectiveDateTime")).toString(),
+                 QStringLiteral("2026-12-14"));
+    }
+
+    void spreadsheetText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("octal code") << "0123" << "=\"0123\"";
+        QTest::newRow("quotes") << "say \"hi\"" << "=\"say \"\"hi\"\"\"";
+        QTest::newRow("formula") << "=SUM(A1)" << "=\"=SUM(A1)\"";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("300 characters") << QString(300, QLatin1Char('x'))
+                                        << "=\"" + QString(255, QLatin1Char('x')) + "\"&\"" + QString(45, QLatin1Char('x')) + "\"";
+        QTest::newRow("longer than a formula") << "=" + QString(9000, QLatin1Char('x')) << "'=" + QString(9000, QLatin1Char('x'));
+    }
+
+    void spreadsheetText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, cell);
+        QCOMPARE(resultsexport::spreadsheetText(text), cell);
+    }
+
+    // The spreadsheet CSV opened by LibreOffice (as a user's double click
+    // does, its default import) and saved back as CSV: every cell of a
+    // record is still its text, and no formula of a note has run.
+    void spreadsheetCsvStaysTextInLibreOffice()
+    {
+        const std::vector<ResultsRecord> records{
+            record({"Q7R", "0123", "Escherichia coli", "1/3", "99.5%", "1/2/2026", "007", "TRUE", "1E5", "-5",
+                    "=SUM(1;2)", "@cmd", "+1", "12:30"}),
+            record({"Q7R", "00000001", "Proteus mirabilis", "1/1,234", "0,5%", "14/12/2026", "1-2", "Ng", "Mar 5",
+                    "3.4.2025", QString(300, QLatin1Char('7')), "\"quoted\"", "", ""})};
+        const Outcome outcome = exportRecords(records, options(Format::CsvSpreadsheet));
+        const QString in = m_dir.filePath(QStringLiteral("sheet.csv"));
+        QFile file(in);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(outcome.data);
+        file.close();
+        const QString outDir = m_dir.filePath(QStringLiteral("converted"));
+        QProcess soffice;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("office-home")));
+        soffice.setProcessEnvironment(environment);
+        soffice.start(QStringLiteral("soffice"),
+                      {QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                       QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"), QStringLiteral("--outdir"), outDir, in});
+        QVERIFY2(soffice.waitForStarted(30000), "LibreOffice (soffice) is needed: scripts/install-deps.sh");
+        QVERIFY(soffice.waitForFinished(180000));
+        QFile converted(QDir(outDir).filePath(QStringLiteral("sheet.csv")));
+        QVERIFY2(converted.open(QIODevice::ReadOnly), qPrintable(soffice.readAllStandardError()));
+        QByteArray bytes = converted.readAll();
+        if (!bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.prepend("\xEF\xBB\xBF");
+        const QJsonArray rows = readBack(QStringLiteral("csv"), bytes).toObject().value(QStringLiteral("rows")).toArray();
+        QCOMPARE(rows.size(), 3);
+        for (int r = 0; r < 2; ++r) {
+            const QJsonArray row = rows.at(r + 1).toArray();
+            for (int column = 1; column <= ResultsFieldCount; ++column)
+                QCOMPARE(row.at(column).toString(), records[size_t(r)].field(fieldOfGridColumn(column)));
+        }
     }
 };
 

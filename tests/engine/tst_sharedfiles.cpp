@@ -276,7 +276,7 @@ void TestSharedFiles::savesNeverOverlap()
     document.append(named("B"));
     QVERIFY(document.save().error.isError());
     QVERIFY(!QFile::exists(missing));
-    QVERIFY(document.ResultsChanged());
+    QVERIFY(document.hasUnsavedChanges());
 }
 
 void TestSharedFiles::vanishedRecordsAreNotDeletions_data()
@@ -321,7 +321,7 @@ void TestSharedFiles::vanishedRecordsAreNotDeletions()
             QCOMPARE(first.baseCount, 6);
             QVERIFY(first.vanished > 3);
             QCOMPARE(readAll(path()), onDisk);
-            QVERIFY(document.ResultsChanged());
+            QVERIFY(document.hasUnsavedChanges());
             const ResultsDocument::Saved second = document.save(answer);
             QVERIFY(!second.error.isError());
             QVERIFY(!second.needsDecision);

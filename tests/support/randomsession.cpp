@@ -291,7 +291,7 @@ QString RandomSession::check()
     if (m_compareSaved) {
         // Right after a save and reload the records must be the saved ones.
         m_compareSaved = false;
-        if (store.ResultsChanged() || m_savedRecords != recordsOf(store))
+        if (store.hasUnsavedChanges() || m_savedRecords != recordsOf(store))
             return QStringLiteral("the records read back differ from the records saved");
     }
     return QString();

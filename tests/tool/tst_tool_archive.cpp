@@ -60,7 +60,8 @@ private slots:
     void search();
     void exportCarriesTheRecords_data();
     void exportCarriesTheRecords();
-    void exportLeavesOutWhatWasTakenBack();
+    void exportSendsWhatWasTakenBackAsWithdrawn();
+    void exportFollowsEachRecordsHistory();
     void verifyNamesTheEntryChanged();
     void refused_data();
     void refused();
@@ -160,15 +161,20 @@ void TestToolArchive::exportCarriesTheRecords()
     ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("export"), QStringLiteral("--dir"), m_dir.path(),
                            QStringLiteral("--format"), format, QStringLiteral("--out"), fromArchive});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QCOMPARE(run.err, QStringLiteral("4 records exported, 0 of them with a date that cannot be read (flagged).\n"));
+    QCOMPARE(run.err, QStringLiteral("4 records exported (0 corrected, 0 withdrawn), 0 of them with a date that cannot "
+                                     "be read (flagged).\n0 records with their organism's SNOMED CT code.\n"));
     run = runTool({QStringLiteral("export"), m_results, QStringLiteral("--format"), format, QStringLiteral("--out"), fromFile});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     const QByteArray archived = fixtures::readBytes(fromArchive);
     const QByteArray direct = fixtures::readBytes(fromFile);
     if (format == QLatin1String("csv")) {
-        QCOMPARE(archived, direct);
+        // The same rows, the archive's saying where each record stands.
+        QStringList directLines = QString::fromUtf8(direct).split(QStringLiteral("\r\n"));
+        for (int i = 0; i < directLines.size() - 1; ++i)
+            directLines[i] += i == 0 ? QStringLiteral(",Status") : QStringLiteral(",final");
+        QCOMPARE(QString::fromUtf8(archived), directLines.join(QStringLiteral("\r\n")));
         QVERIFY(QString::fromUtf8(archived).contains(QString::fromUtf8("\"René, Anna\"")));
-        QVERIFY(archived.contains(",extra\r\n"));
+        QVERIFY(archived.contains(",extra,final\r\n"));
     } else if (format == QLatin1String("hl7")) {
         QCOMPARE(archived.count("MSH|"), 4);
         QVERIFY(archived.contains("OBX|5|ST|OCTCODE^Octal profile code^L||0140|"));
@@ -179,10 +185,11 @@ void TestToolArchive::exportCarriesTheRecords()
     }
 }
 
-void TestToolArchive::exportLeavesOutWhatWasTakenBack()
+void TestToolArchive::exportSendsWhatWasTakenBackAsWithdrawn()
 {
-    // Entries the program wrote: an append, a delete of it, a save. Only
-    // the append's record is one a results file kept.
+    // Entries the program wrote: an append, a delete of another record, a
+    // save. The deleted record goes as withdrawn, never as final; the save
+    // changes no record.
     QTemporaryDir dir;
     Settings settings;
     settings.sqlitePath = QDir(dir.path()).filePath(QString::fromLatin1(SqliteFileName));
@@ -203,8 +210,73 @@ void TestToolArchive::exportLeavesOutWhatWasTakenBack()
     const ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("export"), QStringLiteral("--dir"), dir.path(),
                                  QStringLiteral("--format"), QStringLiteral("csv")});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QCOMPARE(run.lines().size(), 2);
+    QCOMPARE(run.lines().size(), 3);
     QVERIFY2(run.lines().at(1).startsWith(QStringLiteral("1,1/3/2026,K-1,")), qPrintable(run.out));
+    QVERIFY2(run.lines().at(1).trimmed().endsWith(QStringLiteral(",final")), qPrintable(run.out));
+    QVERIFY2(run.lines().at(2).startsWith(QStringLiteral("2,1/3/2026,K-2,")), qPrintable(run.out));
+    QVERIFY2(run.lines().at(2).trimmed().endsWith(QStringLiteral(",withdrawn")), qPrintable(run.out));
+}
+
+void TestToolArchive::exportFollowsEachRecordsHistory()
+{
+    // K-1 appended then replaced twice; K-2 appended, replaced, deleted;
+    // K-3 appended alone. Each record goes once, as it stands now, by the
+    // identity its append gave it.
+    QTemporaryDir dir;
+    Settings settings;
+    settings.sqlitePath = QDir(dir.path()).filePath(QString::fromLatin1(SqliteFileName));
+    std::vector<Entry> entries;
+    auto add = [&](Action action, const QString &accession, const QString &name, const QString &was = QString()) {
+        archivefixture::Sample sample;
+        sample.action = action;
+        sample.accession = accession;
+        sample.name = name;
+        sample.organism = QStringLiteral("Escherichia coli");
+        Entry entry = archivefixture::entry(sample);
+        if (!was.isEmpty())
+            entry.previousRecord[NameField] = was;
+        entries.push_back(entry);
+    };
+    add(Action::Append, QStringLiteral("K-1"), QStringLiteral("Ann"));
+    add(Action::Append, QStringLiteral("K-2"), QStringLiteral("Bob"));
+    add(Action::Replace, QStringLiteral("K-1"), QStringLiteral("Anne"), QStringLiteral("Ann"));
+    add(Action::Append, QStringLiteral("K-3"), QStringLiteral("Cy"));
+    add(Action::Replace, QStringLiteral("K-2"), QStringLiteral("Bobby"), QStringLiteral("Bob"));
+    add(Action::Replace, QStringLiteral("K-1"), QStringLiteral("Anna"), QStringLiteral("Anne"));
+    add(Action::Delete, QStringLiteral("K-2"), QStringLiteral("Bobby"));
+    {
+        Store store(settings);
+        QString error;
+        QVERIFY2(store.append(entries, &error), qPrintable(error));
+    }
+    ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("export"), QStringLiteral("--dir"), dir.path(),
+                           QStringLiteral("--format"), QStringLiteral("csv")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(run.err.startsWith(QStringLiteral("3 records exported (1 corrected, 1 withdrawn)")), qPrintable(run.err));
+    QStringList rows;
+    for (const QString &line : run.lines().mid(1)) {
+        const QStringList cells = line.trimmed().split(QLatin1Char(','));
+        rows << cells.value(0) + QLatin1Char(' ') + cells.value(2) + QLatin1Char(' ') + cells.value(3) + QLatin1Char(' ')
+                    + cells.last();
+    }
+    QCOMPARE(rows, (QStringList{"6 K-1 Anna corrected", "7 K-2 Bobby withdrawn", "4 K-3 Cy final"}));
+
+    run = runTool({QStringLiteral("archive"), QStringLiteral("export"), QStringLiteral("--dir"), dir.path(),
+                   QStringLiteral("--format"), QStringLiteral("hl7")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QStringList messages = run.out.split(QStringLiteral("MSH|"), Qt::SkipEmptyParts);
+    QCOMPARE(messages.size(), 3);
+    QVERIFY(messages[0].contains(QStringLiteral("||||||C|||")) && !messages[0].contains(QStringLiteral("||||||F|||")));
+    QVERIFY(messages[1].contains(QStringLiteral("||||||W|||")) && messages[1].contains(QStringLiteral("NTE|1|L|Withdrawn")));
+    QVERIFY(messages[2].contains(QStringLiteral("||||||F|||")));
+    // The first version's identity: K-1's append, kept through both replaces.
+    QVERIFY(messages[0].contains(entries[0].id + QStringLiteral("^Corvale")));
+
+    // A search option: the records whose latest version it matches.
+    run = runTool({QStringLiteral("archive"), QStringLiteral("export"), QStringLiteral("--dir"), dir.path(),
+                   QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--accession"), QStringLiteral("K-2")});
+    QCOMPARE(run.lines().size(), 2);
+    QVERIFY(run.lines().at(1).trimmed().endsWith(QStringLiteral(",withdrawn")));
 }
 
 void TestToolArchive::verifyNamesTheEntryChanged()

@@ -69,7 +69,7 @@ private slots:
         QVERIFY(QString::fromUtf8(standardOutput).contains(QString::fromUtf8("Zoë")));
         QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
                  QStringLiteral("2 records, 2 exported, 0 outside the date range, 1 exported with a date that "
-                                "cannot be read (flagged).\n"));
+                                "cannot be read (flagged).\n0 records with their organism's SNOMED CT code.\n"));
 
         const QString out = m_dir.filePath(QStringLiteral("out-") + format);
         const ToolRun run = runProgram(QStringLiteral(CORVALE_TOOL), {QStringLiteral("export"), m_results,

@@ -15,6 +15,7 @@
 #include "engine/entry/testresult.h"
 #include "engine/report/reportinput.h"
 #include "engine/report/reportjson.h"
+#include "ui/archive/archivecontroller.h"
 #include "ui/archive/archiveentrymodel.h"
 #include "ui/archive/findarchiveform.h"
 #include "ui/details/detailspage.h"
@@ -158,7 +159,7 @@ void TestArchiveWindow::makeForm()
 std::vector<archive::Entry> TestArchiveWindow::entries(const archive::Settings &settings)
 {
     if (m_form)
-        m_form->archiveWriter()->waitForDelivery(10000);
+        m_form->archiveController()->writer()->waitForDelivery(10000);
     archive::Store store(settings);
     archive::Query query;
     query.newestFirst = false;
@@ -189,7 +190,7 @@ void TestArchiveWindow::appendPatient(const QString &accession, const QString &n
 FindArchiveForm *TestArchiveWindow::openFind()
 {
     action("FindinArchive1")->trigger();
-    return m_form->findArchiveForm();
+    return m_form->archiveController()->findForm();
 }
 
 void TestArchiveWindow::commandsLeaveChainedEntries()
@@ -311,8 +312,8 @@ void TestArchiveWindow::unusableSectionIsToldOnceAndTheWorkGoesOn()
     QCOMPARE(m_dialogs->texts(Kind::Warning), QStringList());
     QVERIFY(!QFile::exists(archivePath()));
     // The entries wait on this workstation until the section is put right.
-    QVERIFY(!m_form->archiveWriter()->waitForDelivery(10000));
-    QCOMPARE(m_form->archiveWriter()->waitingCount(), 2);
+    QVERIFY(!m_form->archiveController()->writer()->waitForDelivery(10000));
+    QCOMPARE(m_form->archiveController()->writer()->waitingCount(), 2);
 }
 
 void TestArchiveWindow::postgresqlArchiveTakesTheEntries()
@@ -326,7 +327,7 @@ void TestArchiveWindow::postgresqlArchiveTakesTheEntries()
     QCOMPARE(m_dialogs->shown.size(), 0);
     appendPatient(QStringLiteral("AC7"), QStringLiteral("Seventh"));
     QVERIFY(m_form->Save1Click());
-    QVERIFY(m_form->archiveWriter()->waitForDelivery(10000));
+    QVERIFY(m_form->archiveController()->writer()->waitForDelivery(10000));
     QVERIFY(!QFile::exists(archivePath()));
 
     ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("search"), QStringLiteral("--dir"), m_dir->path()});
@@ -351,22 +352,22 @@ void TestArchiveWindow::unreachableServerKeepsEntriesUntilItIsBack()
 
     appendPatient(QStringLiteral("AC1"), QStringLiteral("First"));
     QCOMPARE(m_form->results().count(), 1);
-    QVERIFY(!m_form->archiveWriter()->waitForDelivery(10000));
-    m_form->showArchiveNotice();
+    QVERIFY(!m_form->archiveController()->writer()->waitForDelivery(10000));
+    m_form->archiveController()->showNews();
     QVERIFY2(panel->text().contains(QStringLiteral("wait")), qPrintable(panel->text()));
     QVERIFY(panel->toolTip().contains(panel->text()));
     const QString told = panel->text();
 
     // Told once while they wait: the next command brings no new notice.
     QVERIFY(m_form->Save1Click());
-    QVERIFY(!m_form->archiveWriter()->waitForDelivery(10000));
-    QCOMPARE(m_form->archiveWriter()->takeNotice(), QString());
-    QCOMPARE(m_form->archiveWriter()->waitingCount(), 2);
+    QVERIFY(!m_form->archiveController()->writer()->waitForDelivery(10000));
+    QCOMPARE(m_form->archiveController()->writer()->takeNotice(), QString());
+    QCOMPARE(m_form->archiveController()->writer()->waitingCount(), 2);
     QCOMPARE(m_dialogs->texts(Kind::Warning) + m_dialogs->texts(Kind::Error), QStringList());
 
     QVERIFY2(server.start(&error), qPrintable(error));
-    QVERIFY(m_form->archiveWriter()->waitForDelivery(10000));
-    m_form->showArchiveNotice();
+    QVERIFY(m_form->archiveController()->writer()->waitForDelivery(10000));
+    m_form->archiveController()->showNews();
     QVERIFY2(panel->text().contains(QStringLiteral("delivered")), qPrintable(panel->text()));
     const std::vector<archive::Entry> found = entries(server.settings(QStringLiteral("lab")));
     QCOMPARE(actionNames(found), QStringList({"append", "save"}));
@@ -468,7 +469,7 @@ void TestArchiveWindow::recallTellsWhatItCannotDo()
     } else
         entry.record.clear();
     m_dialogs->clear();
-    QCOMPARE(m_form->recallArchiveEntry(entry), recalled);
+    QCOMPARE(m_form->archiveController()->recall(entry), recalled);
     const QStringList texts = m_dialogs->texts(Kind(kind));
     QCOMPARE(texts.size(), 1);
     QVERIFY2(texts[0].contains(told), qPrintable(texts[0]));

@@ -7,6 +7,7 @@
 
 #include "app/cvunit1.h"
 #include "engine/archive/archivewriter.h"
+#include "ui/archive/archivecontroller.h"
 #include "fixtures.h"
 #include "scripteddialogs.h"
 
@@ -304,7 +305,7 @@ void TestFailingDisk::nothingIsLost()
     dialogs.clear();
     // The Append's archive entry has reached the archive file in the
     // folder before the obstacle is put and the folder is looked at.
-    QVERIFY(form->archiveWriter()->waitForDelivery(10000));
+    QVERIFY(form->archiveController()->writer()->waitForDelivery(10000));
 
     const QString why = blocker.put();
     if (!why.isEmpty())

@@ -3,6 +3,7 @@
 
 #include "app/appidentity.h"
 #include "app/cvunit1.h"
+#include "ui/archive/archivecontroller.h"
 #include "ui/archive/findarchiveform.h"
 #include "fixtures.h"
 #include "app/helpwindow.h"
@@ -542,7 +543,7 @@ void TestMainWindow::standardShortcuts()
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.PatientSpecimenData1Click();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
-        QVERIFY(form.findArchiveForm() && form.findArchiveForm()->isVisible());
+        QVERIFY(form.archiveController()->findForm() && form.archiveController()->findForm()->isVisible());
         QCOMPARE(child<QLineEdit>(form, "AccNumEdit")->text(), QString());
     }
 }

@@ -102,7 +102,7 @@ void TestReviewGridModel::followsEveryChange()
     QVERIFY(document.save().merged);
     QCOMPARE(reset.size(), 3);
     QCOMPARE(model.rowCount(), 4);
-    QVERIFY(document.ResultsChanged() == false);
+    QVERIFY(document.hasUnsavedChanges() == false);
 
     document.load(path);
     QCOMPARE(model.rowCount(), 4);

@@ -1,8 +1,6 @@
 #include "engine/archive/archiveimport.h"
 
-#include <QCryptographicHash>
-#include <QHash>
-#include <QUuid>
+#include "engine/results/resultsexport.h"
 
 namespace archive {
 
@@ -10,25 +8,21 @@ namespace {
 
 constexpr int kBatch = 5000;
 
-// The name space of the ids of imported records (a fixed, random UUID).
-const QUuid kImportNamespace(QStringLiteral("{2b7d5c0e-4f7a-4e8b-9a61-0d3c8e5f1a27}"));
-
 } // namespace
 
 std::vector<Entry> importEntries(const std::vector<ResultsRecord> &records, const QString &resultsPath)
 {
     std::vector<Entry> entries;
     entries.reserve(records.size());
-    QHash<QByteArray, int> seen;
+    // The ids a results file's own export gives its records.
+    const std::vector<QString> ids = resultsexport::lineIdentities(records);
     // One moment, user and workstation for the whole file: finding them
     // for each record costs more than the rest of its entry.
     const Entry circumstances = newEntry(Action::Import, resultsPath);
-    for (const ResultsRecord &record : records) {
-        const QByteArray digest = QCryptographicHash::hash(record.line(), QCryptographicHash::Sha256).toHex();
-        const int occurrence = seen[digest]++;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const ResultsRecord &record = records[i];
         Entry entry = circumstances;
-        entry.id = QUuid::createUuidV5(kImportNamespace, digest + '/' + QByteArray::number(occurrence))
-                       .toString(QUuid::WithoutBraces);
+        entry.id = ids[i];
         entry.record = record.wholeLineFields();
         entry.systemId = entry.recordField(SysIdField);
         entry.preferredOrganism = entry.recordField(PreferredOrganismIdField);

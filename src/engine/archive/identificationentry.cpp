@@ -15,30 +15,21 @@ namespace archive {
 
 namespace {
 
-// The table's texts start with blanks that place them in the cell; a
-// record keeps them without, as the window writes records.
-QString withoutLeadingBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    while (start < text.size() && text.at(start) == QLatin1Char(' '))
-        ++start;
-    return text.mid(start);
-}
-
 void describeIdentification(const IdSession &session, Entry *entry)
 {
-    entry->systemId = session.system().id;
+    const Identification identification = session.identification();
+    entry->systemId = identification.systemId;
     entry->testResults = resultsText(session.entry().results());
     const IdTable &table = session.table();
     for (int column = 1; column <= IdTable::OrganismColumns; ++column)
         entry->additionalTests += table.isIncluded(column) ? QLatin1Char('Y') : QLatin1Char('N');
-    if (const int preferred = session.preferredColumn(); preferred > 0) {
-        entry->preferredOrganism = withoutLeadingBlanks(table.cell(preferred, IdTable::NameRow));
-        entry->preferredOdds = withoutLeadingBlanks(table.cell(preferred, IdTable::ProbabilityRow));
-        entry->preferredPercent = withoutLeadingBlanks(table.cell(preferred, IdTable::PercentRow));
+    if (const std::optional<IdentifiedOrganism> &preferred = identification.preferred) {
+        entry->preferredOrganism = preferred->name;
+        entry->preferredOdds = preferred->oddsText;
+        entry->preferredPercent = preferred->percentText;
     }
-    if (session.rankedCount() > 0)
-        entry->topOrganism = withoutLeadingBlanks(table.cell(1, IdTable::NameRow));
+    if (identification.top)
+        entry->topOrganism = identification.top->name;
 }
 
 } // namespace

@@ -13,6 +13,16 @@ const QString kNo = QStringLiteral("No");
 constexpr int kMaxChosenTests = 6;
 constexpr int kAgainstSlots = 3;
 
+// An organism's name starts with the blanks that place it in its cell; a
+// record and an archive entry keep it without them.
+QString withoutLeadingBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start) == QLatin1Char(' '))
+        ++start;
+    return start == 0 ? text : text.mid(start);
+}
+
 // The factor of one strip test: p for "+", 1 - p for "-", 1 for "?",
 // which the test leaves out. The single-precision p is widened to double
 // first.
@@ -376,6 +386,7 @@ CalcResult CalcIdTable(IdTable &table, const TestEntry &entry, const SystemData 
         total += r.likelihood;
 
     // 5. The ranked columns.
+    result.columns.reserve(result.ranked.size());
     QStringList numberedTexts;
     for (int rank = 1; rank <= int(result.ranked.size()); ++rank) {
         const RankedOrganism &r = result.ranked[size_t(rank - 1)];
@@ -403,9 +414,16 @@ CalcResult CalcIdTable(IdTable &table, const TestEntry &entry, const SystemData 
             table.setCell(rank, IdTable::CommentRow, tag);
         }
 
+        IdentifiedOrganism &column = result.columns.emplace_back();
+        column.organism = r.organism;
+        column.name = withoutLeadingBlanks(organism.name);
+        column.likelihood = r.likelihood;
+        column.percent = 100.0 * r.likelihood / total;
+        column.oddsText = oddsText(r.likelihood, formats);
+        column.percentText = percentText(column.percent, formats);
         table.setCell(rank, IdTable::NameRow, organism.name);
-        table.setCell(rank, IdTable::ProbabilityRow, oddsText(r.likelihood, formats));
-        table.setCell(rank, IdTable::PercentRow, percentText(100.0 * r.likelihood / total, formats));
+        table.setCell(rank, IdTable::ProbabilityRow, column.oddsText);
+        table.setCell(rank, IdTable::PercentRow, column.percentText);
         table.setCell(rank, IdTable::HumanIsolateRow, organism.isHumanIsolate() ? kYes : kNo);
         writeTestsAgainst(table, rank, entry, data, r.organism, formats);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/entry/testresult.h"
+#include "engine/identification/identification.h"
 #include "engine/identification/idtable.h"
 
 #include <QLocale>
@@ -23,6 +24,8 @@ struct RankedOrganism
 struct CalcResult
 {
     std::vector<RankedOrganism> ranked; // best first, at most five
+    // The same organisms as their columns show them.
+    std::vector<IdentifiedOrganism> columns;
     QStringList notes;                  // the comment memo's lines
     bool glucoseNegative = false;
     std::vector<int> chosenExtraTests;  // additional tests shown, from 0, in row order

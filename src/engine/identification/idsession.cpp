@@ -1,17 +1,5 @@
 #include "engine/identification/idsession.h"
 
-namespace {
-
-QString withoutLeadingBlanks(const QString &text)
-{
-    int start = 0;
-    while (start < text.size() && text.at(start) == QLatin1Char(' '))
-        ++start;
-    return text.mid(start);
-}
-
-} // namespace
-
 IdSession::IdSession(const QLocale &locale) : m_locale(locale)
 {
     m_table.setUpCaptions();
@@ -27,7 +15,7 @@ void IdSession::setSystem(const SystemRow &system, SystemData data)
     afterEntryChange(m_entry.resetCode());
 }
 
-void IdSession::CalcIdTable(bool newProfile)
+void IdSession::recalculate(bool newProfile)
 {
     if (!m_hasSystem)
         return;
@@ -38,10 +26,10 @@ void IdSession::CalcIdTable(bool newProfile)
         m_currentCell = {1, IdTable::PreferredRow};
 }
 
-void IdSession::afterEntryChange(bool recalculate)
+void IdSession::afterEntryChange(bool changed)
 {
-    if (recalculate)
-        CalcIdTable(true);
+    if (changed)
+        recalculate(true);
 }
 
 TestEntry::Outcome IdSession::typeResult(TestResult result)
@@ -128,10 +116,9 @@ void IdSession::setCurrentCell(int column, int row)
 
 QString IdSession::organismName(int column) const
 {
-    if (column < 1 || column > rankedCount())
+    if (column < 1 || column > int(m_result.columns.size()))
         return QString();
-    const int organism = m_result.ranked[size_t(column - 1)].organism;
-    return withoutLeadingBlanks(m_data.organisms[size_t(organism)].name);
+    return m_result.columns[size_t(column - 1)].name;
 }
 
 void IdSession::changeChoiceAt(int column, int row)
@@ -161,7 +148,7 @@ void IdSession::toggleIncluded(int column)
         return;
     m_table.setInclusion(column, m_table.isIncluded(column) ? IdTable::Inclusion::Excluded
                                                             : IdTable::Inclusion::Included);
-    CalcIdTable(false);
+    recalculate(false);
 }
 
 bool IdSession::selectOrganismCell(int column, int row)
@@ -210,4 +197,19 @@ int IdSession::markPreferred(const QString &name)
     if (marked > 0)
         m_currentCell.column = marked;
     return marked;
+}
+
+Identification IdSession::identification() const
+{
+    Identification identification;
+    identification.octalCode = m_entry.codeText();
+    if (!m_hasSystem)
+        return identification;
+    identification.systemId = m_system.id;
+    identification.systemTitle = m_system.title;
+    if (const int column = preferredColumn(); column > 0)
+        identification.preferred = m_result.columns[size_t(column - 1)];
+    if (!m_result.columns.empty())
+        identification.top = m_result.columns.front();
+    return identification;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "engine/identification/calcidtable.h"
 #include "engine/config/systemconfig.h"
 #include "engine/entry/testentry.h"
+#include "engine/identification/calcidtable.h"
+#include "engine/identification/identification.h"
 #include "engine/identification/idtable.h"
 #include "engine/systemdata/systemdata.h"
 
@@ -93,10 +94,16 @@ public:
     // column has that name.
     int markPreferred(const QString &name);
 
-    void CalcIdTable(bool newProfile);
+    // The identification on show as values: the system, the code, the
+    // preferred and the top organism with their odds and percent.
+    Identification identification() const;
 
 private:
-    void afterEntryChange(bool recalculate);
+    // Computes the table again with CalcIdTable; a new profile makes its best
+    // organism the current cell.
+    void recalculate(bool newProfile);
+    // Computes the table again when the entry changed.
+    void afterEntryChange(bool changed);
     // The name of the organism ranked in `column`, without leading blanks;
     // empty for a column without one.
     QString organismName(int column) const;

@@ -7,12 +7,13 @@
 
 namespace report {
 
-Input reportInput(const IdSession &session, const QString &title, const QString &systemTitle,
-                  const Details &details, const QString &octalLabel)
+Input reportInput(const IdSession &session, const QString &title, const Details &details,
+                  const QString &octalLabel)
 {
+    const Identification identification = session.identification();
     Input input;
     input.title = title;
-    input.systemTitle = systemTitle;
+    input.systemTitle = identification.systemTitle;
     input.accNum = {details.accNumLabel, details.accNum};
     input.date = {details.dateLabel, details.date};
     input.name = {details.nameLabel, details.name};
@@ -27,7 +28,7 @@ Input reportInput(const IdSession &session, const QString &title, const QString 
     input.octalLabel = octalLabel;
 
     const TestEntry &entry = session.entry();
-    input.octalCode = entry.codeText();
+    input.octalCode = identification.octalCode;
     input.numTests = session.hasSystem() ? session.system().numTests : 0;
     for (int row = 0; row < entry.rowCount(); ++row)
         input.tests.push_back({resultText(entry.result(row)), entry.code(row), entry.name(row)});

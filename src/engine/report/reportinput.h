@@ -26,10 +26,11 @@ struct Details
 
 inline constexpr char OctalCodeCaption[] = "Octal Code ";
 
-// What the report prints of the identification on show: the test results,
-// the code, the identification table and the comment lines of `session`.
-Input reportInput(const IdSession &session, const QString &title, const QString &systemTitle,
-                  const Details &details, const QString &octalLabel = QString::fromLatin1(OctalCodeCaption));
+// What the report prints of the identification on show: the system's
+// title, the test results, the code, the identification table and the
+// comment lines of `session`.
+Input reportInput(const IdSession &session, const QString &title, const Details &details,
+                  const QString &octalLabel = QString::fromLatin1(OctalCodeCaption));
 
 // Where the print dialog offers to write the report as a PDF file: in
 // `folder`, named after the accession number and the date ("A123

@@ -63,7 +63,7 @@ struct Input
     };
 
     QString title;       // the main window's caption
-    QString systemTitle; // the status bar's system title
+    QString systemTitle; // the current system's title, as the status bar shows it
     Detail accNum;
     Detail date;
     Detail name;

@@ -16,10 +16,10 @@
 
 // The open results file: its records in the order the review grid shows
 // them, what the file was on disk when it was last loaded or saved (its
-// identity and its records, the base of a merge), `ResultsChanged`, who
-// else has it open, and the journal of unsaved changes. Every change is
-// announced before and after it happens. Rows count from 0 here; the grid
-// numbers records from 1.
+// identity and its records, the base of a merge), whether it holds
+// unsaved changes, who else has it open, and the journal of those
+// changes. Every change is announced before and after it happens. Rows
+// count from 0 here; the grid numbers records from 1.
 //
 // Saving never loses what another workstation wrote in the meantime: when
 // the file on disk is no longer what was loaded or saved here, it is read
@@ -48,7 +48,7 @@ public:
     const resultsfile::DiskIdentity &diskIdentity() const { return m_identity; }
 
     // Unsaved changes.
-    bool ResultsChanged() const { return m_changed; }
+    bool hasUnsavedChanges() const { return m_changed; }
 
     struct Opened
     {
@@ -151,7 +151,7 @@ signals:
     void replaced(int row);
     void aboutToMove(int from, int to);
     void moved(int from, int to);
-    // ResultsChanged set or cleared.
+    // hasUnsavedChanges() set or cleared.
     void changedStateChanged(bool changed);
     // The journal of unsaved changes cannot be written (reason); sent once
     // until it works again.

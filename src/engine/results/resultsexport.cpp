@@ -2,11 +2,15 @@
 
 #include "engine/results/sortkeys.h"
 
+#include <QCryptographicHash>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace resultsexport {
 
@@ -82,37 +86,108 @@ Stamp makeStamp(const QDateTime &when)
     return stamp;
 }
 
+// The name space of the ids of records that go by their line: the archive's
+// import makes its entries' ids in it, so that a results file and the same
+// file brought into the archive give the same identities.
+const QUuid kLineNamespace(QStringLiteral("{2b7d5c0e-4f7a-4e8b-9a61-0d3c8e5f1a27}"));
+// The name space of the resources' ids made from a record's identity.
+const QUuid kResourceNamespace(QStringLiteral("{6f0c3d52-8b0e-4f61-9a55-2f6d3c1e7a10}"));
+
+// How each format names a status. HL7: a withdrawn record's report is
+// corrected (OBR-25), each of its observations posted as wrong (OBX-11).
+struct StatusNames
+{
+    const char *csv;
+    const char *report;
+    const char *observation;
+    const char *fhir;
+};
+
+StatusNames statusNames(ResultStatus status)
+{
+    switch (status) {
+    case ResultStatus::Final:
+        return {"final", "F", "F", "final"};
+    case ResultStatus::Corrected:
+        return {"corrected", "C", "C", "corrected"};
+    case ResultStatus::Withdrawn:
+        break;
+    }
+    return {"withdrawn", "C", "W", "entered-in-error"};
+}
+
+// The organism identified, for the order and its observation: the LOINC
+// term for bacteria identified in an isolate (the strip identifies a pure
+// isolate, by no method LOINC names), then the local code.
+const QString kLoincOrganism = QStringLiteral("42803-7");
+const QString kLoincOrganismName = QStringLiteral("Bacteria identified in Isolate");
+
+// One record as it goes out.
+struct Prepared
+{
+    Row row;
+    int number = 0;
+    std::optional<QDate> date;
+    bool future = false;
+    RecordVersion version;
+    QString snomed;
+};
+
+// A whole export grows to hundreds of megabytes: once the first record is
+// written, room for all of them is made at once, so that the text is not
+// copied over and over as it grows.
+void reserveForAll(QByteArray &out, qsizetype before, size_t written, size_t total)
+{
+    if (written == 1 && total > 1)
+        out.reserve(before + (out.size() - before) * qsizetype(total) * 11 / 10 + 4096);
+}
+
 // --- CSV ---------------------------------------------------------------
 
-QByteArray csvDocument(const std::vector<Row> &records, const std::vector<int> &numbers,
-                       const std::vector<std::optional<QDate>> &dates)
+// `withStatus`: records with a history (the archive's) say where each
+// stands in a last column.
+QByteArray csvDocument(const std::vector<Prepared> &records, bool spreadsheet, bool withStatus)
 {
     const QStringList headings = reviewGridHeadings();
     QStringList header{QStringLiteral("Record")};
     for (int column = 1; column <= ResultsFieldCount; ++column)
         header << headings.at(column);
     header << QStringLiteral("ISO Date") << QStringLiteral("Date Flag") << QStringLiteral("Further Fields");
+    if (withStatus)
+        header << QStringLiteral("Status");
 
-    QString text;
-    auto addRow = [&text](const QStringList &cells) {
+    // A BOM, so that spreadsheets read the file as UTF-8.
+    QByteArray out = QByteArrayLiteral("\xEF\xBB\xBF");
+    auto addRow = [&out](const QStringList &cells) {
         QStringList quoted;
         for (const QString &cell : cells)
             quoted << csvField(cell);
-        text += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        out += (quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8();
     };
     addRow(header);
+    const qsizetype headerSize = out.size();
+    size_t written = 0;
     const std::vector<int> order = fieldsInGridOrder();
-    for (size_t i = 0; i < records.size(); ++i) {
-        QStringList row{QString::number(numbers[i])};
+    for (const Prepared &record : records) {
+        QStringList cells;
         for (int field : order)
-            row << records[i].field(field);
-        row << (dates[i] ? dates[i]->toString(Qt::ISODate) : QString())
-            << (dates[i] ? QString() : QStringLiteral("date not readable"))
-            << records[i].further().join(QLatin1Char('\t'));
-        addRow(row);
+            cells << record.row.field(field);
+        cells << (record.date ? record.date->toString(Qt::ISODate) : QString())
+              << (!record.date     ? QStringLiteral("date not readable")
+                  : record.future ? QStringLiteral("after the export day")
+                                  : QString())
+              << record.row.further().join(QLatin1Char('\t'));
+        if (withStatus)
+            cells << QLatin1String(statusNames(record.version.status).csv);
+        if (spreadsheet) {
+            for (QString &cell : cells)
+                cell = spreadsheetText(cell);
+        }
+        cells.prepend(QString::number(record.number));
+        addRow(cells);
+        reserveForAll(out, headerSize, ++written, records.size());
     }
-    // A BOM, so that spreadsheets read the file as UTF-8.
-    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+    return out;
 }
 
 // --- HL7 v2.5.1 --------------------------------------------------------
@@ -122,26 +197,39 @@ QString hl7Date(const std::optional<QDate> &date)
     return date ? date->toString(QStringLiteral("yyyyMMdd")) : QString();
 }
 
-QString hl7Message(const Row &record, int number, const std::optional<QDate> &date, const Stamp &stamp)
+QString hl7MessageText(const Prepared &prepared, const Stamp &stamp, const Options &options)
 {
+    const Row &record = prepared.row;
     auto f = [&record](int field) { return hl7Escaped(record.field(field)); };
     const QString accession = f(SpecNumField);
+    const QString filler = prepared.version.identity + QStringLiteral("^Corvale");
+    const ResultStatus status = prepared.version.status;
     QStringList segments;
-    segments << QStringLiteral("MSH|^~\\&|Corvale|Laboratory|||%1||ORU^R01^ORU_R01|%2|P|2.5.1||||||UNICODE UTF-8")
-                    .arg(stamp.hl7Time, QStringLiteral("CVR%1-%2").arg(stamp.created.toString(QStringLiteral("yyyyMMddHHmmsszzz"))).arg(number));
+    segments << QStringLiteral("MSH|^~\\&|%1|%2|%3|%4|%5||ORU^R01^ORU_R01|%6|P|2.5.1||||||UNICODE UTF-8")
+                    .arg(hl7Escaped(options.sendingApplication), hl7Escaped(options.sendingFacility),
+                         hl7Escaped(options.receivingApplication), hl7Escaped(options.receivingFacility),
+                         stamp.hl7Time, messageControlId(prepared.version.version));
     // The record holds the name as one text: it goes whole into the family
     // name, as a program cannot tell where a given name starts.
     segments << QStringLiteral("PID|1||||%1").arg(f(NameField));
     // The source is the ward or location the specimen came from.
     segments << QStringLiteral("PV1|1|U|%1").arg(f(SourceField));
-    segments << QStringLiteral("ORC|RE|%1|%1").arg(accession);
-    segments << QStringLiteral("OBR|1|%1|%1|MICROID^Microbial identification^L|||%2||||||||%3||||||||||F")
-                    .arg(accession, hl7Date(date), record.field(SpecimenField).isEmpty()
-                                                       ? QString()
-                                                       : QStringLiteral("&") + f(SpecimenField));
+    segments << QStringLiteral("ORC|RE|%1|%2").arg(accession, filler);
+    segments << QStringLiteral("OBR|1|%1|%2|%3^%4^LN^MICROID^Microbial identification^L|||%5||||||||%6||||||||||%7")
+                    .arg(accession, filler, kLoincOrganism, kLoincOrganismName, hl7Date(prepared.date),
+                         record.field(SpecimenField).isEmpty() ? QString() : QStringLiteral("&") + f(SpecimenField),
+                         QLatin1String(statusNames(status).report));
     int nte = 0;
-    if (!date) {
+    if (status == ResultStatus::Withdrawn) {
+        segments << QStringLiteral("NTE|%1|L|Withdrawn: the record was deleted; its results are not to be used.")
+                        .arg(++nte);
+    }
+    if (!prepared.date) {
         segments << QStringLiteral("NTE|%1|L|Date as recorded, not readable as a date: %2")
+                        .arg(++nte)
+                        .arg(f(DateField));
+    } else if (prepared.future) {
+        segments << QStringLiteral("NTE|%1|L|Date after the day of sending, sent as recorded: %2")
                         .arg(++nte)
                         .arg(f(DateField));
     }
@@ -156,15 +244,19 @@ QString hl7Message(const Row &record, int number, const std::optional<QDate> &da
     }
 
     int obx = 0;
-    const QString dateTime = hl7Date(date);
+    const QString dateTime = hl7Date(prepared.date);
+    const QString observationStatus = QLatin1String(statusNames(status).observation);
     auto addObx = [&](const QString &type, const QString &code, const QString &value, const QString &units) {
-        segments << QStringLiteral("OBX|%1|%2|%3||%4|%5|||||F|||%6")
+        segments << QStringLiteral("OBX|%1|%2|%3||%4|%5|||||%6|||%7")
                         .arg(++obx)
-                        .arg(type, code, value, units, dateTime);
+                        .arg(type, code, value, units, observationStatus, dateTime);
     };
     const QString organism = record.field(PreferredOrganismIdField);
-    addObx(QStringLiteral("CWE"), QStringLiteral("ORGANISM^Organism identified^L"),
-           organism.isEmpty() ? QString() : QStringLiteral("^") + hl7Escaped(organism), QString());
+    addObx(QStringLiteral("CWE"), QStringLiteral("%1^%2^LN^ORGANISM^Organism identified^L").arg(kLoincOrganism, kLoincOrganismName),
+           organism.isEmpty() ? QString()
+                              : prepared.snomed + QLatin1Char('^') + hl7Escaped(organism)
+                                    + (prepared.snomed.isEmpty() ? QString() : QStringLiteral("^SCT")),
+           QString());
     addObx(QStringLiteral("ST"), QStringLiteral("IDODDS^Identification probability^L"), f(ProbabilityField), QString());
     const QString percent = record.field(PercentProbField);
     if (const std::optional<Share> share = readShare(percent)) {
@@ -183,104 +275,182 @@ QString hl7Message(const Row &record, int number, const std::optional<QDate> &da
     return segments.join(QLatin1Char('\r')) + QLatin1Char('\r');
 }
 
-QByteArray hl7Document(const std::vector<Row> &records, const std::vector<int> &numbers,
-                       const std::vector<std::optional<QDate>> &dates, const Stamp &stamp)
+QByteArray hl7Document(const std::vector<Prepared> &records, const Stamp &stamp, const Options &options)
 {
-    QString text;
-    for (size_t i = 0; i < records.size(); ++i)
-        text += hl7Message(records[i], numbers[i], dates[i], stamp);
-    return text.toUtf8();
+    QByteArray out;
+    size_t written = 0;
+    for (const Prepared &record : records) {
+        out += hl7MessageText(record, stamp, options).toUtf8();
+        reserveForAll(out, 0, ++written, records.size());
+    }
+    return out;
 }
 
 // --- FHIR R4 -----------------------------------------------------------
 
-// FHIR strings may not be empty: an empty field is left out.
-void putString(QJsonObject &object, const QString &key, const QString &value)
+constexpr char kRecordedDateExtension[] = "urn:corvale:fhir:recorded-date";
+constexpr char kAccessionSystem[] = "urn:corvale:accession-number";
+constexpr char kLocalCodeSystem[] = "urn:corvale:observation-code";
+constexpr char kUuidSystem[] = "urn:ietf:rfc:3986";
+
+QJsonObject coding(const QString &system, const QString &code, const QString &display)
 {
-    if (!value.trimmed().isEmpty())
-        object.insert(key, value);
+    return QJsonObject{{QStringLiteral("system"), system},
+                       {QStringLiteral("code"), code},
+                       {QStringLiteral("display"), display}};
 }
 
-QJsonObject textConcept(const QString &text)
+// The concepts are the same in every record: made once.
+struct Concepts
 {
-    return QJsonObject{{QStringLiteral("text"), text}};
-}
+    static QJsonObject local(const QString &code, const QString &text)
+    {
+        return QJsonObject{{QStringLiteral("coding"), QJsonArray{coding(QLatin1String(kLocalCodeSystem), code, text)}},
+                           {QStringLiteral("text"), text}};
+    }
+    static QJsonObject loincAndLocal(const QString &localCode, const QString &text)
+    {
+        return QJsonObject{{QStringLiteral("coding"),
+                            QJsonArray{coding(QStringLiteral("http://loinc.org"), kLoincOrganism, kLoincOrganismName),
+                                       coding(QLatin1String(kLocalCodeSystem), localCode, text)}},
+                           {QStringLiteral("text"), text}};
+    }
 
-QJsonObject component(const QString &name, const QJsonObject &valueKeyAndValue)
+    const QJsonObject organism = loincAndLocal(QStringLiteral("ORGANISM"), QStringLiteral("Organism identified"));
+    const QJsonObject report = loincAndLocal(QStringLiteral("MICROID"), QStringLiteral("Microbial identification"));
+    const QJsonObject odds = local(QStringLiteral("IDODDS"), QStringLiteral("Identification probability"));
+    const QJsonObject share = local(QStringLiteral("IDSHARE"), QStringLiteral("Identification percentage"));
+    const QJsonObject system = local(QStringLiteral("IDSYSTEM"), QStringLiteral("Identification system"));
+    const QJsonObject octal = local(QStringLiteral("OCTCODE"), QStringLiteral("Octal profile code"));
+};
+
+QJsonObject component(const QJsonObject &code, const QJsonObject &valueKeyAndValue)
 {
-    QJsonObject object{{QStringLiteral("code"), textConcept(name)}};
+    QJsonObject object{{QStringLiteral("code"), code}};
     for (auto it = valueKeyAndValue.begin(); it != valueKeyAndValue.end(); ++it)
         object.insert(it.key(), it.value());
     return object;
 }
 
-QJsonObject fhirEntry(const QString &uuid, const QJsonObject &resource)
+// A record's resources, their texts fit for FHIR strings.
+class FhirWriter
 {
-    return QJsonObject{{QStringLiteral("fullUrl"), QStringLiteral("urn:uuid:") + uuid},
-                       {QStringLiteral("resource"), resource}};
+public:
+    FhirWriter(const Stamp &stamp, FhirBundle bundle) : m_stamp(stamp), m_bundle(bundle) {}
+    int replaced() const { return m_replaced; }
+
+    QJsonArray entries(const Prepared &prepared);
+
+private:
+    QString t(const QString &text) { return fhirText(text, &m_replaced); }
+    // FHIR strings may not be empty: an empty field is left out.
+    void putString(QJsonObject &object, const QString &key, const QString &value)
+    {
+        const QString text = t(value);
+        if (!text.trimmed().isEmpty())
+            object.insert(key, text);
+    }
+    QJsonObject textConcept(const QString &text) { return QJsonObject{{QStringLiteral("text"), t(text)}}; }
+    QJsonObject entry(const QString &type, const QString &uuid, const QJsonObject &resource) const;
+
+    const Stamp &m_stamp;
+    const FhirBundle m_bundle;
+    const Concepts m_concepts;
+    int m_replaced = 0;
+};
+
+QJsonObject uuidIdentifier(const QString &uuid)
+{
+    return QJsonObject{{QStringLiteral("system"), QLatin1String(kUuidSystem)},
+                       {QStringLiteral("value"), QStringLiteral("urn:uuid:") + uuid}};
 }
 
-constexpr char kRecordedDateExtension[] = "urn:corvale:fhir:recorded-date";
-constexpr char kAccessionSystem[] = "urn:corvale:accession-number";
-
-QJsonArray fhirEntries(const Row &record, int number, const std::optional<QDate> &date,
-                       const Stamp &stamp)
+QJsonObject FhirWriter::entry(const QString &type, const QString &uuid, const QJsonObject &resource) const
 {
+    QJsonObject object{{QStringLiteral("fullUrl"), QStringLiteral("urn:uuid:") + uuid},
+                       {QStringLiteral("resource"), resource}};
+    // The resource is made, or updated, by its identifier: sent again, it
+    // is the same resource.
+    if (m_bundle == FhirBundle::Transaction)
+        object.insert(QStringLiteral("request"),
+                      QJsonObject{{QStringLiteral("method"), QStringLiteral("PUT")},
+                                  {QStringLiteral("url"), QStringLiteral("%1?identifier=%2|urn:uuid:%3")
+                                                              .arg(type, QLatin1String(kUuidSystem), uuid)}});
+    return object;
+}
+
+QJsonArray FhirWriter::entries(const Prepared &prepared)
+{
+    const Row &record = prepared.row;
     auto uuidFor = [&](const char *kind) {
-        const QString name = QStringLiteral("%1/%2/%3").arg(stamp.created.toMSecsSinceEpoch()).arg(number).arg(QLatin1String(kind));
-        return QUuid::createUuidV5(QUuid(QStringLiteral("{6f0c3d52-8b0e-4f61-9a55-2f6d3c1e7a10}")), name)
+        return QUuid::createUuidV5(kResourceNamespace, prepared.version.identity + QLatin1Char('/') + QLatin1String(kind))
             .toString(QUuid::WithoutBraces);
     };
     const QString specimenId = uuidFor("specimen");
     const QString observationId = uuidFor("observation");
     const QString reportId = uuidFor("report");
+    const QString status = QLatin1String(statusNames(prepared.version.status).fhir);
 
     QJsonObject subject;
     putString(subject, QStringLiteral("display"), record.field(NameField));
-    const QString accession = record.field(SpecNumField);
+    const QString accession = t(record.field(SpecNumField));
     QJsonArray identifiers;
     if (!accession.trimmed().isEmpty())
         identifiers.append(QJsonObject{{QStringLiteral("system"), QLatin1String(kAccessionSystem)},
                                        {QStringLiteral("value"), accession}});
-    const QString effective = date ? date->toString(Qt::ISODate) : QString();
+    const QString effective = prepared.date ? prepared.date->toString(Qt::ISODate) : QString();
+    QJsonArray dateNotes;
+    if (prepared.future)
+        dateNotes.append(QJsonObject{{QStringLiteral("text"), t(QStringLiteral("Date after the day of sending, sent as recorded: ")
+                                                                + record.field(DateField))}});
 
     // Specimen: its type and the ward or location it came from.
-    QJsonObject specimen{{QStringLiteral("resourceType"), QStringLiteral("Specimen")}};
+    QJsonObject specimen{{QStringLiteral("resourceType"), QStringLiteral("Specimen")},
+                         {QStringLiteral("identifier"), QJsonArray{uuidIdentifier(specimenId)}}};
+    if (prepared.version.status == ResultStatus::Withdrawn)
+        specimen.insert(QStringLiteral("status"), QStringLiteral("entered-in-error"));
     if (!identifiers.isEmpty())
         specimen.insert(QStringLiteral("accessionIdentifier"), identifiers.at(0));
     if (!record.field(SpecimenField).trimmed().isEmpty())
         specimen.insert(QStringLiteral("type"), textConcept(record.field(SpecimenField)));
     if (!subject.isEmpty())
         specimen.insert(QStringLiteral("subject"), subject);
-    if (date)
+    if (prepared.date)
         specimen.insert(QStringLiteral("collection"), QJsonObject{{QStringLiteral("collectedDateTime"), effective}});
-    if (!record.field(SourceField).trimmed().isEmpty())
+    if (!t(record.field(SourceField)).trimmed().isEmpty())
         specimen.insert(QStringLiteral("note"), QJsonArray{QJsonObject{
                                                     {QStringLiteral("text"),
-                                                     QStringLiteral("Source (ward/location): ") + record.field(SourceField)}}});
+                                                     QStringLiteral("Source (ward/location): ") + t(record.field(SourceField))}}});
 
     // Observation: the organism, with the odds, the share, the system and
     // the octal code as components, and the notes.
     QJsonObject observation{{QStringLiteral("resourceType"), QStringLiteral("Observation")},
-                            {QStringLiteral("status"), QStringLiteral("final")},
-                            {QStringLiteral("code"), textConcept(QStringLiteral("Organism identified"))}};
+                            {QStringLiteral("identifier"), QJsonArray{uuidIdentifier(observationId)}},
+                            {QStringLiteral("status"), status},
+                            {QStringLiteral("code"), m_concepts.organism}};
     if (!subject.isEmpty())
         observation.insert(QStringLiteral("subject"), subject);
-    if (date)
+    if (prepared.date)
         observation.insert(QStringLiteral("effectiveDateTime"), effective);
-    const QString organism = record.field(PreferredOrganismIdField);
-    if (organism.trimmed().isEmpty())
+    const QString organism = t(record.field(PreferredOrganismIdField));
+    if (organism.trimmed().isEmpty()) {
         observation.insert(QStringLiteral("dataAbsentReason"), textConcept(QStringLiteral("No organism preferred")));
-    else
-        observation.insert(QStringLiteral("valueCodeableConcept"), textConcept(organism));
+    } else {
+        QJsonObject value{{QStringLiteral("text"), organism}};
+        if (!prepared.snomed.isEmpty())
+            value.insert(QStringLiteral("coding"),
+                         QJsonArray{coding(QStringLiteral("http://snomed.info/sct"), prepared.snomed, organism.trimmed())});
+        observation.insert(QStringLiteral("valueCodeableConcept"), value);
+    }
     observation.insert(QStringLiteral("specimen"),
                        QJsonObject{{QStringLiteral("reference"), QStringLiteral("urn:uuid:") + specimenId}});
     QJsonArray components;
-    auto addText = [&](const QString &name, const QString &value) {
-        if (!value.trimmed().isEmpty())
-            components.append(component(name, QJsonObject{{QStringLiteral("valueString"), value}}));
+    auto addText = [&](const QJsonObject &code, const QString &value) {
+        const QString text = t(value);
+        if (!text.trimmed().isEmpty())
+            components.append(component(code, QJsonObject{{QStringLiteral("valueString"), text}}));
     };
-    addText(QStringLiteral("Identification probability"), record.field(ProbabilityField));
+    addText(m_concepts.odds, record.field(ProbabilityField));
     const QString percent = record.field(PercentProbField);
     if (const std::optional<Share> share = readShare(percent)) {
         QJsonObject quantity{{QStringLiteral("value"), share->number.toDouble()},
@@ -289,23 +459,25 @@ QJsonArray fhirEntries(const Row &record, int number, const std::optional<QDate>
                              {QStringLiteral("code"), QStringLiteral("%")}};
         if (!share->comparator.isEmpty())
             quantity.insert(QStringLiteral("comparator"), share->comparator);
-        components.append(component(QStringLiteral("Identification percentage"),
+        components.append(component(m_concepts.share,
                                     QJsonObject{{QStringLiteral("valueQuantity"), quantity}}));
     } else {
-        addText(QStringLiteral("Identification percentage"), percent);
+        addText(m_concepts.share, percent);
     }
-    addText(QStringLiteral("Identification system"), record.field(SysIdField));
-    addText(QStringLiteral("Octal profile code"), record.field(OctIndexField));
+    addText(m_concepts.system, record.field(SysIdField));
+    addText(m_concepts.octal, record.field(OctIndexField));
     if (!components.isEmpty())
         observation.insert(QStringLiteral("component"), components);
-    QJsonArray notes;
+    QJsonArray notes = dateNotes;
     for (int field = NotesLine1Field; field <= NotesLine4Field; ++field) {
-        if (!record.field(field).trimmed().isEmpty())
-            notes.append(QJsonObject{{QStringLiteral("text"), record.field(field)}});
+        const QString text = t(record.field(field));
+        if (!text.trimmed().isEmpty())
+            notes.append(QJsonObject{{QStringLiteral("text"), text}});
     }
     for (const QString &further : record.further()) {
-        if (!further.trimmed().isEmpty())
-            notes.append(QJsonObject{{QStringLiteral("text"), QStringLiteral("Further field of the record: ") + further}});
+        const QString text = t(further);
+        if (!text.trimmed().isEmpty())
+            notes.append(QJsonObject{{QStringLiteral("text"), QStringLiteral("Further field of the record: ") + text}});
     }
     if (!notes.isEmpty())
         observation.insert(QStringLiteral("note"), notes);
@@ -314,37 +486,45 @@ QJsonArray fhirEntries(const Row &record, int number, const std::optional<QDate>
     // record wrote it; a report whose date cannot be read has no effective
     // date and says so in its conclusion.
     QJsonObject report{{QStringLiteral("resourceType"), QStringLiteral("DiagnosticReport")},
-                       {QStringLiteral("status"), QStringLiteral("final")},
-                       {QStringLiteral("code"), textConcept(QStringLiteral("Microbial identification"))}};
-    if (!identifiers.isEmpty())
-        report.insert(QStringLiteral("identifier"), identifiers);
+                       {QStringLiteral("status"), status},
+                       {QStringLiteral("code"), m_concepts.report}};
+    QJsonArray reportIdentifiers{uuidIdentifier(reportId)};
+    for (const QJsonValue &identifier : identifiers)
+        reportIdentifiers.append(identifier);
+    report.insert(QStringLiteral("identifier"), reportIdentifiers);
     if (!subject.isEmpty())
         report.insert(QStringLiteral("subject"), subject);
-    if (date)
+    if (prepared.date)
         report.insert(QStringLiteral("effectiveDateTime"), effective);
-    if (!record.field(DateField).trimmed().isEmpty())
+    const QString recordedDate = t(record.field(DateField));
+    if (!recordedDate.trimmed().isEmpty())
         report.insert(QStringLiteral("extension"),
                       QJsonArray{QJsonObject{{QStringLiteral("url"), QLatin1String(kRecordedDateExtension)},
-                                             {QStringLiteral("valueString"), record.field(DateField)}}});
-    report.insert(QStringLiteral("issued"), stamp.fhirTime);
+                                             {QStringLiteral("valueString"), recordedDate}}});
+    report.insert(QStringLiteral("issued"), m_stamp.fhirTime);
     report.insert(QStringLiteral("specimen"),
                   QJsonArray{QJsonObject{{QStringLiteral("reference"), QStringLiteral("urn:uuid:") + specimenId}}});
     report.insert(QStringLiteral("result"),
                   QJsonArray{QJsonObject{{QStringLiteral("reference"), QStringLiteral("urn:uuid:") + observationId}}});
     QString conclusion = organism.trimmed().isEmpty() ? QStringLiteral("No organism preferred") : organism;
-    if (!date)
-        conclusion += QStringLiteral(" (date not readable: \"%1\")").arg(record.field(DateField));
+    if (!prepared.date)
+        conclusion += QStringLiteral(" (date not readable: \"%1\")").arg(recordedDate);
+    else if (prepared.future)
+        conclusion += QStringLiteral(" (dated after the day of sending: \"%1\")").arg(recordedDate);
+    if (prepared.version.status == ResultStatus::Withdrawn)
+        conclusion = QStringLiteral("Withdrawn: the record was deleted; its results are not to be used. ") + conclusion;
     report.insert(QStringLiteral("conclusion"), conclusion);
 
-    return QJsonArray{fhirEntry(reportId, report), fhirEntry(observationId, observation),
-                      fhirEntry(specimenId, specimen)};
+    return QJsonArray{entry(QStringLiteral("DiagnosticReport"), reportId, report),
+                      entry(QStringLiteral("Observation"), observationId, observation),
+                      entry(QStringLiteral("Specimen"), specimenId, specimen)};
 }
 
-QByteArray fhirDocument(const std::vector<Row> &records, const std::vector<int> &numbers,
-                        const std::vector<std::optional<QDate>> &dates, const Stamp &stamp)
+QByteArray fhirDocument(const std::vector<Prepared> &records, const Stamp &stamp, FhirBundle type, int *replaced)
 {
     QJsonObject bundle{{QStringLiteral("resourceType"), QStringLiteral("Bundle")},
-                       {QStringLiteral("type"), QStringLiteral("collection")},
+                       {QStringLiteral("type"), type == FhirBundle::Transaction ? QStringLiteral("transaction")
+                                                                               : QStringLiteral("collection")},
                        {QStringLiteral("timestamp"), stamp.fhirTime}};
     QByteArray json = QJsonDocument(bundle).toJson(QJsonDocument::Compact);
     // FHIR arrays are never empty: an export of no records has no entry.
@@ -355,15 +535,20 @@ QByteArray fhirDocument(const std::vector<Row> &records, const std::vector<int> 
     json.chop(1);
     json += ",\"entry\":[";
     bool first = true;
-    for (size_t i = 0; i < records.size(); ++i) {
-        for (const QJsonValue &entry : fhirEntries(records[i], numbers[i], dates[i], stamp)) {
+    FhirWriter writer(stamp, type);
+    const qsizetype headerSize = json.size();
+    size_t written = 0;
+    for (const Prepared &record : records) {
+        for (const QJsonValue &entry : writer.entries(record)) {
             if (!first)
                 json += ',';
             first = false;
             json += QJsonDocument(entry.toObject()).toJson(QJsonDocument::Compact);
         }
+        reserveForAll(json, headerSize, ++written, records.size());
     }
     json += "]}\n";
+    *replaced = writer.replaced();
     return json;
 }
 
@@ -380,6 +565,7 @@ struct FormatNames
 
 constexpr FormatNames kFormats[] = {
     {Format::Csv, "csv", "csv"},
+    {Format::CsvSpreadsheet, "csv-spreadsheet", "csv"},
     {Format::Hl7, "hl7", "hl7"},
     {Format::Fhir, "fhir", "json"},
 };
@@ -417,13 +603,7 @@ QString formatSuffix(Format format)
 
 std::optional<QDate> recordDate(const QString &text, const QDate &today, QChar localeDateSeparator)
 {
-    const QString key = dateSortKey(text, today, localeDateSeparator);
-    if (key.size() != 8)
-        return std::nullopt;
-    const QDate date = QDate::fromString(key, QStringLiteral("yyyyMMdd"));
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
+    return writtenDate(text, today, localeDateSeparator);
 }
 
 std::optional<QDate> readRangeBound(const QString &text, const QDate &today, QChar localeDateSeparator,
@@ -453,41 +633,167 @@ std::optional<QDate> readRangeBound(const QString &text, const QDate &today, QCh
     return std::nullopt;
 }
 
+namespace {
+
+// The records that go, each with its date, identity and code.
+std::vector<Prepared> prepare(const std::vector<ResultsRecord> &records, const Options &options, Outcome &outcome)
+{
+    std::vector<Prepared> chosen;
+    const QDate today = options.today.isValid() ? options.today : QDate::currentDate();
+    const std::vector<QString> identities =
+        options.versions.size() >= records.size() ? std::vector<QString>() : lineIdentities(records);
+    for (size_t i = 0; i < records.size(); ++i) {
+        Prepared prepared{Row(records[i]), i < options.recordNumbers.size() ? options.recordNumbers[i] : int(i) + 1,
+                          std::nullopt, false, RecordVersion(), QString()};
+        // A date after the export day counts by its own year: no range
+        // reaches it by moving it back a century.
+        prepared.date = recordDate(prepared.row.field(DateField), today, options.localeDateSeparator);
+        if (prepared.date
+            && ((options.from && *prepared.date < *options.from) || (options.to && *prepared.date > *options.to))) {
+            ++outcome.outsideRange;
+            continue;
+        }
+        if (!prepared.date)
+            ++outcome.unreadableDates;
+        prepared.future = prepared.date && *prepared.date > today;
+        if (prepared.future)
+            ++outcome.futureDates;
+        if (i < options.versions.size())
+            prepared.version = options.versions[i];
+        else
+            prepared.version.identity = identities[i];
+        if (prepared.version.version.isEmpty())
+            prepared.version.version = prepared.version.identity;
+        if (options.codes) {
+            prepared.snomed = options.codes->snomedOf(prepared.row.field(SysIdField),
+                                                      prepared.row.field(PreferredOrganismIdField));
+            if (!prepared.snomed.isEmpty())
+                ++outcome.coded;
+        }
+        chosen.push_back(std::move(prepared));
+    }
+    return chosen;
+}
+
+} // namespace
+
 Outcome exportRecords(const std::vector<ResultsRecord> &records, const Options &options)
 {
     Outcome outcome;
     outcome.records = int(records.size());
-    std::vector<Row> chosen;
-    std::vector<int> numbers;
-    std::vector<std::optional<QDate>> dates;
-    const QDate today = options.today.isValid() ? options.today : QDate::currentDate();
-    for (size_t i = 0; i < records.size(); ++i) {
-        Row row(records[i]);
-        const std::optional<QDate> date = recordDate(row.field(DateField), today, options.localeDateSeparator);
-        if (date && ((options.from && *date < *options.from) || (options.to && *date > *options.to))) {
-            ++outcome.outsideRange;
-            continue;
-        }
-        if (!date)
-            ++outcome.unreadableDates;
-        chosen.push_back(std::move(row));
-        numbers.push_back(i < options.recordNumbers.size() ? options.recordNumbers[i] : int(i) + 1);
-        dates.push_back(date);
-    }
+    const std::vector<Prepared> chosen = prepare(records, options, outcome);
     outcome.exported = int(chosen.size());
     const Stamp stamp = makeStamp(options.created);
     switch (options.format) {
     case Format::Csv:
-        outcome.data = csvDocument(chosen, numbers, dates);
+    case Format::CsvSpreadsheet:
+        outcome.data = csvDocument(chosen, options.format == Format::CsvSpreadsheet, !options.versions.empty());
         break;
     case Format::Hl7:
-        outcome.data = hl7Document(chosen, numbers, dates, stamp);
+        outcome.data = hl7Document(chosen, stamp, options);
         break;
     case Format::Fhir:
-        outcome.data = fhirDocument(chosen, numbers, dates, stamp);
+        outcome.data = fhirDocument(chosen, stamp, options.bundle, &outcome.replacedCharacters);
         break;
     }
     return outcome;
+}
+
+QByteArray hl7Message(const ResultsRecord &record, const RecordVersion &version, const Options &options)
+{
+    Options one = options;
+    one.format = Format::Hl7;
+    one.from.reset();
+    one.to.reset();
+    one.versions = {version};
+    one.recordNumbers.clear();
+    return exportRecords({record}, one).data;
+}
+
+std::vector<QString> lineIdentities(const std::vector<ResultsRecord> &records)
+{
+    std::vector<QString> identities;
+    identities.reserve(records.size());
+    QHash<QByteArray, int> seen;
+    for (const ResultsRecord &record : records) {
+        const QByteArray digest = QCryptographicHash::hash(record.line(), QCryptographicHash::Sha256).toHex();
+        const int occurrence = seen[digest]++;
+        identities.push_back(QUuid::createUuidV5(kLineNamespace, digest + '/' + QByteArray::number(occurrence))
+                                 .toString(QUuid::WithoutBraces));
+    }
+    return identities;
+}
+
+QString messageControlId(const QString &version)
+{
+    // Base 32 without the letters that read as digits: 100 bits, so two
+    // versions never meet by chance.
+    static const char alphabet[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
+    const QByteArray hash = QCryptographicHash::hash(version.toUtf8(), QCryptographicHash::Sha256);
+    QString id;
+    id.reserve(20);
+    quint32 buffer = 0;
+    int bits = 0;
+    for (qsizetype i = 0; id.size() < 20; ++i) {
+        buffer = (buffer << 8) | quint8(hash.at(i));
+        bits += 8;
+        while (bits >= 5 && id.size() < 20) {
+            bits -= 5;
+            id += QLatin1Char(alphabet[(buffer >> bits) & 31]);
+        }
+    }
+    return id;
+}
+
+QString spreadsheetText(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    // One text constant holds at most 255 characters in Excel: a longer
+    // text is joined from pieces, not split inside a character.
+    constexpr qsizetype piece = 255;
+    // Excel's limit on a formula's length.
+    constexpr qsizetype longest = 8192;
+    QString formula = QStringLiteral("=");
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype size = std::min(piece, text.size() - at);
+        if (at + size < text.size() && text.at(at + size - 1).isHighSurrogate())
+            --size;
+        if (at > 0)
+            formula += QLatin1Char('&');
+        formula += QLatin1Char('"') + text.mid(at, size).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        at += size;
+    }
+    if (formula.size() <= longest)
+        return formula;
+    // Longer than any formula may be: the text itself, an apostrophe before
+    // it where it would begin a formula.
+    static const QString starts = QStringLiteral("=+-@\t\r");
+    return starts.contains(text.at(0)) ? QLatin1Char('\'') + text : text;
+}
+
+QString fhirText(const QString &text, int *replaced)
+{
+    auto refused = [](char16_t c) {
+        if (c < 0x20)
+            return c != u'\t' && c != u'\n' && c != u'\r';
+        return c == 0x85 || c == 0xA0 || c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200A) || c == 0x2028
+               || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+    };
+    qsizetype i = 0;
+    while (i < text.size() && !refused(text.at(i).unicode()))
+        ++i;
+    if (i == text.size())
+        return text;
+    QString fit = text;
+    for (; i < fit.size(); ++i) {
+        if (refused(fit.at(i).unicode())) {
+            fit[i] = QLatin1Char(' ');
+            if (replaced)
+                ++*replaced;
+        }
+    }
+    return fit;
 }
 
 QString csvField(const QString &text)

@@ -138,10 +138,10 @@ int sortChoiceColumn(int choice)
     return kChoiceColumns[choice];
 }
 
-QString dateSortKey(const QString &text, const QDate &today, QChar localeDateSeparator)
+std::optional<QDate> writtenDate(const QString &text, const QDate &today, QChar localeDateSeparator)
 {
     if (!today.isValid() || today.year() < 1 || today.year() > 9999)
-        return noDateKey();
+        return std::nullopt;
 
     QString normalized = text;
     for (QChar &ch : normalized) {
@@ -155,22 +155,33 @@ QString dateSortKey(const QString &text, const QDate &today, QChar localeDateSep
     DateScanner scan(normalized, localeDateSeparator);
     int day = 0, month = 0, year = 0, dayDigits = 0, monthDigits = 0, yearDigits = 0;
     if (!scan.number(&day, &dayDigits) || !scan.separator() || !scan.number(&month, &monthDigits))
-        return noDateKey();
+        return std::nullopt;
     if (scan.separator() && scan.number(&year, &yearDigits))
         scan.separator();
     if (!scan.atEnd())
-        return noDateKey();
+        return std::nullopt;
 
     if (yearDigits == 0)
         year = today.year();
     else if (yearDigits <= 2)
         year += today.year() - today.year() % 100;
     else if (yearDigits > 4)
-        return noDateKey();
+        return std::nullopt;
 
     if (year < 1 || year > 9999 || !QDate::isValid(year, month, day))
+        return std::nullopt;
+    return QDate(year, month, day);
+}
+
+QString dateSortKey(const QString &text, const QDate &today, QChar localeDateSeparator)
+{
+    const std::optional<QDate> written = writtenDate(text, today, localeDateSeparator);
+    if (!written)
         return noDateKey();
-    if (QDate(year, month, day) > today) {
+    int year = written->year();
+    const int month = written->month();
+    const int day = written->day();
+    if (*written > today) {
         year -= 100;
         // 29 February moved to a year that is not a leap year.
         if (year < 1 || !QDate::isValid(year, month, day))

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // Sorting the review grid: the key of each record and the order of the
@@ -24,6 +25,10 @@ int sortChoiceColumn(int choice);
 // than `today` is taken to be a hundred years earlier, so that two-digit
 // years of birth come out right.
 QString dateSortKey(const QString &text, const QDate &today, QChar localeDateSeparator);
+// The date a cell holds as written, read as the sort reads it but never
+// moved: a two-digit year is in today's century, a date after today stays
+// there. nullopt when the text is not a date.
+std::optional<QDate> writtenDate(const QString &text, const QDate &today, QChar localeDateSeparator);
 
 // A record's key from the cell of the chosen column: the date key for the
 // Date column, the text itself for every other.

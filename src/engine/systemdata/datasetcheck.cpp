@@ -1,9 +1,13 @@
 #include "engine/systemdata/datasetcheck.h"
 
 #include "engine/config/systemconfig.h"
+#include "engine/systemdata/datafiles.h"
+#include "engine/systemdata/organismcodes.h"
 #include "engine/systemdata/systemdata.h"
 
 #include <QDir>
+
+#include <algorithm>
 
 QStringList checkDataDirectory(const QString &directory)
 {
@@ -34,6 +38,19 @@ QStringList checkDataDirectory(const QString &directory)
         const SystemDataLoad load = loadSystemData(directory, system);
         for (const DataProblem &problem : load.problems)
             lines << problem.describe();
+        const organismcodes::CodesRead codes = organismcodes::readCodesFile(directory, system.id);
+        lines << codes.problems;
+        if (!load.ok())
+            continue;
+        for (const organismcodes::Line &line : codes.lines) {
+            const bool known = std::any_of(load.data.organisms.begin(), load.data.organisms.end(),
+                                           [&](const OrganismRow &row) { return row.name == line.organism; });
+            if (!known)
+                lines << QStringLiteral("%1: line %2: \"%3\" is no organism of %4; its code would never be sent.")
+                             .arg(organismcodes::codesFileName(system.id))
+                             .arg(line.line)
+                             .arg(line.organism, datafiles::organismsFileName(system.id));
+        }
     }
     return lines;
 }

@@ -1,6 +1,7 @@
 #include "engine/systemdata/datasetsource.h"
 
 #include "engine/systemdata/datafiles.h"
+#include "engine/systemdata/organismcodes.h"
 #include "engine/shared/cp1252.h"
 
 #include <QRegularExpression>
@@ -64,6 +65,7 @@ ParsedSource parseDataSetSource(const QString &text)
 
     Section section = Section::None;
     bool haveHeader = false;
+    bool haveCodes = false;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         const int lineNumber = i + 1;
@@ -139,15 +141,23 @@ ParsedSource parseDataSetSource(const QString &text)
         }
         case Section::Organisms: {
             const QStringList parts = line.split(QLatin1Char('|'));
-            if (parts.size() != 5) {
-                problem(lineNumber, QStringLiteral("Expected five parts separated by \"|\": name, "
-                                                   "comment, human, strip values, additional values."));
+            const int expectedParts = haveCodes ? 6 : 5;
+            if (parts.size() != expectedParts && !(!haveHeader && parts.size() == 6)) {
+                problem(lineNumber, haveCodes ? QStringLiteral("Expected six parts separated by \"|\": name, comment, "
+                                                               "human, strip values, additional values, snomed.")
+                                              : QStringLiteral("Expected five parts separated by \"|\": name, "
+                                                               "comment, human, strip values, additional values."));
                 break;
             }
             if (!haveHeader) {
                 // The header names the columns; its test codes must match the
                 // [tests] and [additional] sections in order.
                 haveHeader = true;
+                if (parts.size() == 6) {
+                    haveCodes = true;
+                    if (parts.at(5).trimmed().toLower() != QLatin1String("snomed"))
+                        problem(lineNumber, QStringLiteral("The header's sixth part must be \"snomed\"."));
+                }
                 QStringList expectedStrip;
                 for (const auto &t : source.tests)
                     expectedStrip << t.code;
@@ -197,6 +207,13 @@ ParsedSource parseDataSetSource(const QString &text)
                                             .arg(value));
                 }
                 organism.thousandths.push_back(thousandths);
+            }
+            if (haveCodes) {
+                organism.snomed = parts.at(5).trimmed();
+                if (!organism.snomed.isEmpty()) {
+                    if (const QString wrong = organismcodes::snomedConceptProblem(organism.snomed); !wrong.isEmpty())
+                        problem(lineNumber, wrong + QLatin1Char('.'));
+                }
             }
             source.organisms.push_back(organism);
             break;
@@ -266,5 +283,6 @@ bool compileDataSet(const DataSetSource &source, CompiledFiles *files,
         appendInt32(&files->comments, ++number);
         appendShortString(&files->comments, name, CommentChars);
     }
+    files->codes = organismcodes::codesFileBytes(source);
     return problems->size() == before;
 }

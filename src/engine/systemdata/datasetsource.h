@@ -15,6 +15,8 @@
 //   [comments]      one comment a line: its number (1, 2, 3 ...), blanks, text
 //   [organisms]     a header line, then one organism a line:
 //                   name | comment number | human (yes/no) | strip % ... | additional % ...
+//                   and, when the header has a sixth part "snomed", the
+//                   organism's SNOMED CT concept id (empty for none)
 //
 // Percentages (0 to 100, at most one decimal) are the share of strains
 // positive; "-" marks an additional test without data. "#" starts a remark.
@@ -31,6 +33,7 @@ struct DataSetSource
         int commentNumber = 0;
         bool human = false;
         std::vector<int> thousandths; // strip tests, then additional; -1 = no data
+        QString snomed;               // SNOMED CT concept id; empty for none
         int line = 0;
     };
 
@@ -62,6 +65,7 @@ struct CompiledFiles
     QByteArray organisms;
     QByteArray comments;
     QByteArray probabilities;
+    QByteArray codes; // organismcodes: empty when no organism has a code
 };
 
 // Fails (returns false with problems) when a text has no Windows-1252 form.

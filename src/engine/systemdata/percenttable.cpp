@@ -1,6 +1,7 @@
 #include "engine/systemdata/percenttable.h"
 
 #include "engine/systemdata/datafiles.h"
+#include "engine/systemdata/organismcodes.h"
 #include "engine/shared/cp1252.h"
 
 #include <QRegularExpression>
@@ -14,7 +15,16 @@ namespace percenttable {
 
 namespace {
 
-enum class ColumnKind { Test, ShortName, Comment, Human };
+enum class ColumnKind { Test, ShortName, Comment, Human, Snomed };
+
+bool hasSnomedCodes(const DataSetSource &source)
+{
+    for (const auto &organism : source.organisms) {
+        if (!organism.snomed.isEmpty())
+            return true;
+    }
+    return false;
+}
 
 QString lowerTrimmed(const QString &text)
 {
@@ -206,12 +216,14 @@ Imported importTable(const CsvTable &table, const Options &options)
     int shortNameColumn = -1;
     int commentColumn = -1;
     int humanColumn = -1;
+    int snomedColumn = -1;
     std::vector<int> testColumns;
     for (size_t c = 1; c < header.size(); ++c) {
         const QString heading = lowerTrimmed(header[c].text);
         int *special = heading == QLatin1String("short name") ? &shortNameColumn
                        : heading == QLatin1String("comment")  ? &commentColumn
                        : heading == QLatin1String("human")    ? &humanColumn
+                       : heading == QLatin1String("snomed")   ? &snomedColumn
                                                               : nullptr;
         if (special) {
             if (*special >= 0)
@@ -219,7 +231,8 @@ Imported importTable(const CsvTable &table, const Options &options)
             *special = int(c);
             kinds[c] = heading == QLatin1String("short name") ? ColumnKind::ShortName
                        : heading == QLatin1String("comment")  ? ColumnKind::Comment
-                                                              : ColumnKind::Human;
+                       : heading == QLatin1String("human")    ? ColumnKind::Human
+                                                              : ColumnKind::Snomed;
             continue;
         }
         if (header[c].text.trimmed().isEmpty()) {
@@ -368,6 +381,11 @@ Imported importTable(const CsvTable &table, const Options &options)
                 thousandths = 500;
             organism.thousandths.push_back(thousandths);
         }
+        organism.snomed = cellAt(snomedColumn).trimmed();
+        if (!organism.snomed.isEmpty()) {
+            if (const QString wrong = organismcodes::snomedConceptProblem(organism.snomed); !wrong.isEmpty())
+                problem(first.line, columnOf(snomedColumn), QStringLiteral("%1 (%2)").arg(wrong, name));
+        }
         source.organisms.push_back(organism);
     }
     if (source.organisms.empty())
@@ -405,6 +423,11 @@ QString exportTable(const DataSetSource &source, QChar delimiter)
     }
     header << QStringLiteral("comment") << QStringLiteral("human");
     codes << QString() << QString();
+    const bool coded = hasSnomedCodes(source);
+    if (coded) {
+        header << QStringLiteral("snomed");
+        codes << QString();
+    }
     QString text = row(header) + row(codes);
     for (const auto &organism : source.organisms) {
         QStringList cells{organism.name};
@@ -412,6 +435,8 @@ QString exportTable(const DataSetSource &source, QChar delimiter)
             cells << percentText(value);
         cells << source.comments.value(organism.commentNumber - 1)
               << (organism.human ? QStringLiteral("yes") : QStringLiteral("no"));
+        if (coded)
+            cells << organism.snomed;
         text += row(cells);
     }
     return text;
@@ -439,7 +464,9 @@ QString exportSource(const DataSetSource &source, const QString &title)
             list << test.code;
         return list.join(QLatin1Char(' '));
     };
-    text += QStringLiteral("name | comment | human | %1 | %2\n").arg(codes(source.tests), codes(source.additional));
+    const bool coded = hasSnomedCodes(source);
+    text += QStringLiteral("name | comment | human | %1 | %2%3\n")
+                .arg(codes(source.tests), codes(source.additional), coded ? QStringLiteral(" | snomed") : QString());
     for (const auto &organism : source.organisms) {
         QStringList strip;
         QStringList extra;
@@ -452,6 +479,8 @@ QString exportSource(const DataSetSource &source, const QString &title)
                     .arg(organism.commentNumber)
                     .arg(organism.human ? QStringLiteral("yes") : QStringLiteral("no"), strip.join(QLatin1Char(' ')),
                          extra.join(QLatin1Char(' ')));
+        if (coded)
+            text.insert(text.size() - 1, QStringLiteral(" | ") + organism.snomed);
     }
     return text;
 }

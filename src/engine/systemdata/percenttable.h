@@ -16,7 +16,8 @@
 // Row 1: a first header cell, then one test name a column. A column headed
 // "short name" gives the organism name for the data files, "comment" a
 // comment text (equal texts share one number), "human" yes or no (empty:
-// yes); every other column is a test. An optional row whose first cell is
+// yes), "snomed" the organism's SNOMED CT concept id (empty: none; its
+// check digit is verified); every other column is a test. An optional row whose first cell is
 // "code" gives each test's short code. Then one row per organism: its name,
 // then a value per column.
 //
@@ -89,8 +90,8 @@ QString abbreviateName(const QString &name, int limit, bool organism, const QStr
 
 // The data set as a percent table that importTable reads back to the same
 // data: header row, code row, one row per organism with "short name"-free
-// names, "comment" and "human" columns; values with up to one decimal,
-// "ND" for no data.
+// names, "comment" and "human" columns (and "snomed" when an organism has
+// a code); values with up to one decimal, "ND" for no data.
 QString exportTable(const DataSetSource &source, QChar delimiter = QLatin1Char(','));
 // The data set as compile's readable source.
 QString exportSource(const DataSetSource &source, const QString &title);

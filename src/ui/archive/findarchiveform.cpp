@@ -63,7 +63,7 @@ FindArchiveForm::FindArchiveForm(QWidget *owner) : QDialog(owner)
     m_searchButton = new QPushButton(QStringLiteral("&Search"), this);
     m_searchButton->setObjectName(QStringLiteral("SearchButton"));
     m_searchButton->setDefault(true);
-    connect(m_searchButton, &QPushButton::clicked, this, &FindArchiveForm::SearchButtonClick);
+    connect(m_searchButton, &QPushButton::clicked, this, &FindArchiveForm::search);
     auto *top = new QHBoxLayout;
     top->addLayout(form, 1);
     top->addWidget(m_searchButton, 0, Qt::AlignBottom);
@@ -80,7 +80,7 @@ FindArchiveForm::FindArchiveForm(QWidget *owner) : QDialog(owner)
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &FindArchiveForm::enableEntryButtons);
     connect(m_model, &QAbstractItemModel::modelReset, this, &FindArchiveForm::enableEntryButtons);
-    connect(m_view, &QTableView::doubleClicked, this, &FindArchiveForm::RecallButtonClick);
+    connect(m_view, &QTableView::doubleClicked, this, &FindArchiveForm::recallHighlighted);
 
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("MessageLabel"));
@@ -98,8 +98,8 @@ FindArchiveForm::FindArchiveForm(QWidget *owner) : QDialog(owner)
     m_printButton = button("PrintButton", "&Print...");
     m_printButton->setToolTip(QStringLiteral("Print the entry's report as it was printed then"));
     m_closeButton = button("CloseButton", "Close");
-    connect(m_recallButton, &QPushButton::clicked, this, &FindArchiveForm::RecallButtonClick);
-    connect(m_printButton, &QPushButton::clicked, this, &FindArchiveForm::PrintButtonClick);
+    connect(m_recallButton, &QPushButton::clicked, this, &FindArchiveForm::recallHighlighted);
+    connect(m_printButton, &QPushButton::clicked, this, &FindArchiveForm::printHighlighted);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -156,7 +156,7 @@ void FindArchiveForm::showMessage(const QString &text, bool problem)
     m_message->setText(text);
 }
 
-void FindArchiveForm::SearchButtonClick()
+void FindArchiveForm::search()
 {
     if (!m_store) {
         m_model->clear();
@@ -217,14 +217,14 @@ void FindArchiveForm::SearchButtonClick()
     selectRow(shown > 0 ? 0 : -1);
 }
 
-void FindArchiveForm::RecallButtonClick()
+void FindArchiveForm::recallHighlighted()
 {
     const int row = selectedRow();
     if (row >= 0)
         emit recallRequested(m_model->entry(row));
 }
 
-void FindArchiveForm::PrintButtonClick()
+void FindArchiveForm::printHighlighted()
 {
     const int row = selectedRow();
     if (row >= 0)

@@ -58,9 +58,11 @@ public:
     void selectRow(int row);
 
 public slots:
-    void SearchButtonClick();
-    void RecallButtonClick();
-    void PrintButtonClick();
+    // Lists the entries the fields ask for.
+    void search();
+    // Hands the highlighted entry on for Recall or Print.
+    void recallHighlighted();
+    void printHighlighted();
 
 signals:
     void recallRequested(const archive::Entry &entry);

@@ -2,6 +2,7 @@
 
 #include "engine/identification/idsession.h"
 #include "engine/identification/idtablelayout.h"
+#include "engine/report/reportinput.h"
 #include "ui/entry/testsgridmodel.h"
 #include "ui/entry/testsgridview.h"
 #include "ui/identification/idtablegridview.h"
@@ -32,7 +33,7 @@ IdentificationPage::IdentificationPage(const IdSession &session, QWidget *parent
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Raised);
     rule->setGeometry(8, 21, 169, 3);
-    m_octCodeLabel = makeLabel(panel3, QStringLiteral("OctCodeLabel"), QStringLiteral("Octal Code "),
+    m_octCodeLabel = makeLabel(panel3, QStringLiteral("OctCodeLabel"), QString::fromLatin1(report::OctalCodeCaption),
                                pixelFont(kArial, 11, true));
     m_octCodeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_octCodeLabel->setGeometry(4, 29, 77, 14);
@@ -119,16 +120,6 @@ void IdentificationPage::setUpIdTableGrid()
     connect(m_idTableGrid, &IdTableGridView::contextMenuAt, this, &IdentificationPage::organismMenuRequested);
 }
 
-QString IdentificationPage::octalCodeCaption() const
-{
-    return m_octCodeLabel->text();
-}
-
-QString IdentificationPage::octalCode() const
-{
-    return m_octCodeEdit->text();
-}
-
 void IdentificationPage::setOctalKeyFilter(OctalCodeEdit::KeyFilter filter)
 {
     m_octCodeEdit->setKeyFilter(std::move(filter));
@@ -142,10 +133,10 @@ void IdentificationPage::showSystemTitle(const QString &systemTitle)
 void IdentificationPage::systemChanged()
 {
     m_testsModel->reload();
-    OctCodeReset();
+    fitCodeField();
 }
 
-void IdentificationPage::OctCodeReset()
+void IdentificationPage::fitCodeField()
 {
     const TestEntry &entry = m_session.entry();
     // Up to 42 tests the code fits in a fixed-pitch font; longer codes need
@@ -177,7 +168,7 @@ void IdentificationPage::refresh()
         m_notesMemo->moveCursor(QTextCursor::Start);
         m_notesMemo->ensureCursorVisible();
 
-        AdjustIdTableCols();
+        fitOrganismColumns();
         if (m_session.lastWasNewProfile())
             m_idTableGrid->scrollToFirstOrganism();
     } else {
@@ -197,7 +188,7 @@ void IdentificationPage::showCurrentCell(int column, int row)
     m_idTableGrid->showCurrentCell(column, row);
 }
 
-void IdentificationPage::AdjustIdTableCols()
+void IdentificationPage::fitOrganismColumns()
 {
     const QFont font = m_idTableGrid->font();
     if (font != m_measuredFont) {

@@ -26,10 +26,6 @@ public:
     // `session` holds the texts shown; it outlives the page.
     explicit IdentificationPage(const IdSession &session, QWidget *parent = nullptr);
 
-    // The caption before the code ("Octal Code ").
-    QString octalCodeCaption() const;
-    // The code as the field shows it.
-    QString octalCode() const;
     void setOctalKeyFilter(OctalCodeEdit::KeyFilter filter);
 
     // The title above the table names the current system.
@@ -41,7 +37,7 @@ public:
     void showCurrentTestRow(int row);
     void showCurrentCell(int column, int row);
     // Fits the organism columns to their texts.
-    void AdjustIdTableCols();
+    void fitOrganismColumns();
 
     // Accessible names, for screen readers.
     void nameInputs();
@@ -67,7 +63,7 @@ private:
     void setUpTestsGrid();
     void setUpIdTableGrid();
     // Sets the code field's font and width for the current system.
-    void OctCodeReset();
+    void fitCodeField();
 
     const IdSession &m_session;
     QLabel *m_octCodeLabel = nullptr;

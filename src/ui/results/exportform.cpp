@@ -18,14 +18,18 @@ TExportForm::TExportForm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Export Results"));
 
     auto *formatBox = new QGroupBox(QStringLiteral("Format"), this);
-    m_csv = new QRadioButton(QStringLiteral("&CSV for a spreadsheet (UTF-8)"), formatBox);
+    m_csv = new QRadioButton(QStringLiteral("&CSV, each field exact (UTF-8)"), formatBox);
+    m_spreadsheet = new QRadioButton(QStringLiteral("CSV to open in a &spreadsheet (codes, odds and dates kept as text)"),
+                                     formatBox);
     m_hl7 = new QRadioButton(QStringLiteral("&HL7 v2.5.1 messages (ORU^R01)"), formatBox);
     m_fhir = new QRadioButton(QStringLiteral("FHIR R4 &bundle (JSON)"), formatBox);
     m_csv->setObjectName(QStringLiteral("CsvRadio"));
+    m_spreadsheet->setObjectName(QStringLiteral("SpreadsheetRadio"));
     m_hl7->setObjectName(QStringLiteral("Hl7Radio"));
     m_fhir->setObjectName(QStringLiteral("FhirRadio"));
     auto *formatLayout = new QVBoxLayout(formatBox);
     formatLayout->addWidget(m_csv);
+    formatLayout->addWidget(m_spreadsheet);
     formatLayout->addWidget(m_hl7);
     formatLayout->addWidget(m_fhir);
 
@@ -88,6 +92,9 @@ void TExportForm::setChoice(const UserDialogs::ExportChoice &choice)
     case resultsexport::Format::Csv:
         m_csv->setChecked(true);
         break;
+    case resultsexport::Format::CsvSpreadsheet:
+        m_spreadsheet->setChecked(true);
+        break;
     case resultsexport::Format::Hl7:
         m_hl7->setChecked(true);
         break;
@@ -107,9 +114,10 @@ void TExportForm::setChoice(const UserDialogs::ExportChoice &choice)
 UserDialogs::ExportChoice TExportForm::choice() const
 {
     UserDialogs::ExportChoice choice;
-    choice.format = m_hl7->isChecked()    ? resultsexport::Format::Hl7
-                    : m_fhir->isChecked() ? resultsexport::Format::Fhir
-                                          : resultsexport::Format::Csv;
+    choice.format = m_hl7->isChecked()           ? resultsexport::Format::Hl7
+                    : m_fhir->isChecked()        ? resultsexport::Format::Fhir
+                    : m_spreadsheet->isChecked() ? resultsexport::Format::CsvSpreadsheet
+                                                 : resultsexport::Format::Csv;
     if (m_fromCheck->isChecked())
         choice.from = m_fromEdit->date();
     if (m_toCheck->isChecked())

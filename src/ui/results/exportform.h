@@ -25,6 +25,7 @@ private:
     void updateState();
 
     QRadioButton *m_csv;
+    QRadioButton *m_spreadsheet;
     QRadioButton *m_hl7;
     QRadioButton *m_fhir;
     QCheckBox *m_fromCheck;

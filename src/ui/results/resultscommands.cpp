@@ -123,7 +123,7 @@ UserDialogs::FileDialogOptions ResultsCommands::fileDialog(const QString &title,
     return options;
 }
 
-void ResultsCommands::LoadResults(const QString &fileName)
+void ResultsCommands::load(const QString &fileName)
 {
     ResultsDocument::Opened opened;
     {
@@ -286,9 +286,9 @@ void ResultsCommands::tellDone(archive::Action action, const std::optional<Resul
         m_hooks.done(action, record, previous);
 }
 
-bool ResultsCommands::ConfirmSaveChanges()
+bool ResultsCommands::askToSaveChanges()
 {
-    if (!m_document.ResultsChanged())
+    if (!m_document.hasUnsavedChanges())
         return true;
     UserDialogs::instance().beep();
     const UserDialogs::Answer answer = UserDialogs::instance().warningYesNoCancel(
@@ -304,7 +304,7 @@ bool ResultsCommands::ConfirmSaveChanges()
 
 void ResultsCommands::newFile()
 {
-    if (!ConfirmSaveChanges())
+    if (!askToSaveChanges())
         return;
     const QString chosen =
         UserDialogs::instance().saveFileName(m_window, fileDialog(QStringLiteral("New Results File"), m_lastSaveName));
@@ -319,26 +319,26 @@ void ResultsCommands::newFile()
         showFileError(error);
         return;
     }
-    LoadResults(chosen);
+    load(chosen);
 }
 
 void ResultsCommands::open()
 {
-    if (!ConfirmSaveChanges())
+    if (!askToSaveChanges())
         return;
     const QString chosen =
         UserDialogs::instance().openFileName(m_window, fileDialog(QStringLiteral("Open Results File"), m_lastOpenName));
     if (chosen.isEmpty())
         return;
     m_lastOpenName = chosen;
-    LoadResults(chosen);
+    load(chosen);
 }
 
 bool ResultsCommands::save()
 {
     // The record on show stays highlighted when others' records come in.
     const int row = highlightedRow();
-    const bool changedHere = m_document.ResultsChanged();
+    const bool changedHere = m_document.hasUnsavedChanges();
     const QByteArray highlighted = row >= 0 ? m_document.record(row).line() : QByteArray();
     int highlightedFromEnd = 0;
     for (int i = m_document.count() - 1; row >= 0 && i > row; --i)
@@ -449,6 +449,7 @@ void ResultsCommands::exportRecords()
     options.title = QStringLiteral("Export");
     switch (choice.format) {
     case resultsexport::Format::Csv:
+    case resultsexport::Format::CsvSpreadsheet:
         options.filter = QStringLiteral("CSV Files (*.csv)");
         break;
     case resultsexport::Format::Hl7:
@@ -474,6 +475,8 @@ void ResultsCommands::exportRecords()
     exportOptions.today = QDate::currentDate();
     exportOptions.localeDateSeparator = dateformat::localeDateSeparator();
     exportOptions.created = QDateTime::currentDateTime();
+    organismcodes::CodeBook codes(m_workDir);
+    exportOptions.codes = &codes;
     FileError failure;
     resultsexport::Outcome outcome;
     {
@@ -494,6 +497,13 @@ void ResultsCommands::exportRecords()
     if (outcome.unreadableDates > 0)
         text += QStringLiteral("\n\nExported with a date that cannot be read, marked as such: %1.")
                     .arg(outcome.unreadableDates);
+    if (outcome.futureDates > 0)
+        text += QStringLiteral("\n\nDated after today, exported with the date as written and marked: %1.")
+                    .arg(outcome.futureDates);
+    if (outcome.replacedCharacters > 0)
+        text += QStringLiteral("\n\nCharacters FHIR cannot hold (control characters, blanks other than the space), "
+                               "exported as spaces: %1.")
+                    .arg(outcome.replacedCharacters);
     UserDialogs::instance().information(m_window, QString::fromLatin1(ProgramTitle), text);
 }
 

@@ -45,16 +45,17 @@ public:
     ResultsDocument &document() { return m_document; }
     const ResultsDocument &document() const { return m_document; }
     // The open file's name as it was chosen (a bare name at start-up).
-    QString ResultsFileName() const { return m_fileName; }
+    QString fileName() const { return m_fileName; }
     // The record the commands act on: the highlighted row, or -1.
     int highlightedRow() const;
 
-    void LoadResults(const QString &fileName);
+    // Reads the file into the review grid, telling what it could not read.
+    void load(const QString &fileName);
     // At start-up: names the other results files whose unsaved changes a
     // crash left behind (they are offered when such a file is opened).
     void tellAboutOtherJournals();
     // The save-changes question: answers whether the command may go on.
-    bool ConfirmSaveChanges();
+    bool askToSaveChanges();
 
     void newFile();
     void open();

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <optional>
+
+// One TCP connection to an HL7 listener speaking MLLP (the Minimal Lower
+// Layer Protocol): each message framed by VT ... FS CR, the answer framed
+// the same way. Blocking calls for the sending thread, each bounded by a
+// time and given up at once when `stop` is set.
+namespace lis {
+
+class MllpConnection
+{
+public:
+    explicit MllpConnection(const std::atomic<bool> *stop = nullptr) : m_stop(stop) {}
+    ~MllpConnection();
+    MllpConnection(const MllpConnection &) = delete;
+    MllpConnection &operator=(const MllpConnection &) = delete;
+
+    bool connectTo(const QString &host, int port, int milliseconds, QString *error);
+    bool isOpen() const { return m_socket >= 0; }
+    void close();
+
+    bool sendFrame(const QByteArray &message, int milliseconds, QString *error);
+    // The next framed answer (VT ... FS, the CR after it optional);
+    // nullopt, with `error` set, when none came in time or the connection
+    // was closed.
+    std::optional<QByteArray> readFrame(int milliseconds, QString *error);
+
+    // VT message FS CR.
+    static QByteArray frame(const QByteArray &message);
+
+private:
+    bool waitFor(short events, qint64 deadline, QString *error);
+
+    int m_socket = -1;
+    QByteArray m_buffer;
+    const std::atomic<bool> *m_stop;
+};
+
+// What an acknowledgement says: MSA-1 (AA, AE, AR, or CA, CE, CR), MSA-2
+// (the control ID it answers) and its text (MSA-3, else ERR-8).
+struct Acknowledgement
+{
+    QString code;
+    QString controlId;
+    QString text;
+    bool accepted() const { return code == QLatin1String("AA") || code == QLatin1String("CA"); }
+};
+std::optional<Acknowledgement> readAcknowledgement(const QByteArray &message);
+
+} // namespace lis
