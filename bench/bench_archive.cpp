@@ -13,9 +13,15 @@
 // writes: the identification of a demonstration system, its report and a
 // record of realistic details.
 //
+//   import of 100,000 records into PostgreSQL while two workstations
+//       append an entry at a time, each through a connection of its own
+//       (goal: under 10 s); the server is a private one started for it
+//
 //   bench_archive [ENTRIES]      default 1000000
+//   bench_archive --postgresql   the PostgreSQL import alone
 
 #include "benchutil.h"
+#include "privatepostgres.h"
 
 #include "engine/archive/archiveimport.h"
 #include "engine/archive/archivestore.h"
@@ -36,7 +42,9 @@
 #include <QThread>
 #include <QUuid>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -186,12 +194,87 @@ Figures searchFigures(archive::Store &store, int total, bool byName)
     return {times[times.size() / 2], times.back(), found / double(times.size())};
 }
 
+// 100,000 records of a year, in a results file as a laboratory keeps it.
+std::vector<ResultsRecord> yearOfRecords(const Template &t, quint32 first)
+{
+    std::vector<ResultsRecord> records;
+    for (quint32 i = 0; i < 100000; ++i)
+        records.push_back(recordFor(t, accessionOf(first + i), nameOf(i),
+                                    QStringLiteral("%1/%2/20%3").arg(i % 28 + 1).arg(i % 12 + 1).arg(10 + i % 16)));
+    return records;
+}
+
+int postgresqlImport(const Template &t)
+{
+    PrivatePostgres server;
+    QString error;
+    if (!server.start(&error) || !server.createDatabase(QStringLiteral("bench"), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const archive::Settings settings = server.settings(QStringLiteral("bench"));
+    archive::Store target(settings);
+    if (!target.open(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const std::vector<ResultsRecord> records = yearOfRecords(t, 4000000);
+    const archive::Entry sample =
+        entryFor(t, archive::Action::Append, recordFor(t, accessionOf(0), nameOf(0), QStringLiteral("6/12/2026")));
+    // Two workstations appending the whole time, an entry at a time.
+    std::atomic<bool> stop{false};
+    std::atomic<int> appended{0};
+    std::vector<std::thread> workstations;
+    for (int w = 0; w < 2; ++w) {
+        workstations.emplace_back([&, w] {
+            archive::Store store(settings);
+            QString why;
+            for (int i = 0; !stop; ++i) {
+                archive::Entry entry = sample;
+                entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                entry.record[SpecNumField] = QStringLiteral("W%1-%2").arg(w).arg(i);
+                std::vector<archive::Entry> one{entry};
+                if (store.append(one, &why))
+                    ++appended;
+                QThread::msleep(5);
+            }
+        });
+    }
+    QThread::msleep(300);
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuBefore = cpuSeconds();
+    const std::optional<archive::ImportOutcome> outcome =
+        archive::importRecords(target, records, QStringLiteral("/srv/lab/year.cvr"), &error);
+    const double seconds = milliseconds(timer) / 1000.0;
+    const double cpu = cpuSeconds() - cpuBefore;
+    const int during = appended;
+    stop = true;
+    for (std::thread &workstation : workstations)
+        workstation.join();
+    if (!outcome || outcome->added != 100000) {
+        std::fprintf(stderr, "import: %s\n", qPrintable(error));
+        return 1;
+    }
+    printFigure("PostgreSQL: import of 100,000 records, two workstations appending", seconds, "s");
+    printFigure("  CPU time of this process meanwhile (the appenders' too)", cpu, "s");
+    printFigure("  entries the two workstations appended meanwhile", double(during), "");
+    const archive::Verification verification = target.verify(&error);
+    if (!verification.intact) {
+        std::fprintf(stderr, "verify: %s %s\n", qPrintable(verification.problem), qPrintable(error));
+        return 1;
+    }
+    printFigure("PostgreSQL: verify of the archive afterwards", double(verification.verified), "entries");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int total = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const bool postgresqlOnly = argc > 1 && QByteArray(argv[1]) == "--postgresql";
+    const int total = argc > 1 && !postgresqlOnly ? std::atoi(argv[1]) : 1000000;
     std::printf("bench_archive: %s, %d cores, Qt %s; SQLite, rollback journal, synchronous FULL\n",
                 qPrintable(QSysInfo::prettyProductName()), QThread::idealThreadCount(), qVersion());
     Template t;
@@ -200,6 +283,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
+    if (postgresqlOnly)
+        return postgresqlImport(t);
     const archive::Entry sample = entryFor(t, archive::Action::Append, recordFor(t, accessionOf(0), nameOf(0), QStringLiteral("6/12/2026")));
     printFigure("entry size (its texts, report included)", double(archive::canonicalBytes(archive::contentTexts(sample)).size()), "bytes");
 
@@ -286,9 +371,7 @@ int main(int argc, char *argv[])
     // 2. Import of a results file of 100,000 records.
     {
         QTemporaryDir dir;
-        std::vector<ResultsRecord> records;
-        for (quint32 i = 0; i < 100000; ++i)
-            records.push_back(recordFor(t, accessionOf(2000000 + i), nameOf(i), QStringLiteral("%1/%2/20%3").arg(i % 28 + 1).arg(i % 12 + 1).arg(10 + i % 16)));
+        const std::vector<ResultsRecord> records = yearOfRecords(t, 2000000);
         const QString path = QDir(dir.path()).filePath(QStringLiteral("year.cvr"));
         if (resultsfile::save(path, records).isError())
             return 1;
@@ -320,7 +403,11 @@ int main(int argc, char *argv[])
             return 1;
     }
 
-    // 3. What an entry adds to Append: built from the window's state and
+    // 3. The same import into PostgreSQL, two workstations appending.
+    if (const int failed = postgresqlImport(t))
+        return failed;
+
+    // 4. What an entry adds to Append: built from the window's state and
     // put on disk in the local queue before the command returns; a thread
     // of its own delivers it into the million-entry archive meanwhile.
     {

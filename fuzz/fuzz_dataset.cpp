@@ -14,21 +14,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace {
 
-QString workDir()
-{
-    // /dev/shm keeps the files in memory where it exists.
-    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/corvale-fuzz-XXXXXX")
-                                                                       : QString());
-    return dir.path();
-}
-
 void writeFile(const QString &name, const QByteArray &bytes)
 {
-    QFile file(QDir(workDir()).filePath(name));
+    QFile file(QDir(fuzzWorkDir()).filePath(name));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(bytes);
 }
@@ -69,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     writeFile(datafiles::commentsFileName(row.id), parts[2]);
     writeFile(datafiles::probabilitiesFileName(row.id), parts[3]);
 
-    SystemDataLoad load = loadSystemData(workDir(), row);
+    SystemDataLoad load = loadSystemData(fuzzWorkDir(), row);
     if (!load.ok())
         return 0;
     FUZZ_CHECK(load.data.organismCount() <= datafiles::MaxOrganisms);

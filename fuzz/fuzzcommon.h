@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+
 // A property that must hold for every input; a broken one stops the fuzzer
 // (and fails the corpus replay) like a crash.
 #define FUZZ_CHECK(condition)                                                                      \
@@ -16,3 +20,12 @@
     } while (0)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size);
+
+// A folder for the files a target writes; /dev/shm keeps them in memory
+// where it exists.
+inline QString fuzzWorkDir()
+{
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/corvale-fuzz-XXXXXX")
+                                                                       : QString());
+    return dir.path();
+}

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time
-# (default 60 seconds each), starting from the corpus in the repository.
+# (default 40 seconds each), starting from the corpus in the repository:
+# every folder of fuzz/corpus is a target's.
 # Any crash, sanitizer report or broken property fails the run; the input
 # that broke it is left in build-fuzz/findings/<target>/.
 #
 #   scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-60}"
+seconds="${1:-40}"
 
 scripts/install-deps.sh
 extra=()
@@ -20,7 +21,10 @@ if [ ${#extra[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${extra[@]}"
 fi
 
-targets=(fuzz_profile fuzz_dataset fuzz_results fuzz_wordlist fuzz_journal)
+targets=()
+for folder in fuzz/corpus/*/; do
+    targets+=("$(basename "$folder")")
+done
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALE_FUZZ=ON \
     -DCORVALE_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"
@@ -41,6 +45,8 @@ for target in "${targets[@]}"; do
         tail -n 30 "build-fuzz/$target.log"
         status=1
     fi
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build-fuzz/$target.log")
     grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "build-fuzz/$target.log" || true
+    if [ -n "$runs" ]; then echo "$target: $((runs * 60 / seconds)) runs a minute"; fi
 done
 exit $status

@@ -1,5 +1,6 @@
 #include "app/cvunit1.h"
 
+#include "app/appidentity.h"
 #include "app/cvsplash.h"
 #include "app/htmlhelp.h"
 
@@ -14,7 +15,6 @@
 #include "ui/elastic/elastfrm.h"
 #include "ui/elastic/elasticform1.h"
 #include "ui/identification/identificationpage.h"
-#include "ui/report/reportprinter.h"
 #include "ui/results/cvsort.h"
 #include "ui/results/resultscommands.h"
 #include "ui/results/resultspage.h"
@@ -35,6 +35,7 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QScopeGuard>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -48,21 +49,20 @@ TForm1::TForm1(const QString &workDir, QWidget *parent)
 
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
+    // Only the bare client area shows the workspace colour: a background
+    // role of its own, so that it follows a change of theme; the bars and
+    // the notebook on it take the ordinary one again (a role is inherited).
     client->setAutoFillBackground(true);
-    const QPalette ordinary = client->palette();
-    QPalette workspace = ordinary;
-    workspace.setColor(QPalette::Window, workspace.color(QPalette::Dark));
-    client->setPalette(workspace);
+    client->setBackgroundRole(QPalette::Dark);
     setCentralWidget(client);
 
     createMenus();
     createToolPanel(client);
     createNotebook(client);
     createStatusPanel(client);
-    // Only the bare client area shows the workspace colour.
     for (QWidget *strip : {static_cast<QWidget *>(m_toolPanel), static_cast<QWidget *>(m_notebook),
                            static_cast<QWidget *>(m_statusPanel)})
-        strip->setPalette(ordinary);
+        strip->setBackgroundRole(QPalette::Window);
 
     resize(DesignClientWidth, DesignClientHeight + menuBar()->sizeHint().height());
 
@@ -124,6 +124,16 @@ void TForm1::createResultsCommands()
     ResultsCommands::Hooks hooks;
     hooks.recordFields = [this] { return recordFields(); };
     hooks.fieldCaption = [this](int field) { return fieldCaption(field); };
+    hooks.refuseDetails = [this] { return refuseCutAccNum(); };
+    hooks.accNumLength = [this] { return m_details->accNumLength(); };
+    hooks.whyNoOrganism = [this] {
+        if (m_currentSystem == 0)
+            return QStringLiteral("No identification system is chosen.");
+        if (m_session.preferredColumn() > 0)
+            return QString();
+        return m_session.noOrganismFits() ? QString::fromLatin1(NoOrganismFits)
+                                          : QStringLiteral("No organism of the table is the preferred identification.");
+    };
     hooks.showPage = [this](Page page) { showPage(page); };
     hooks.currentPage = [this] { return currentPage(); };
     hooks.done = [this](archive::Action action, const std::optional<ResultsRecord> &record,
@@ -194,18 +204,21 @@ void TForm1::FormCreate()
     applyCaptions(m_config.captions);
     buildSystemMenu();
     if (!profile.exists()) {
-        showError(QStringLiteral("The configuration file %1 was not found in the working folder %2.")
-                      .arg(QString::fromLatin1(ConfigFileName), QDir::toNativeSeparators(m_workDir)));
-    } else if (const std::vector<ConfigProblem> leftOut = m_config.leftOutEntries(); !leftOut.empty()) {
+        tellConfigurationMissing();
+    } else {
         // What the file's format reads in its own way (a gap in the
         // numbering, a count that is no number) is for the check to tell.
-        QStringList lines;
-        for (const ConfigProblem &problem : leftOut)
-            lines << problem.describe(QString::fromLatin1(ConfigFileName));
-        UserDialogs::instance().warning(this, QString::fromLatin1(ProgramTitle),
-                                        QStringLiteral("Some entries of the configuration file are "
-                                                       "left out:\n\n")
-                                            + lines.join(QLatin1Char('\n')));
+        auto warn = [this](const QString &heading, const std::vector<ConfigProblem> &problems) {
+            QStringList lines;
+            for (const ConfigProblem &problem : problems)
+                lines << problem.describe(QString::fromLatin1(ConfigFileName));
+            if (!lines.isEmpty())
+                UserDialogs::instance().warning(this, QString::fromLatin1(ProgramTitle),
+                                                heading + QStringLiteral(":\n\n") + lines.join(QLatin1Char('\n')));
+        };
+        warn(QStringLiteral("Some entries of the configuration file are left out"), m_config.leftOutEntries());
+        warn(QStringLiteral("Some settings of the configuration file are used otherwise than written"),
+             m_config.changedSettings());
     }
 
     // The archive, before any command can leave an entry.
@@ -231,8 +244,10 @@ void TForm1::FormCreate()
     // 10. The date field shows today in the program's short date format.
     m_details->setDate(dateformat::formatShortDate(QDate::currentDate()));
 
-    // 12. The start-up system. Without one the status bar names none.
-    chooseStartupSystem();
+    // 12. The start-up system (without a configuration file there is none to
+    // choose, as its message said). Without one the status bar names none.
+    if (profile.exists())
+        chooseStartupSystem();
     if (m_currentSystem == 0) {
         m_sysIdPanel->clear();
         m_sysTitlePanel->clear();
@@ -241,6 +256,16 @@ void TForm1::FormCreate()
 
 void TForm1::nameInputs()
 {
+    // The parts that hold the others, as a screen reader walks them.
+    centralWidget()->setAccessibleName(QStringLiteral("Main window"));
+    menuBar()->setAccessibleName(QStringLiteral("Menu bar"));
+    m_toolPanel->setAccessibleName(QStringLiteral("Tool bar"));
+    m_statusPanel->setAccessibleName(QStringLiteral("Status bar"));
+    m_notebook->setAccessibleName(QStringLiteral("Pages"));
+    if (auto *stack = m_notebook->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        stack->setAccessibleName(QStringLiteral("Page"));
+    for (int i = 0; i < PageCount; ++i)
+        m_notebook->widget(i)->setAccessibleName(m_notebook->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&")));
     m_identification->nameInputs();
     m_details->nameInputs();
     m_resultsPage->nameInputs();
@@ -270,8 +295,10 @@ void TForm1::focusFirstField(int index)
 
 void TForm1::applyCaptions(const Captions &captions)
 {
-    m_notebook->setTabText(int(Page::Details), captions.specDetailsTitle);
+    // The caption's own "&" is text; the View menu adds its access key.
+    m_notebook->setTabText(int(Page::Details), shownAsWritten(captions.specDetailsTitle));
     m_details->setCaptions(captions);
+    m_details->setAccNumLength(m_config.accNumLength);
 }
 
 QAction *TForm1::actionForSystem(int tag) const
@@ -285,20 +312,38 @@ QAction *TForm1::actionForSystem(int tag) const
     return nullptr;
 }
 
+void TForm1::tellConfigurationMissing()
+{
+    const QString ini = QString::fromLatin1(ConfigFileName);
+    const QString demo = demoDataFolder();
+    showError(QStringLiteral("The configuration file %1 was not found in the working folder %2, so there are no "
+                             "identification systems to choose from.\n\n"
+                             "Corvale reads %1 and the systems' data files from the folder it is started in:\n"
+                             "- start it with the \"corvale\" command or from the applications menu, which start it "
+                             "in your own working folder (with the demonstration data the first time);\n"
+                             "- or set CORVALE_DATA_DIR to your laboratory's data folder before starting it;\n"
+                             "- or start it in the folder that holds %1 and the data files.%3")
+                  .arg(ini, QDir::toNativeSeparators(m_workDir),
+                       demo.isEmpty() ? QString()
+                                      : QStringLiteral("\n\nThe demonstration data are in %1.")
+                                            .arg(QDir::toNativeSeparators(demo))));
+}
+
 void TForm1::chooseStartupSystem()
 {
     const int index = m_config.startupEntry();
     if (index < 0) {
-        showError(QStringLiteral("No identification system was chosen: the System menu of %1 has no "
-                                 "second top-level entry with an entry inside it.")
+        showError(QStringLiteral("No identification system was chosen: the System menu of %1 holds no system "
+                                 "to start with (the first entry inside its second top-level entry). Choose a "
+                                 "system from the System menu.")
                       .arg(QString::fromLatin1(ConfigFileName)));
         return;
     }
     const MenuEntry &entry = m_config.menu[size_t(index)];
     if (entry.systemTag == 0) {
-        showError(QStringLiteral("No identification system was chosen: the first entry inside the second "
-                                 "top-level entry of the System menu of %1, \"%2\", is a heading, not a "
-                                 "system. Choose a system from the System menu.")
+        showError(QStringLiteral("No identification system was chosen: the entry of the System menu of %1 that "
+                                 "the program starts with (the first inside its second top-level entry), "
+                                 "\"%2\", is a heading, not a system. Choose a system from the System menu.")
                       .arg(QString::fromLatin1(ConfigFileName), QString(entry.caption).remove(QLatin1Char('&'))));
         return;
     }
@@ -363,6 +408,15 @@ void TForm1::SystemMenu(int tag)
                     .arg(system->id)
                 + lines.join(QLatin1Char('\n')));
     }
+}
+
+void TForm1::SystemMenuClick(int tag)
+{
+    SystemMenu(tag);
+    // Once the menu has closed and put the keys back where they were,
+    // which may be a page no longer shown.
+    if (m_currentSystem == tag)
+        QTimer::singleShot(0, m_identification, &IdentificationPage::takeEntryFocus);
 }
 
 void TForm1::refreshIdentification()
@@ -563,7 +617,7 @@ void TForm1::Export1Click()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    if (ConfirmSaveChanges())
+    if (ConfirmSaveChanges() && (!m_archive || m_archive->mayClose()))
         event->accept();
     else
         event->ignore();
@@ -718,20 +772,23 @@ report::Input TForm1::reportInput() const
     return report::reportInput(m_session, QString::fromLatin1(ProgramTitle), m_details->details());
 }
 
+bool TForm1::refuseCutAccNum()
+{
+    const QString why = m_details->accNumRefusal();
+    if (why.isEmpty())
+        return false;
+    UserDialogs::instance().beep();
+    showPage(Page::Details);
+    m_details->controls().accNumEdit->setFocus(Qt::OtherFocusReason);
+    UserDialogs::instance().warning(this, QString::fromLatin1(ProgramTitle), why);
+    return true;
+}
+
 void TForm1::Print1Click()
 {
-    QPrinter *chosen = printer();
-    const QString pdfPath = report::suggestedPdfPath(m_workDir, m_details->accNum(), m_details->date());
-    if (!UserDialogs::instance().choosePrinter(this, chosen, pdfPath))
+    if (refuseCutAccNum())
         return;
-    QString error;
-    bool printed = false;
-    {
-        BusyCursor busy;
-        printed = report::printReport(*chosen, reportInput(), &error);
-    }
-    if (!printed)
-        showError(error);
+    m_archive->printShown();
 }
 
 void TForm1::PrintSetup1Click()

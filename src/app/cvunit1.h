@@ -60,6 +60,9 @@ public:
 
     // Chooses the system of SystemTable row `tag` and loads its data files.
     void SystemMenu(int tag);
+    // The System menu's item of row `tag`: SystemMenu, then the keys go
+    // back to the entry of results.
+    void SystemMenuClick(int tag);
 
     QMenu *systemMenu() const { return m_systemMenu; }
     QAction *actionForSystem(int tag) const;
@@ -147,12 +150,15 @@ public slots:
 protected:
     // Closing asks the save-changes question first.
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     // Building the controls at their design places: the menus and bars
     // (cvunit1bars.cpp), then the notebook and its pages.
     void createMenus();
     void createToolPanel(QWidget *client);
+    // The tool buttons' glyphs, drawn for the buttons' colour.
+    void paintToolGlyphs();
     void createStatusPanel(QWidget *client);
     void createNotebook(QWidget *client);
     void createResultsCommands();
@@ -176,6 +182,11 @@ private:
     void connectIdentification();
     void createPopupMenus();
     void showError(const QString &text);
+    // No crvle.ini: what to do about it.
+    void tellConfigurationMissing();
+    // A record or report would carry an accession number that was cut at
+    // its length: the user is told, and the field is shown. True then.
+    bool refuseCutAccNum();
     // Shows the entry's and the table's state after a handler ran.
     void refreshIdentification();
     // After a result was entered: a refused one is warned of.

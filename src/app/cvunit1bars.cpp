@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QEvent>
+#include <QTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -90,26 +92,31 @@ void TForm1::createMenus()
         void (TForm1::*handler)();
         RecordItems *items;
         bool separatorAfter;
+        QKeySequence keys; // on the Edit menu's item
     };
+    // The commands used most have keys that no field takes for itself.
     const RecordCommand commands[] = {
-        {"Append", "&Append...", &TForm1::Append1Click, &m_append, false},
-        {"Insert", "&Insert...", &TForm1::Insert1Click, &m_insert, false},
-        {"Replace", "R&eplace...", &TForm1::Replace1Click, &m_replace, false},
-        {"Delete", "&Delete...", &TForm1::Delete1Click, &m_delete, true},
-        {"Sort", "&Sort...", &TForm1::Sort1Click, &m_sort, true},
-        {"Recall", "&Recall", &TForm1::Recall1Click, &m_recall, false},
+        {"Append", "&Append...", &TForm1::Append1Click, &m_append, false, QKeySequence(Qt::CTRL | Qt::Key_Return)},
+        {"Insert", "&Insert...", &TForm1::Insert1Click, &m_insert, false, QKeySequence(Qt::CTRL | Qt::Key_I)},
+        {"Replace", "R&eplace...", &TForm1::Replace1Click, &m_replace, false, {}},
+        {"Delete", "&Delete...", &TForm1::Delete1Click, &m_delete, true, {}},
+        {"Sort", "&Sort...", &TForm1::Sort1Click, &m_sort, true, {}},
+        {"Recall", "&Recall", &TForm1::Recall1Click, &m_recall, false, QKeySequence(Qt::CTRL | Qt::Key_R)},
     };
     for (const RecordCommand &command : commands) {
         for (QMenu *menu : {edit, m_reviewPopupMenu}) {
             const bool inEdit = menu == edit;
             const QString name = QString::fromLatin1(command.name) + (inEdit ? QStringLiteral("1") : QStringLiteral("2"));
-            QAction *action = addAction(menu, name, QString::fromLatin1(command.caption));
+            QAction *action = addAction(menu, name, QString::fromLatin1(command.caption),
+                                        inEdit ? command.keys : QKeySequence());
             connect(action, &QAction::triggered, this, command.handler);
             (inEdit ? command.items->edit : command.items->review) = action;
             if (command.separatorAfter)
                 menu->addSeparator();
         }
     }
+
+    m_append.edit->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
 
     edit->addSeparator();
     connect(addAction(edit, QStringLiteral("FindinArchive1"), QStringLiteral("&Find in Archive..."),
@@ -156,20 +163,18 @@ void TForm1::createToolPanel(QWidget *client)
         int x;
         const char *hint;
         QAction *command;
-        QIcon (*glyph)();
     };
     const ButtonDesign buttons[] = {
-        {"SpeedButton1", 8, "New results file", m_new1, glyphs::newFile},
-        {"SpeedButton2", 36, "Open results file", m_open1, glyphs::openFile},
-        {"SpeedButton3", 64, "Save results file", m_save1, glyphs::saveFile},
-        {"SpeedButton4", 104, "Print report", m_print1, glyphs::printReport},
+        {"SpeedButton1", 8, "New results file", m_new1},
+        {"SpeedButton2", 36, "Open results file", m_open1},
+        {"SpeedButton3", 64, "Save results file", m_save1},
+        {"SpeedButton4", 104, "Print report", m_print1},
     };
     for (int i = 0; i < 4; ++i) {
         const ButtonDesign &design = buttons[i];
         auto *button = new QToolButton(m_toolPanel);
         button->setObjectName(QString::fromLatin1(design.name));
         button->setGeometry(design.x, 3, 25, 25);
-        button->setIcon(design.glyph());
         button->setAutoRaise(false);
         button->setToolTip(QString::fromLatin1(design.hint));
         // The button runs the menu command, so a disabled command disables it.
@@ -177,6 +182,7 @@ void TForm1::createToolPanel(QWidget *client)
         connect(design.command, &QAction::enabledChanged, button, &QToolButton::setEnabled);
         m_speedButtons[i] = button;
     }
+    paintToolGlyphs();
 
     m_accDisplayLabel = makeLabel(m_toolPanel, QStringLiteral("AccDisplayLabel"), QString(),
                                   pixelFont(kArial, 11, true));
@@ -247,7 +253,7 @@ void TForm1::buildSystemMenu()
         action->setData(tag);
         action->setCheckable(true);
         action->setActionGroup(m_systemGroup);
-        connect(action, &QAction::triggered, this, [this, tag] { SystemMenu(tag); });
+        connect(action, &QAction::triggered, this, [this, tag] { SystemMenuClick(tag); });
         menu->addAction(action);
     };
     for (int i = 0; i < int(m_config.menu.size()); ++i) {
@@ -273,4 +279,23 @@ void TForm1::buildSystemMenu()
             parentMenu->addAction(action);
         }
     }
+}
+
+void TForm1::paintToolGlyphs()
+{
+    QIcon (*const glyph[])(const QColor &) = {glyphs::newFile, glyphs::openFile, glyphs::saveFile,
+                                              glyphs::printReport};
+    for (int i = 0; i < 4; ++i)
+        m_speedButtons[i]->setIcon(glyph[i](m_speedButtons[i]->palette().color(QPalette::Button)));
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+
+    // A light or dark theme chosen while the program runs: once every
+    // button has the new colours.
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        && m_speedButtons[0])
+        QTimer::singleShot(0, this, &TForm1::paintToolGlyphs);
 }

@@ -34,18 +34,49 @@ void drawPage(QPainter &p)
     p.drawLine(QPointF(10.5, 4.5), QPointF(13.5, 4.5));
 }
 
+// The glyph as an icon for a button of colour `button`. The glyphs are drawn
+// for a light button; on a dark one every empty pixel beside the glyph
+// becomes a light rim.
+QIcon onButton(const QPixmap &glyph, const QColor &button)
+{
+    if (button.lightness() >= 128)
+        return QIcon(glyph);
+    const QImage image = glyph.toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage rimmed = image;
+    const QRgb rim = QColor(235, 235, 235).rgba();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0)
+                continue;
+            bool beside = false;
+            for (int dy = -1; dy <= 1 && !beside; ++dy) {
+                for (int dx = -1; dx <= 1 && !beside; ++dx) {
+                    const int nx = x + dx;
+                    const int ny = y + dy;
+                    beside = nx >= 0 && ny >= 0 && nx < image.width() && ny < image.height()
+                             && qAlpha(image.pixel(nx, ny)) > 128;
+                }
+            }
+            if (beside)
+                rimmed.setPixel(x, y, rim);
+        }
+    }
+    return QIcon(QPixmap::fromImage(rimmed));
+}
+
 } // namespace
 
-QIcon newFile()
+QIcon newFile(const QColor &button)
 {
     QPixmap pixmap = canvas();
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     drawPage(p);
-    return QIcon(pixmap);
+    p.end();
+    return onButton(pixmap, button);
 }
 
-QIcon openFile()
+QIcon openFile(const QColor &button)
 {
     QPixmap pixmap = canvas();
     QPainter p(&pixmap);
@@ -57,10 +88,11 @@ QIcon openFile()
     QPolygonF flap;
     flap << QPointF(3.5, 7.5) << QPointF(15.5, 7.5) << QPointF(13.5, 13.5) << QPointF(1.5, 13.5);
     p.drawPolygon(flap);
-    return QIcon(pixmap);
+    p.end();
+    return onButton(pixmap, button);
 }
 
-QIcon saveFile()
+QIcon saveFile(const QColor &button)
 {
     QPixmap pixmap = canvas();
     QPainter p(&pixmap);
@@ -71,10 +103,11 @@ QIcon saveFile()
     p.drawRect(QRectF(4.5, 1.5, 7, 5));
     p.setBrush(QColor(200, 200, 200));
     p.drawRect(QRectF(3.5, 9.5, 9, 5));
-    return QIcon(pixmap);
+    p.end();
+    return onButton(pixmap, button);
 }
 
-QIcon printReport()
+QIcon printReport(const QColor &button)
 {
     QPixmap pixmap = canvas();
     QPainter p(&pixmap);
@@ -88,7 +121,8 @@ QIcon printReport()
     p.drawRect(QRectF(4.5, 10.5, 7, 4));
     p.setPen(QColor(0, 150, 0));
     p.drawPoint(QPointF(12.5, 8.5));
-    return QIcon(pixmap);
+    p.end();
+    return onButton(pixmap, button);
 }
 
 QPixmap splashPicture()

@@ -1,11 +1,19 @@
 #include "app/helpwindow.h"
 
+#include "ui/shared/screenfit.h"
+
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+void HelpWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fitToScreen(this);
+}
 
 HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {

@@ -23,6 +23,9 @@ public:
     QString currentPage() const { return m_currentPage; }
     bool showsMissingFile() const { return m_missing; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void showMissing(const QString &helpName, const QString &page);
 

@@ -7,7 +7,9 @@
 #include "engine/archive/archivehistory.h"
 #include "engine/archive/archiveimport.h"
 #include "engine/archive/archivesettings.h"
+#include "engine/archive/archivequeue.h"
 #include "engine/archive/archivestore.h"
+#include "engine/archive/archivewitness.h"
 #include "engine/config/systemconfig.h"
 #include "engine/details/dateformat.h"
 #include "engine/results/resultsexport.h"
@@ -22,6 +24,9 @@
 #include <memory>
 
 namespace {
+
+bool checkAgainstWitness(archive::Store &store, bool intact, ToolContext &context, const QString &prefix,
+                         bool problemToErr = false);
 
 const QString kPrefix = QStringLiteral("corvale-tool archive");
 
@@ -42,8 +47,8 @@ void addDirOption(QCommandLineParser &parser)
 
 void addQueryOptions(QCommandLineParser &parser)
 {
-    parser.addOption({QStringLiteral("accession"), QStringLiteral("Entries of this accession number (the whole "
-                                                                  "number, any case)."),
+    parser.addOption({QStringLiteral("accession"), QStringLiteral("Entries whose accession number begins with "
+                                                                  "NUMBER (any case)."),
                       QStringLiteral("NUMBER")});
     parser.addOption({QStringLiteral("name"), QStringLiteral("Entries whose name begins with TEXT (any case)."),
                       QStringLiteral("TEXT")});
@@ -149,9 +154,12 @@ int runSearch(const QStringList &arguments, ToolContext &context)
         "the workstation, with its offset from UTC), User, Workstation, Action (append,\n"
         "insert, replace, delete, save or import), the record's fourteen fields in the\n"
         "column order of the Results File page, Test Results (+, - or ? per test),\n"
-        "Additional Tests (Y or N per organism column), Top Organism and Results File.\n"
-        "Without a condition, every entry. Exit status 0 on success (also when nothing\n"
-        "matches), 1 when the archive cannot be read, 2 on bad usage."));
+        "Additional Tests (Y or N per organism column), Top Organism, Results File and\n"
+        "Problem: empty for an entry that verifies, else why it does not (its hash, its\n"
+        "links to the entries beside it, a number outside the chain); such an entry is\n"
+        "listed so that it is seen, never to be used. Without a condition, every entry.\n"
+        "Exit status 0 on success (also when nothing matches), 1 when the archive cannot\n"
+        "be read or an entry listed does not verify, 2 on bad usage."));
     addDirOption(parser);
     addQueryOptions(parser);
     if (const int exit = parseOrExit(parser, arguments, context, QStringLiteral("archive search")); exit >= 0)
@@ -171,18 +179,22 @@ int runSearch(const QStringList &arguments, ToolContext &context)
     for (int column = 1; column <= ResultsFieldCount; ++column)
         header << headings.at(column);
     header << QStringLiteral("Test Results") << QStringLiteral("Additional Tests") << QStringLiteral("Top Organism")
-           << QStringLiteral("Results File");
+           << QStringLiteral("Results File") << QStringLiteral("Problem");
     context.out << header.join(QLatin1Char('\t')) << "\n";
     int found = 0;
+    int unverified = 0;
     QString error;
     const bool searched = store->search(*query, [&](const archive::Entry &entry) {
         QStringList row{QString::number(entry.sequence), localTime(entry), cell(entry.userName),
                         cell(entry.workstation), archive::actionName(entry.action)};
         for (int column = 1; column <= ResultsFieldCount; ++column)
             row << cell(entry.recordField(fieldOfGridColumn(column)));
-        row << entry.testResults << entry.additionalTests << cell(entry.topOrganism) << cell(entry.resultsPath);
+        row << cell(entry.testResults) << cell(entry.additionalTests) << cell(entry.topOrganism)
+            << cell(entry.resultsPath) << cell(entry.problem);
         context.out << row.join(QLatin1Char('\t')) << "\n";
         ++found;
+        if (!entry.verifies())
+            ++unverified;
         return true;
     }, &error);
     context.out.flush();
@@ -190,7 +202,18 @@ int runSearch(const QStringList &arguments, ToolContext &context)
         context.err << prefix << error << "\n";
         return ExitProblems;
     }
-    context.err << QStringLiteral("%1 entries found.\n").arg(found);
+    context.err << (found == 1 ? QStringLiteral("1 entry found.\n") : QStringLiteral("%1 entries found.\n").arg(found));
+    if (unverified > 0) {
+        context.err << prefix
+                    << QStringLiteral("%1 of them do not verify (see the Problem column): \"corvale-tool archive "
+                                      "verify\" names what is wrong.\n")
+                           .arg(unverified);
+        return ExitProblems;
+    }
+    // What was read is witnessed, and an archive cut or rewritten since
+    // this workstation saw it named.
+    if (!checkAgainstWitness(*store, true, context, prefix, true))
+        return ExitProblems;
     return ExitOk;
 }
 
@@ -204,9 +227,11 @@ int runArchiveImport(const QStringList &arguments, ToolContext &context)
         "archive holds already (the same line, as often as in this file, from this file or\n"
         "a copy of it) is not brought in again, so importing a file twice adds it once and\n"
         "a file that has grown adds only its new records. The results files are only read.\n"
-        "A line per file tells how many records were added. Exit status 0 when every file\n"
-        "was imported, 1 when a file cannot be read or the archive cannot be written\n"
-        "(what was added stays; importing again adds the rest), 2 on bad usage."));
+        "A line per file tells how many records were added; a record the archive refuses\n"
+        "for what it holds is named, and the others go in. Exit status 0 when every record\n"
+        "was imported, 1 when a file cannot be read, a record was refused or the archive\n"
+        "cannot be written (what was added stays; importing again adds the rest), 2 on bad\n"
+        "usage."));
     addDirOption(parser);
     parser.addPositionalArgument(QStringLiteral("RESULTS"), QStringLiteral("Results files (.cvr)."),
                                  QStringLiteral("RESULTS..."));
@@ -236,16 +261,25 @@ int runArchiveImport(const QStringList &arguments, ToolContext &context)
         archive::ImportOutcome outcome;
         const bool imported =
             archive::importRecords(*store, *records, QFileInfo(file).absoluteFilePath(), &error, &outcome).has_value();
-        context.out << QStringLiteral("%1: %2 records, %3 added, %4 already in the archive.\n")
+        context.out << QStringLiteral("%1: %2 records, %3 added, %4 already in the archive%5.\n")
                            .arg(file)
                            .arg(outcome.records)
                            .arg(outcome.added)
-                           .arg(outcome.alreadyThere);
+                           .arg(outcome.alreadyThere)
+                           .arg(outcome.refused.empty() ? QString()
+                                                        : QStringLiteral(", %1 refused").arg(outcome.refused.size()));
+        for (const archive::ImportOutcome::Refused &refused : outcome.refused) {
+            context.err << prefix << file << ": record " << refused.record << " was not brought in: " << refused.reason
+                        << "\n";
+            exit = ExitProblems;
+        }
         if (!imported) {
             context.err << prefix << file << ": " << error << "\n";
             exit = ExitProblems;
         }
     }
+    if (store && !checkAgainstWitness(*store, true, context, prefix, true))
+        exit = ExitProblems;
     return exit;
 }
 
@@ -264,8 +298,9 @@ int runArchiveExport(const QStringList &arguments, ToolContext &context)
         "entry that made its latest version (the CSV's Record column). The search options\n"
         "choose the records whose latest version they match; --from and --to are the days\n"
         "the entries were made. Organisms' SNOMED CT codes come from the data set in --dir.\n"
-        "A count goes to standard error. Exit status 0 on success, 1 when the archive cannot\n"
-        "be read or the output cannot be written, 2 on bad usage."));
+        "An entry that does not verify is left out, of the history too, and named. A count\n"
+        "goes to standard error. Exit status 0 on success, 1 when the archive cannot be read,\n"
+        "an entry was left out or the output cannot be written, 2 on bad usage."));
     addDirOption(parser);
     addQueryOptions(parser);
     addExportOptions(parser);
@@ -292,8 +327,12 @@ int runArchiveExport(const QStringList &arguments, ToolContext &context)
     // says where each record stands.
     QSet<QString> chosen;
     QString error;
+    QStringList leftOut;
     bool searched = store->search(*query, [&](const archive::Entry &entry) {
-        chosen.insert(entry.id);
+        if (!entry.verifies())
+            leftOut << entry.problem;
+        else
+            chosen.insert(entry.id);
         return true;
     }, &error);
     archive::History history;
@@ -301,7 +340,9 @@ int runArchiveExport(const QStringList &arguments, ToolContext &context)
     everything.actions = recordActions;
     everything.newestFirst = false;
     searched = searched && store->search(everything, [&](const archive::Entry &entry) {
-        history.add(entry);
+        // An entry that does not verify says nothing of where a record stands.
+        if (entry.verifies())
+            history.add(entry);
         return true;
     }, &error);
     if (!searched) {
@@ -332,7 +373,35 @@ int runArchiveExport(const QStringList &arguments, ToolContext &context)
                        .arg(withdrawn)
                        .arg(outcome.unreadableDates)
                 << exportNotes(outcome);
-    return ExitOk;
+    for (const QString &problem : leftOut)
+        context.err << prefix << "left out: " << problem << "\n";
+    const bool asSeen = checkAgainstWitness(*store, true, context, prefix, true);
+    return leftOut.isEmpty() && asSeen ? ExitOk : ExitProblems;
+}
+
+// The archive against what this workstation saw of it; what it saw now is
+// kept when nothing is wrong. False when something is (printed).
+bool checkAgainstWitness(archive::Store &store, bool intact, ToolContext &context, const QString &prefix,
+                         bool problemToErr)
+{
+    archive::Witness witness(archive::Witness::defaultPath());
+    QString error;
+    const std::optional<archive::WitnessCheck> check = archive::checkWitness(store, witness, &error);
+    if (!check) {
+        context.err << prefix << error << "\n";
+        return false;
+    }
+    if (!check->problem.isEmpty()) {
+        if (problemToErr)
+            context.err << prefix << check->problem << "\n";
+        else
+            context.out << check->problem << "\n";
+        return false;
+    }
+    if (intact && !archive::recordSighting(witness, store.settings(), check->head.archiveId, check->head.sequence,
+                                           check->head.hash, &error))
+        context.err << prefix << "what was seen cannot be kept on this workstation: " << error << "\n";
+    return true;
 }
 
 int runVerify(const QStringList &arguments, ToolContext &context)
@@ -340,17 +409,40 @@ int runVerify(const QStringList &arguments, ToolContext &context)
     const QString prefix = prefixOf(QStringLiteral("verify"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Walks the archive's chain of entries in number order and checks each entry's\n"
-        "SHA-256 against its content and the entry before it, that no number is missing,\n"
-        "and that the last entry is the one the archive names as its last. Names the first\n"
-        "entry that does not match (exit status 1), or says how many entries were verified\n"
-        "(exit status 0). Exit status 1 also when the archive cannot be read, 2 on bad\n"
-        "usage."));
+        "Checks the whole archive: one row naming the last entry (the head); every entry\n"
+        "numbered within 1 to the head, and as many as the head says; the chain walked in\n"
+        "number order, each entry's SHA-256 against its content and the entry before it,\n"
+        "its search columns against its content; the last entry against the head. Then\n"
+        "the archive against what this workstation saw of it before (the highest entry it\n"
+        "wrote or read, and that entry's hash), and, with --checkpoint, against a\n"
+        "checkpoint kept elsewhere: an archive rewritten or cut since shows there even\n"
+        "when its chain was made again whole. Names what is wrong (exit status 1), or says\n"
+        "how many entries were verified (exit status 0). Exit status 1 also when the\n"
+        "archive cannot be read, 2 on bad usage."));
     addDirOption(parser);
+    parser.addOption({QStringLiteral("checkpoint"),
+                      QStringLiteral("Also check the archive against FILE, written by \"corvale-tool archive "
+                                     "checkpoint\"."),
+                      QStringLiteral("FILE")});
     if (const int exit = parseOrExit(parser, arguments, context, QStringLiteral("archive verify")); exit >= 0)
         return exit;
     if (!noArguments(parser, prefix, context))
         return ExitUsage;
+    std::optional<archive::Sighting> checkpoint;
+    if (parser.isSet(QStringLiteral("checkpoint"))) {
+        const QString path = parser.value(QStringLiteral("checkpoint"));
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            context.err << prefix << path << ": " << file.errorString() << "\n";
+            return ExitProblems;
+        }
+        QString why;
+        checkpoint = archive::readCheckpoint(file.readAll(), &why);
+        if (!checkpoint) {
+            context.err << prefix << path << ": " << why << "\n";
+            return ExitUsage;
+        }
+    }
     const std::unique_ptr<archive::Store> store = openArchive(parser, prefix, context);
     if (!store)
         return ExitProblems;
@@ -360,19 +452,176 @@ int runVerify(const QStringList &arguments, ToolContext &context)
         context.err << prefix << error << "\n";
         return ExitProblems;
     }
-    if (!verification.intact) {
-        context.out << verification.problem << "\n";
-        context.out << QStringLiteral("%1 entries before it verified; the archive, %2, does not match from entry "
-                                      "%3 on.\n")
-                           .arg(verification.verified)
+    for (const QString &problem : verification.problems)
+        context.out << problem << "\n";
+    bool intact = verification.intact;
+    if (!checkAgainstWitness(*store, intact, context, prefix))
+        intact = false;
+    if (checkpoint) {
+        if (checkpoint->archiveId != verification.head.archiveId) {
+            context.out << QStringLiteral("The checkpoint is of another archive (%1); this one is %2.\n")
+                               .arg(checkpoint->archiveId, verification.head.archiveId);
+            intact = false;
+        } else {
+            const std::optional<QString> problem = archive::compareWithSighting(
+                *store, verification.head, *checkpoint,
+                QStringLiteral("the checkpoint of %1").arg(checkpoint->timeUtc.toString(Qt::ISODate)), &error);
+            if (!problem) {
+                context.err << prefix << error << "\n";
+                return ExitProblems;
+            }
+            if (!problem->isEmpty()) {
+                context.out << *problem << "\n";
+                intact = false;
+            }
+        }
+    }
+    if (!intact) {
+        context.out << QStringLiteral("The archive, %1, does not verify: %2 entries from entry 1 on verified.\n")
                            .arg(store->settings().describe())
-                           .arg(verification.failedSequence);
+                           .arg(verification.verified);
         return ExitProblems;
     }
     context.out << QStringLiteral("%1 entries verified: the chain of %2 is unbroken.\n")
                        .arg(verification.verified)
                        .arg(store->settings().describe());
     return ExitOk;
+}
+
+int runCheckpoint(const QStringList &arguments, ToolContext &context)
+{
+    const QString prefix = prefixOf(QStringLiteral("checkpoint"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Prints the archive's head for a record kept elsewhere (on paper, in another\n"
+        "system, with the auditor): the archive's identity, where it is, the number and\n"
+        "SHA-256 of its last entry, and the time. \"corvale-tool archive verify\n"
+        "--checkpoint FILE\" later names an archive rewritten or cut since. The last entry\n"
+        "must verify against its hash and the head; run verify first for the whole chain.\n"
+        "Exit status 0 on success, 1 when the archive cannot be read or its last entry does\n"
+        "not verify, 2 on bad usage."));
+    addDirOption(parser);
+    parser.addOption({{QStringLiteral("o"), QStringLiteral("out")},
+                      QStringLiteral("Write to FILE (replaced whole) instead of standard output."),
+                      QStringLiteral("FILE")});
+    if (const int exit = parseOrExit(parser, arguments, context, QStringLiteral("archive checkpoint")); exit >= 0)
+        return exit;
+    if (!noArguments(parser, prefix, context))
+        return ExitUsage;
+    const std::unique_ptr<archive::Store> store = openArchive(parser, prefix, context);
+    if (!store)
+        return ExitProblems;
+    QString error;
+    const std::optional<archive::Head> head = store->head(&error);
+    if (!head) {
+        context.err << prefix << error << "\n";
+        return ExitProblems;
+    }
+    if (head->sequence > 0) {
+        const std::optional<archive::Entry> last = store->entry(head->sequence, &error);
+        if (!last) {
+            context.err << prefix << error << "\n";
+            return ExitProblems;
+        }
+        if (!last->verifies()) {
+            context.err << prefix << last->problem << "\n";
+            return ExitProblems;
+        }
+    }
+    if (!checkAgainstWitness(*store, true, context, prefix))
+        return ExitProblems;
+    archive::Sighting seen;
+    seen.archiveId = head->archiveId;
+    seen.location = store->settings().location();
+    seen.where = store->settings().describe();
+    seen.sequence = head->sequence;
+    seen.hash = head->hash;
+    seen.timeUtc = QDateTime::currentDateTimeUtc();
+    if (!writeExportData(parser, archive::checkpointText(seen), prefix, context))
+        return ExitProblems;
+    return ExitOk;
+}
+
+int runInit(const QStringList &arguments, ToolContext &context)
+{
+    const QString prefix = prefixOf(QStringLiteral("init"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Makes the archive's tables, or brings older ones up to date. On PostgreSQL, run\n"
+        "once by the database's owner (who needs the right CREATEROLE for the role, or an\n"
+        "administrator makes it first): it also makes the functions through which entries\n"
+        "are appended, triggers that refuse any other change to the entries, and the role\n"
+        "corvale_workstation, which may read the archive and append through those\n"
+        "functions, nothing else. Make the workstations' logins members of that role.\n"
+        "Running it again changes no entry. Exit status 0 on success, 1 when the archive\n"
+        "cannot be set up, 2 on bad usage."));
+    addDirOption(parser);
+    if (const int exit = parseOrExit(parser, arguments, context, QStringLiteral("archive init")); exit >= 0)
+        return exit;
+    if (!noArguments(parser, prefix, context))
+        return ExitUsage;
+    const std::unique_ptr<archive::Store> store = openArchive(parser, prefix, context, Missing::Make);
+    if (!store)
+        return ExitProblems;
+    QStringList done;
+    QString error;
+    if (!store->initialise(&done, &error)) {
+        context.err << prefix << error << "\n";
+        return ExitProblems;
+    }
+    const std::optional<archive::Head> head = store->head(&error);
+    context.out << QStringLiteral("The archive, %1 (archive %2):\n")
+                       .arg(store->settings().describe(), head ? head->archiveId : QStringLiteral("?"));
+    for (const QString &line : done)
+        context.out << "  " << line << "\n";
+    return ExitOk;
+}
+
+int runQueue(const QStringList &arguments, ToolContext &context)
+{
+    const QString prefix = prefixOf(QStringLiteral("queue"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Lists the archive entries waiting on this workstation for your user, in the order\n"
+        "they were made, as TSV (UTF-8) with a header row: Slot, State (waiting, or set\n"
+        "aside: the archive refuses it for what it holds), Archive (where it is to go),\n"
+        "Entry (its action, time and record) and Reason (why it was set aside). Entries\n"
+        "set aside are tried again at the next start of the program. The file is only\n"
+        "read. Exit status 0 on success (also when nothing waits), 1 when the file cannot\n"
+        "be read or an entry is set aside, 2 on bad usage."));
+    if (const int exit = parseOrExit(parser, arguments, context, QStringLiteral("archive queue")); exit >= 0)
+        return exit;
+    if (!noArguments(parser, prefix, context))
+        return ExitUsage;
+    const QString path = archive::LocalQueue::defaultPath();
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        context.out << "Slot\tState\tArchive\tEntry\tReason\n";
+        context.err << "0 entries wait on this workstation.\n";
+        return ExitOk;
+    }
+    archive::LocalQueue queue(path);
+    QString error;
+    const std::optional<std::vector<archive::LocalQueue::Listed>> listed = queue.list(&error);
+    if (!listed) {
+        context.err << prefix << error << "\n";
+        return ExitProblems;
+    }
+    context.out << "Slot\tState\tArchive\tEntry\tReason\n";
+    int setAside = 0;
+    for (const archive::LocalQueue::Listed &row : *listed) {
+        const bool aside = !row.setAside.isEmpty();
+        setAside += aside ? 1 : 0;
+        const QString label = row.entry ? archive::entryLabel(*row.entry)
+                                        : QStringLiteral("(cannot be read: %1)").arg(row.unreadable);
+        context.out << row.slot << "\t" << (aside ? "set aside" : "waiting") << "\t"
+                    << (row.archive.isEmpty() ? QStringLiteral("(not recorded; the folder of its results file)")
+                                              : cell(row.archive))
+                    << "\t" << cell(label) << "\t" << cell(row.setAside) << "\n";
+    }
+    context.err << QStringLiteral("%1 entries wait on this workstation, %2 of them set aside.\n")
+                       .arg(listed->size())
+                       .arg(setAside);
+    return setAside > 0 ? ExitProblems : ExitOk;
 }
 
 struct Subcommand
@@ -386,18 +635,21 @@ const Subcommand kSubcommands[] = {
     {"search", runSearch, "print matching entries as TSV, newest first"},
     {"import", runArchiveImport, "bring results files in, an entry per record"},
     {"export", runArchiveExport, "write archived records, each as it stands now, as CSV, HL7 or FHIR"},
-    {"verify", runVerify, "check the hash chain; name the first entry that does not match"},
+    {"verify", runVerify, "check the whole archive and what was seen of it; name what is wrong"},
+    {"checkpoint", runCheckpoint, "print the archive's head for a record kept elsewhere"},
+    {"init", runInit, "make the tables (PostgreSQL: the role corvale_workstation too)"},
+    {"queue", runQueue, "list the entries waiting on this workstation, and those set aside"},
 };
 
 void printArchiveUsage(QTextStream &stream)
 {
     stream << "Usage: corvale-tool archive SUBCOMMAND [--dir DIR] [OPTIONS]\n\n"
-              "The laboratory archive: an entry for every record command and every Save,\n"
-              "with who, where and when, chained by SHA-256. --dir names the working folder\n"
-              "whose crvle.ini names the archive ([Archive]; without it the SQLite file\n"
-              "corvale-archive.sqlite there).\n\nSubcommands:\n";
+              "The laboratory archive: an entry for every record command, every Save and\n"
+              "every printed report, with who, where and when, chained by SHA-256. --dir\n"
+              "names the working folder whose crvle.ini names the archive ([Archive]; without\n"
+              "it the SQLite file corvale-archive.sqlite there).\n\nSubcommands:\n";
     for (const Subcommand &sub : kSubcommands)
-        stream << QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(sub.name), -8).arg(QString::fromLatin1(sub.summary));
+        stream << QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(sub.name), -10).arg(QString::fromLatin1(sub.summary));
     stream << "\n\"corvale-tool archive SUBCOMMAND --help\" describes a subcommand's options.\n";
 }
 

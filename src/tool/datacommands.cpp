@@ -20,7 +20,8 @@ int runCompile(const QStringList &arguments, ToolContext &context)
         "gives any. Nothing is written for a source with faults; each fault is listed\n"
         "as FILE:LINE: text. Exit status 0 when every source compiled, 1 otherwise."));
     parser.addOption({{QStringLiteral("o"), QStringLiteral("out")},
-                      QStringLiteral("Folder to write the data files into (default: current folder)."),
+                      QStringLiteral("Folder to write the data files into, made when missing (default: current "
+                                     "folder)."),
                       QStringLiteral("DIR"),
                       QStringLiteral(".")});
     parser.addPositionalArgument(QStringLiteral("SOURCE"), QStringLiteral("Data-set source files."),
@@ -32,10 +33,13 @@ int runCompile(const QStringList &arguments, ToolContext &context)
         context.err << "corvale-tool compile: no source file given\n";
         return ExitUsage;
     }
+    // A new system usually goes into a folder of its own, made here as
+    // import makes it.
     const QDir outDir(parser.value(QStringLiteral("out")));
-    if (!outDir.exists()) {
-        context.err << "corvale-tool compile: the folder " << outDir.path() << " does not exist\n";
-        return ExitUsage;
+    if (!QDir().mkpath(outDir.path())) {
+        context.err << "corvale-tool compile: the folder " << QDir::toNativeSeparators(outDir.path())
+                    << " cannot be made\n";
+        return ExitProblems;
     }
 
     int exit = ExitOk;
@@ -75,8 +79,9 @@ int runCheck(const QStringList &arguments, ToolContext &context)
         "every configured system. Lists every fault found, one line each, naming the file,\n"
         "the record and what is wrong; each missing data file is named. A system's SNOMED CT\n"
         "codes (CodesID.cvw) are checked too: each id's form and Verhoeff check digit, and\n"
-        "that it names an organism of the system. Exit status 0 when\n"
-        "clean, 1 when faults were found, 2 on bad usage."));
+        "that it names an organism of the system. When there is no fault, \"no faults\" is\n"
+        "said on the error output (standard output stays empty). Exit status 0 when clean,\n"
+        "1 when faults were found, 2 on bad usage."));
     parser.addOption({{QStringLiteral("d"), QStringLiteral("dir")},
                       QStringLiteral("The data directory (default: current folder)."),
                       QStringLiteral("DIR"),
@@ -96,5 +101,9 @@ int runCheck(const QStringList &arguments, ToolContext &context)
     const QStringList problems = checkDataDirectory(directory);
     for (const QString &line : problems)
         context.out << line << "\n";
+    // Silence could be a check that never ran; the faults' lines stay the
+    // output's only lines.
+    if (problems.isEmpty())
+        context.err << "corvale-tool check: no faults in " << QDir::toNativeSeparators(directory) << "\n";
     return problems.isEmpty() ? ExitOk : ExitProblems;
 }

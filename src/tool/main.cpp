@@ -49,10 +49,23 @@ void printUsage(QTextStream &stream)
               "(\"man corvale-tool\") describes them all.\n";
 }
 
+// The toolkit's own remarks (a runtime folder it chose for itself where
+// XDG_RUNTIME_DIR is unset, as under cron or ssh; a database driver's
+// note) are no part of what the tool says: scripts read its error output,
+// and every failure is told there in the tool's own words. Only the
+// toolkit's critical and fatal messages pass.
+void quietToolkit(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtCriticalMsg && type != QtFatalMsg)
+        return;
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    qInstallMessageHandler(quietToolkit);
     // The report needs fonts and a paint device (to wrap the notes and draw
     // the page), so it runs with a GUI application on the offscreen
     // platform; the rest needs no GUI.

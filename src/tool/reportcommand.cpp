@@ -22,8 +22,9 @@ int runReport(const QStringList &arguments, ToolContext &context)
         "preferred identification, as a double click on its \"Preferred ID Choice\" cell\n"
         "does. The detail labels come from crvle.ini as in the program.\n"
         "\n"
-        "The details take what the window's fields take: accession number 10 characters,\n"
-        "name 24, specimen type and source 20 each, date 30, notes 800. Each --notes is one\n"
+        "The details take what the window's fields take: accession number 10 characters\n"
+        "(or what crvle.ini's [Details] AccNumLength gives, at most 20), name 24, specimen\n"
+        "type and source 20 each, date 30, notes 800. Each --notes is one\n"
         "line of the notes as typed (ended by Enter); a long line wraps as in the window's\n"
         "notes field, and the notes may take at most four lines there. A text past a limit\n"
         "is refused whole, never cut.\n"
@@ -70,8 +71,7 @@ int runReport(const QStringList &arguments, ToolContext &context)
         const char *option;
         const char *field;
         int limit;
-    } limits[] = {{"acc", "accession number", detailslimits::AccNum},
-                  {"name", "name", detailslimits::Name},
+    } limits[] = {{"name", "name", detailslimits::Name},
                   {"specimen", "specimen type", detailslimits::Specimen},
                   {"source", "source", detailslimits::Source},
                   {"date", "date", detailslimits::Date}};
@@ -125,6 +125,13 @@ int runReport(const QStringList &arguments, ToolContext &context)
     ToolSession tool;
     if (const int exit = tool.open(parser, context, command); exit != ExitOk)
         return exit;
+    // The accession number's length is the data folder's crvle.ini setting.
+    if (const QString acc = parser.value(QStringLiteral("acc")); acc.size() > tool.config().accNumLength) {
+        context.err << prefix << "--acc: the accession number takes at most " << tool.config().accNumLength
+                    << " characters, as in the program ([Details] AccNumLength of crvle.ini); \"" << acc
+                    << "\" has " << acc.size() << "\n";
+        return ExitUsage;
+    }
     if (const int exit = tool.applyProfile(parser, context, command); exit != ExitOk)
         return exit;
     IdSession &session = tool.session();

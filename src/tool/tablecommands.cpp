@@ -67,17 +67,21 @@ int runImport(const QStringList &arguments, ToolContext &context)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Makes a system's four data files from a percent table as a laboratory keeps it in a\n"
-        "spreadsheet: CSV (comma or semicolon, RFC 4180 quoting, UTF-8 or Windows-1252) or TSV.\n"
-        "Row 1: a first header cell, then one test name a column; columns headed \"short name\",\n"
+        "spreadsheet: CSV (comma or semicolon, RFC 4180 quoting) or TSV, each line UTF-8 or\n"
+        "Windows-1252 (a table whose lines differ is read and said so), or Unicode Text (UTF-16).\n"
+        "The header (line 1, or --header-line N below titles): a first cell, then one test name\n"
+        "a column; columns headed \"short name\",\n"
         "\"comment\" and \"human\" are not tests. An optional row whose first cell is \"code\"\n"
         "gives the tests' short codes (else they are made from the names); a column headed\n"
         "\"snomed\" gives each organism's SNOMED CT concept id (its check digit verified;\n"
         "empty for none), written to CodesID.cvw beside the data files. Then one row per\n"
         "organism: its name, then percent positive per test (\".\" or \",\" decimal sign), \"<1\",\n"
-        "\">99\", a symbol (+ 95, - 5, d 50, v 50, w 75, (+) 75) or ND/empty for no data (50 % on\n"
+        "\">99\" (also \"< 1\"), a symbol (+ 95, - 5 with any dash or minus sign, d 50, v 50,\n"
+        "w 75, (+) 75) or ND/n.d./empty for no data (50 % on\n"
         "the strip, no data for an additional test). Percentages are clamped to 1-99 % unless\n"
         "--clamp says otherwise. Writes the four files into --out and prints the crvle.ini\n"
-        "section to add. Every fault is listed as FILE:LINE:COLUMN: text; exit status 1."));
+        "section to add. Every fault is listed as FILE:LINE:COLUMN: text (FILE: text for the\n"
+        "table as a whole); exit status 1."));
     parser.addOption({QStringLiteral("system"), QStringLiteral("The new system's ID (one to three characters; written upper-cased, as the program reads it)."),
                       QStringLiteral("ID")});
     parser.addOption({QStringLiteral("strip"),
@@ -103,6 +107,13 @@ int runImport(const QStringList &arguments, ToolContext &context)
                                      "shorten them (tests 20 characters, organisms 24) and write Greek "
                                      "letters and other characters outside Western European text as "
                                      "Latin letters.")});
+    parser.addOption({QStringLiteral("header-line"),
+                      QStringLiteral("The header is on line N; the lines above it (a title, a source) are "
+                                     "left out (default 1)."),
+                      QStringLiteral("N"), QStringLiteral("1")});
+    parser.addOption({QStringLiteral("footnotes"),
+                      QStringLiteral("Drop a footnote mark after a percentage (98a, 33*, 95^c) instead of "
+                                     "refusing the value; every value so read is listed.")});
     parser.addOption({{QStringLiteral("o"), QStringLiteral("out")},
                       QStringLiteral("Folder to write the data files into (default: current folder)."),
                       QStringLiteral("DIR"), QStringLiteral(".")});
@@ -151,6 +162,13 @@ int runImport(const QStringList &arguments, ToolContext &context)
         options.symbols.insert(symbol.left(equals).trimmed().toLower(), percent);
     }
     options.abbreviate = parser.isSet(QStringLiteral("abbreviate"));
+    options.footnotes = parser.isSet(QStringLiteral("footnotes"));
+    options.headerLine = parser.value(QStringLiteral("header-line")).toInt(&ok);
+    if (!ok || options.headerLine < 1) {
+        context.err << prefix << "--header-line must be a line number from 1, not \""
+                    << parser.value(QStringLiteral("header-line")) << "\"\n";
+        return ExitUsage;
+    }
     const QDir outDir(parser.value(QStringLiteral("out")));
 
     const QString tablePath = parser.positionalArguments().first();
@@ -159,9 +177,18 @@ int runImport(const QStringList &arguments, ToolContext &context)
         context.err << tablePath << ": " << file.errorString() << "\n";
         return ExitProblems;
     }
-    const percenttable::Imported imported = percenttable::importTable(readCsvTable(file.readAll()), options);
-    for (const percenttable::Problem &problem : imported.problems)
-        context.err << tablePath << ":" << problem.line << ":" << problem.column << ": " << problem.text << "\n";
+    const CsvTable table = readCsvTable(file.readAll());
+    if (!table.mixedEncoding.isEmpty())
+        context.err << tablePath << ": " << table.mixedEncoding << "\n";
+    const percenttable::Imported imported = percenttable::importTable(table, options);
+    for (const percenttable::Problem &problem : imported.problems) {
+        context.err << tablePath;
+        if (problem.line > 0)
+            context.err << ":" << problem.line;
+        if (problem.line > 0 && problem.column > 0)
+            context.err << ":" << problem.column;
+        context.err << ": " << problem.text << "\n";
+    }
     if (!imported.tooLong.isEmpty()) {
         context.err << tablePath << ": the data files cannot hold these names (too long, or with characters "
                                     "outside Western European text); give the organisms a \"short name\" column, "
@@ -193,6 +220,8 @@ int runImport(const QStringList &arguments, ToolContext &context)
 
     for (const QString &line : imported.abbreviated)
         context.out << "; abbreviated: " << line << "\n";
+    for (const QString &line : imported.marksDropped)
+        context.out << "; footnote mark dropped: " << line << "\n";
     const QString title = parser.isSet(QStringLiteral("title"))
                               ? parser.value(QStringLiteral("title"))
                               : QStringLiteral("%1 (from %2)").arg(id, QFileInfo(tablePath).fileName());
@@ -218,11 +247,15 @@ int runExportTable(const QStringList &arguments, ToolContext &context)
         "Writes a system's data set back as a percent table (the CSV that \"corvale-tool import\"\n"
         "reads: header row of test names, \"code\" row, one row per organism with its comment\n"
         "and human flag, and a \"snomed\" column when the system's organisms have SNOMED CT\n"
-        "codes; values in percent, ND for no data) or as compile's readable source.\n"
+        "codes; values in percent, ND for no data; a \"comment\" row for each comment when one\n"
+        "is used by no organism) or as compile's readable source. csv-semicolon is for\n"
+        "spreadsheets set to a language that writes a decimal comma: its values have one, and\n"
+        "the file begins with a UTF-8 byte-order mark.\n"
         "Import the table with --clamp 0,100 (and compile the source) to get the same data back."));
     addDataOptions(parser);
     parser.addOption({QStringLiteral("format"),
-                      QStringLiteral("csv (comma), csv-semicolon, tsv, or source (default csv)."),
+                      QStringLiteral("csv (comma, decimal point), csv-semicolon (decimal comma, UTF-8 byte-order "
+                                     "mark), tsv, or source (default csv)."),
                       QStringLiteral("FORMAT"), QStringLiteral("csv")});
     parser.addOption({{QStringLiteral("o"), QStringLiteral("out")},
                       QStringLiteral("The file to write (default: standard output)."), QStringLiteral("FILE")});
@@ -272,6 +305,10 @@ int runExportTable(const QStringList &arguments, ToolContext &context)
                                 : format == QLatin1String("csv-semicolon") ? QLatin1Char(';')
                                                                            : QLatin1Char(',');
         text = percenttable::exportTable(source, delimiter);
+        // A spreadsheet of a semicolon locale takes a file without the
+        // mark for its own 8-bit code.
+        if (delimiter == QLatin1Char(';'))
+            text.prepend(QChar(0xFEFF));
     }
     const QByteArray bytes = text.toUtf8();
     if (!parser.isSet(QStringLiteral("out"))) {

@@ -16,6 +16,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -106,6 +109,8 @@ private slots:
     void importedRecordRecallsByItsCode();
     void damagedReportIsRefused_data();
     void damagedReportIsRefused();
+    void alteredEntryIsNeverUsed_data();
+    void alteredEntryIsNeverUsed();
     void dataFilesDigest();
 };
 
@@ -254,6 +259,15 @@ void TestArchiveIdentification::damagedReportIsRefused_data()
     QTest::newRow("not JSON") << QByteArray("{\"version\":1,") << QStringLiteral("cannot be read");
     QTest::newRow("later version") << QByteArray(good).replace("\"version\":1", "\"version\":2") << QStringLiteral("version 2");
     QTest::newRow("member missing") << QByteArray(good).replace("\"octalCode\"", "\"octal\"") << QStringLiteral("\"octalCode\"");
+    QTest::newRow("tests beyond a system's") << QByteArray(good).replace("\"numTests\":0", "\"numTests\":51")
+                                             << QStringLiteral("numTests 51 is not from 0 to 50");
+    QTest::newRow("tests negative") << QByteArray(good).replace("\"numTests\":0", "\"numTests\":-3")
+                                    << QStringLiteral("numTests -3");
+    QTest::newRow("more tests than its system's")
+        << QByteArray(good)
+               .replace("\"numTests\":0", "\"numTests\":2")
+               .replace("\"tests\":[]", "\"tests\":[" + QByteArray("[\"+\",\"T\",\"Test\"],").repeated(2) + "[\"+\",\"T\",\"Test\"]]")
+        << QStringLiteral("it holds 3 tests, more than its system's 2");
     const QByteArray emptyColumn = "[" + QByteArray("\"\",").repeated(15) + "\"\"]";
     QTest::newRow("table short") << QByteArray(good).replace("," + emptyColumn + "]", "]")
                                  << QStringLiteral("\"table\"");
@@ -266,6 +280,74 @@ void TestArchiveIdentification::damagedReportIsRefused()
     QString why;
     QVERIFY(!report::fromJson(json, &why));
     QVERIFY2(why.contains(error), qPrintable(why));
+}
+
+void TestArchiveIdentification::alteredEntryIsNeverUsed_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("report's organism") << "report" << "Salmonella Typhi";
+    QTest::newRow("preferred organism") << "preferred_organism" << "Salmonella Typhi";
+    QTest::newRow("hash") << "entry_hash" << QString(64, QLatin1Char('0'));
+    QTest::newRow("hash cleared") << "entry_hash" << "";
+}
+
+// An entry changed in the database after it was written: Recall and Print
+// refuse it and say why; the same entry unchanged is used.
+void TestArchiveIdentification::alteredEntryIsNeverUsed()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    IdSession session(english);
+    chooseSystem(&session);
+    QString error;
+    QVERIFY(session.applyResults(QStringLiteral("+-+-"), &error));
+    EntryRequest request;
+    request.action = Action::Append;
+    request.resultsPath = QStringLiteral("/lab/crvle.cvr");
+    request.session = &session;
+    request.report = report::reportInput(session, QStringLiteral("Corvale"), details());
+    request.record = recordOf(session, details());
+
+    QTemporaryDir dir;
+    Settings settings;
+    settings.sqlitePath = QDir(dir.path()).filePath(QStringLiteral("a.sqlite"));
+    {
+        Store store(settings);
+        std::vector<Entry> entries{buildEntry(request)};
+        QVERIFY2(store.append(entries, &error), qPrintable(error));
+        const std::optional<Entry> stored = store.entry(1, &error);
+        QVERIFY2(stored && !stored->altered, qPrintable(error));
+        QVERIFY(recallDataOf(*stored) && reprintInputOf(*stored));
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("editor"));
+        db.setDatabaseName(settings.sqlitePath);
+        QVERIFY(db.open());
+        QSqlQuery edit(db);
+        QString text = value;
+        if (column == QLatin1String("report")) {
+            QVERIFY(edit.exec(QStringLiteral("SELECT report FROM corvale_archive_entry WHERE seq = 1")) && edit.next());
+            text = edit.value(0).toString();
+            const QString top = session.table().cell(1, IdTable::NameRow).trimmed();
+            QVERIFY(text.contains(top));
+            text.replace(top, value);
+        }
+        QVERIFY(edit.prepare(QStringLiteral("UPDATE corvale_archive_entry SET %1 = ? WHERE seq = 1").arg(column)));
+        edit.addBindValue(text);
+        QVERIFY2(edit.exec(), qPrintable(edit.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("editor"));
+    Store store(settings);
+    const std::optional<Entry> altered = store.entry(1, &error);
+    QVERIFY2(altered, qPrintable(error));
+    QVERIFY(altered->altered);
+    QVERIFY(!recallDataOf(*altered, &error));
+    QVERIFY2(error.contains(QStringLiteral("Entry 1 does not match its checksum")), qPrintable(error));
+    error.clear();
+    QVERIFY(!reprintInputOf(*altered, &error));
+    QVERIFY2(error.contains(QStringLiteral("does not match its checksum")), qPrintable(error));
 }
 
 void TestArchiveIdentification::dataFilesDigest()

@@ -8,6 +8,7 @@
 #include "engine/archive/archiveimport.h"
 #include "engine/archive/archivesettings.h"
 #include "engine/archive/archivestore.h"
+#include "engine/archive/archivewitness.h"
 #include "engine/archive/archivewriter.h"
 
 #include <QDir>
@@ -67,6 +68,66 @@ std::vector<Entry> searchEntries()
     return entries;
 }
 
+// A row written with the database's own tools by someone who knows the
+// documented form: entry `from` copied to number `at` as another user
+// back-dated a year, with another organism, its hash made anew and linked
+// to `link` (the entry it pretends to follow).
+QString forgeRow(const QString &sqlitePath, qint64 from, qint64 at, const QString &link)
+{
+    const QString name = QStringLiteral("forger-") + QUuid::createUuid().toString();
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(sqlitePath);
+        QSqlQuery row(db);
+        const QStringList columns = archivefixture::documentedColumns();
+        if (!db.open() || !row.exec(QStringLiteral("SELECT %1, entry_day, accession_key, name_key, organism_key, "
+                                                   "system_key FROM corvale_archive_entry WHERE seq = %2")
+                                        .arg(columns.join(QLatin1Char(',')))
+                                        .arg(from))
+            || !row.next()) {
+            error = QStringLiteral("entry %1 cannot be read: %2").arg(from).arg(row.lastError().text());
+        } else {
+            QStringList texts;
+            for (int i = 0; i < columns.size(); ++i)
+                texts << row.value(i).toString();
+            QStringList keys;
+            for (int i = 0; i < 5; ++i)
+                keys << row.value(columns.size() + i).toString();
+            row.finish();
+            auto set = [&](const char *column, const QString &value) { texts[columns.indexOf(QLatin1String(column))] = value; };
+            set("seq", QString::number(at));
+            set("entry_id", QUuid::createUuid().toString(QUuid::WithoutBraces));
+            set("user_name", QStringLiteral("tech9"));
+            set("time_utc", QStringLiteral("2025-03-01T09:00:00.000Z"));
+            set("preferred_organism", QStringLiteral("Salmonella Typhi"));
+            set("top_organism", QStringLiteral("Salmonella Typhi"));
+            set("record_line", texts[columns.indexOf(QLatin1String("record_line"))].replace(
+                                   QStringLiteral("Escherichia coli"), QStringLiteral("Salmonella Typhi")));
+            set("previous_hash", link);
+            keys[3] = QStringLiteral("salmonella typhi");
+            const QString hash = archivefixture::documentedHash(texts);
+            QSqlQuery insert(db);
+            QStringList marks;
+            for (int i = 0; i < columns.size() + 6; ++i)
+                marks << QStringLiteral("?");
+            insert.prepare(QStringLiteral("INSERT INTO corvale_archive_entry (%1, entry_hash, entry_day, accession_key, "
+                                          "name_key, organism_key, system_key) VALUES (%2)")
+                               .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+            for (const QString &text : texts)
+                insert.addBindValue(text);
+            insert.addBindValue(hash);
+            for (const QString &key : keys)
+                insert.addBindValue(key);
+            if (!insert.exec())
+                error = insert.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return error;
+}
+
 } // namespace
 
 class TestArchiveStore : public QObject
@@ -84,6 +145,10 @@ private slots:
     void deliveredAgainAddsNothing();
     void verifyNamesTheEntryChanged_data();
     void verifyNamesTheEntryChanged();
+    void verifyNamesRowsOutsideTheChain_data();
+    void verifyNamesRowsOutsideTheChain();
+    void witnessNamesAnArchiveCutOrRewritten_data();
+    void witnessNamesAnArchiveCutOrRewritten();
     void newerArchiveIsLeftAlone();
     void missingFolderIsNamed();
 
@@ -97,6 +162,8 @@ private slots:
     void badSettingsKeepEntriesWaiting();
     void queueSurvivesTheProgram();
     void memoryHoldsWhatTheDiskDoesNot();
+    void entriesGoToTheirOwnArchive();
+    void queueRemovedWhileRunning();
 
     void importTwiceAddsOnce();
 };
@@ -292,6 +359,149 @@ void TestArchiveStore::verifyNamesTheEntryChanged()
     QCOMPARE(verification.verified, failed - 1);
 }
 
+void TestArchiveStore::verifyNamesRowsOutsideTheChain_data()
+{
+    QTest::addColumn<qint64>("at");
+    QTest::addColumn<bool>("chainedToHead"); // linked to the last entry, else to entry 1
+    QTest::newRow("before entry 1") << qint64(-1) << false;
+    QTest::newRow("number 0") << qint64(0) << false;
+    QTest::newRow("after the head, chained to it") << qint64(6) << true;
+    QTest::newRow("far after the head") << qint64(1000) << true;
+}
+
+void TestArchiveStore::verifyNamesRowsOutsideTheChain()
+{
+    // A row the program never wrote, well formed, with a hash of its own
+    // made from the documented form: verify names it, searches list it
+    // marked, and the workstations go on appending past it.
+    QFETCH(qint64, at);
+    QFETCH(bool, chainedToHead);
+    QTemporaryDir dir;
+    const Settings settings = sqliteSettings(dir.path());
+    QString error;
+    std::vector<Entry> entries;
+    for (int i = 1; i <= 5; ++i)
+        entries.push_back(archivefixture::entry(QStringLiteral("A-%1").arg(i)));
+    {
+        Store store(settings);
+        QVERIFY2(store.append(entries, &error), qPrintable(error));
+    }
+    QCOMPARE(forgeRow(settings.sqlitePath, 2, at, chainedToHead ? entries[4].hash : entries[0].hash), QString());
+
+    Store store(settings);
+    Verification verification = store.verify(&error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(!verification.intact);
+    const QString named = QStringLiteral("Entry %1 lies outside the archive's chain of entries 1 to 5").arg(at);
+    QVERIFY2(verification.problems.join(QLatin1Char('\n')).contains(named), qPrintable(verification.problems.join('\n')));
+
+    Query query;
+    query.organism = QStringLiteral("salmonella");
+    std::optional<std::vector<Entry>> found = store.search(query, &error);
+    QVERIFY2(found, qPrintable(error));
+    QCOMPARE(int(found->size()), 1);
+    QCOMPARE(found->front().sequence, at);
+    QVERIFY(!found->front().verifies());
+    QVERIFY2(found->front().problem.contains(QString::number(at)), qPrintable(found->front().problem));
+    // The genuine entries still verify one by one.
+    query = Query();
+    query.accession = QStringLiteral("A-2");
+    found = store.search(query, &error);
+    QVERIFY2(found, qPrintable(error));
+    for (const Entry &entry : *found)
+        QCOMPARE(entry.verifies(), entry.sequence == 2);
+
+    // Appending goes on, chained to the real last entry.
+    std::vector<Entry> more{archivefixture::entry(QStringLiteral("A-6"))};
+    QVERIFY2(store.append(more, &error), qPrintable(error));
+    QVERIFY(more.front().sequence > 5 && more.front().sequence != at);
+    QCOMPARE(more.front().previousHash, entries[4].hash);
+    verification = store.verify(&error);
+    QVERIFY(!verification.intact);
+    QVERIFY2(verification.problems.join(QLatin1Char('\n')).contains(QStringLiteral("Entry %1").arg(at)),
+             qPrintable(verification.problems.join('\n')));
+    const std::optional<Entry> added = store.entry(more.front().sequence, &error);
+    QVERIFY2(added, qPrintable(error));
+    QVERIFY2(added->verifies(), qPrintable(added->problem));
+}
+
+void TestArchiveStore::witnessNamesAnArchiveCutOrRewritten_data()
+{
+    QTest::addColumn<bool>("cut"); // else the chain is made again after an edit
+    QTest::newRow("last entries cut, head set back") << true;
+    QTest::newRow("whole chain recomputed after an edit") << false;
+}
+
+void TestArchiveStore::witnessNamesAnArchiveCutOrRewritten()
+{
+    // An attacker who keeps the chain whole passes the walk; what the
+    // workstation saw, and a checkpoint kept elsewhere, name it.
+    QFETCH(bool, cut);
+    QTemporaryDir dir;
+    SettingsRead settings;
+    settings.settings = sqliteSettings(dir.path());
+    const QString witnessPath = dir.filePath(QStringLiteral("witnessed.json"));
+    const QString queuePath = dir.filePath(QStringLiteral("waiting.sqlite"));
+    std::vector<Entry> entries;
+    {
+        Writer writer(settings, queuePath, kRetry, witnessPath);
+        for (int i = 1; i <= 5; ++i) {
+            entries.push_back(archivefixture::entry(QStringLiteral("A-%1").arg(i)));
+            QVERIFY(writer.record(entries.back()));
+        }
+        QVERIFY(writer.waitForDelivery(kPatience));
+        QCOMPARE(writer.takeAlarm(), QString());
+    }
+    QString error;
+    Witness witness(witnessPath);
+    std::optional<Head> head = Store(settings.settings).head(&error);
+    QVERIFY2(head, qPrintable(error));
+    const std::optional<Sighting> seen = witness.of(head->archiveId);
+    QVERIFY(seen);
+    QCOMPARE(seen->sequence, qint64(5));
+    Sighting kept = *seen;
+    kept.timeUtc = QDateTime::currentDateTimeUtc();
+    const std::optional<Sighting> checkpoint = readCheckpoint(checkpointText(kept), &error);
+    QVERIFY2(checkpoint, qPrintable(error));
+
+    const QString path = settings.settings.sqlitePath;
+    if (cut) {
+        QCOMPARE(archivefixture::tamper(path, QStringLiteral("DELETE FROM corvale_archive_entry WHERE seq > 3")), QString());
+        QCOMPARE(archivefixture::tamper(path, QStringLiteral("UPDATE corvale_archive_head SET last_seq = 3, last_hash = "
+                                                             "(SELECT entry_hash FROM corvale_archive_entry WHERE seq = 3)")),
+                 QString());
+    } else {
+        QCOMPARE(archivefixture::rewriteChain(path, 2, QStringLiteral("preferred_organism"),
+                                              QStringLiteral("Salmonella Typhi")),
+                 QString());
+    }
+    Store store(settings.settings);
+    QVERIFY2(store.verify(&error).intact, "the attacker did not keep the chain whole");
+
+    const std::optional<WitnessCheck> check = checkWitness(store, witness, &error);
+    QVERIFY2(check, qPrintable(error));
+    QVERIFY2(check->problem.contains(QStringLiteral("rewritten or cut since this workstation saw entry 5")),
+             qPrintable(check->problem));
+    const std::optional<QString> againstCheckpoint =
+        compareWithSighting(store, check->head, *checkpoint, QStringLiteral("the checkpoint"), &error);
+    QVERIFY2(againstCheckpoint, qPrintable(error));
+    QVERIFY2(againstCheckpoint->contains(QStringLiteral("entry 5")), qPrintable(*againstCheckpoint));
+
+    // The next program on this workstation says so once, and still adds
+    // its entries.
+    Writer writer(settings, queuePath, kRetry, witnessPath);
+    QVERIFY(writer.record(archivefixture::entry(QStringLiteral("A-6"))));
+    QVERIFY(writer.waitForDelivery(kPatience));
+    const QString alarm = writer.takeAlarm();
+    QVERIFY2(alarm.contains(QStringLiteral("entry 5")), qPrintable(alarm));
+    QVERIFY(writer.record(archivefixture::entry(QStringLiteral("A-7"))));
+    QVERIFY(writer.waitForDelivery(kPatience));
+    QCOMPARE(writer.takeAlarm(), QString());
+    QCOMPARE(*store.count(&error), cut ? qint64(5) : qint64(7));
+    // And the witness still remembers what it saw first.
+    QVERIFY(!checkWitness(store, witness, &error)->problem.isEmpty());
+}
+
 void TestArchiveStore::newerArchiveIsLeftAlone()
 {
     QTemporaryDir dir;
@@ -301,11 +511,11 @@ void TestArchiveStore::newerArchiveIsLeftAlone()
         Store store(settings);
         QVERIFY(store.open(&error));
     }
-    QCOMPARE(archivefixture::tamper(settings.sqlitePath, QStringLiteral("UPDATE corvale_archive_schema SET version = 2")),
+    QCOMPARE(archivefixture::tamper(settings.sqlitePath, QStringLiteral("UPDATE corvale_archive_schema SET version = 3")),
              QString());
     Store store(settings);
     QVERIFY(!store.open(&error));
-    QVERIFY2(error.contains(QStringLiteral("newer version of Corvale (archive version 2")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("newer version of Corvale (archive version 3")), qPrintable(error));
     QVERIFY2(error.contains(settings.sqlitePath), qPrintable(error));
     std::vector<Entry> entries{archivefixture::entry(QStringLiteral("A-1"))};
     QVERIFY(!store.append(entries, &error));
@@ -340,9 +550,12 @@ void TestArchiveStore::search_data()
     QTest::newRow("everything, newest first") << "" << "" << "" << "" << none << none << "" << 0 << true << V{5, 4, 3, 2, 1};
     QTest::newRow("oldest first") << "" << "" << "" << "" << none << none << "" << 0 << false << V{1, 2, 3, 4, 5};
     QTest::newRow("limit") << "" << "" << "" << "" << none << none << "" << 2 << true << V{5, 4};
-    QTest::newRow("accession, any case, whole") << "U-100" << "" << "" << "" << none << none << "" << 0 << true << V{2, 1};
-    QTest::newRow("accession with blanks") << " u-100 " << "" << "" << "" << none << none << "" << 0 << true << V{2, 1};
-    QTest::newRow("accession, no part of one") << "U-10" << "" << "" << "" << none << none << "" << 0 << true << V{};
+    QTest::newRow("accession, any case, whole") << "U-100" << "" << "" << "" << none << none << "" << 0 << true << V{4, 2, 1};
+    QTest::newRow("accession with blanks") << " u-100 " << "" << "" << "" << none << none << "" << 0 << true << V{4, 2, 1};
+    QTest::newRow("accession beginning") << "u-1" << "" << "" << "" << none << none << "" << 0 << true << V{4, 2, 1};
+    QTest::newRow("accession, the whole of a longer one") << "U-1000" << "" << "" << "" << none << none << "" << 0 << true << V{4};
+    QTest::newRow("accession, not inside") << "100" << "" << "" << "" << none << none << "" << 0 << true << V{};
+    QTest::newRow("accession, a wildcard is a character") << "U-%" << "" << "" << "" << none << none << "" << 0 << true << V{};
     QTest::newRow("name beginning") << "" << "smith" << "" << "" << none << none << "" << 0 << true << V{2, 1};
     QTest::newRow("name with comma") << "" << "SMITH," << "" << "" << none << none << "" << 0 << true << V{1};
     QTest::newRow("name in other letters") << "" << QString::fromUtf8("ÅNGSTRÖM") << "" << "" << none << none << "" << 0 << true << V{4};
@@ -353,7 +566,7 @@ void TestArchiveStore::search_data()
     QTest::newRow("range, both ends in") << "" << "" << "" << "" << QDate(2026, 1, 11) << QDate(2026, 2, 1) << "" << 0 << true << V{3, 2};
     QTest::newRow("from only") << "" << "" << "" << "" << QDate(2026, 2, 2) << none << "" << 0 << true << V{5, 4};
     QTest::newRow("to only") << "" << "" << "" << "" << none << QDate(2026, 1, 9) << "" << 0 << true << V{};
-    QTest::newRow("accession and range") << "U-100" << "" << "" << "" << QDate(2026, 1, 11) << none << "" << 0 << true << V{2};
+    QTest::newRow("accession and range") << "U-100" << "" << "" << "" << QDate(2026, 1, 11) << none << "" << 0 << true << V{4, 2};
     QTest::newRow("records kept") << "" << "" << "" << "" << none << none << "append,insert,replace,import" << 0 << true << V{4, 2, 1};
 }
 
@@ -416,6 +629,10 @@ void TestArchiveStore::settings_data()
                                     << "Port \"fifty\" is not a port number";
     QTest::newRow("port too high") << "[Archive]\nDriver=postgresql\nPort=65536\n" << false << "" << 0 << "" << ""
                                    << "Port \"65536\"";
+    QTest::newRow("NUL in the database") << QStringLiteral("[Archive]\nDriver=postgresql\nDatabase=lab") + QChar(0) + "x\n"
+                                         << false << "" << 0 << "" << "" << "Database holds a control character";
+    QTest::newRow("escape in the user") << "[Archive]\nDriver=postgresql\nUser=tech\x1b[2J\n" << false << "" << 0 << ""
+                                        << "" << "User holds a control character";
     QTest::newRow("server without driver") << "[Archive]\nHost=db.lab\n" << false << "" << 0 << "" << ""
                                            << "Host is a setting of a PostgreSQL archive, but the Driver is sqlite";
 }
@@ -556,6 +773,88 @@ void TestArchiveStore::memoryHoldsWhatTheDiskDoesNot()
     Store store(settings.settings);
     QString error;
     QVERIFY(*store.contains(entry.id, &error));
+}
+
+void TestArchiveStore::entriesGoToTheirOwnArchive()
+{
+    // Two programs of one user share the queue file, each with its own
+    // archive; the first's is out of reach. The second delivers only its
+    // own, the first says "delivered" only once its own archive has them.
+    QTemporaryDir dir;
+    const QString queue = dir.filePath(QStringLiteral("waiting.sqlite"));
+    const QString witness = dir.filePath(QStringLiteral("witnessed.json"));
+    const QString downFolder = dir.filePath(QStringLiteral("server"));
+    SettingsRead down;
+    down.settings = sqliteSettings(downFolder);
+    SettingsRead up;
+    up.settings = sqliteSettings(dir.filePath(QStringLiteral("local")));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("local"))));
+    Writer first(down, queue, kRetry, witness);
+    Writer second(up, queue, kRetry, witness);
+    const Entry a1 = archivefixture::entry(QStringLiteral("FIRST-1"));
+    const Entry a2 = archivefixture::entry(QStringLiteral("FIRST-2"));
+    const Entry b1 = archivefixture::entry(QStringLiteral("SECOND-1"));
+    QVERIFY(first.record(a1));
+    QVERIFY(first.record(a2));
+    QVERIFY(!first.waitForDelivery(kPatience));
+    QVERIFY(second.record(b1));
+    QVERIFY(second.waitForDelivery(kPatience));
+    QVERIFY(!first.waitForDelivery(kPatience));
+    QCOMPARE(first.waitingCount(), 2);
+    QCOMPARE(second.waitingCount(), 0);
+    QVERIFY(!first.takeNotice().contains(QStringLiteral("have been delivered")));
+
+    QString error;
+    auto idsIn = [&](const Settings &settings) {
+        QStringList ids;
+        const std::optional<std::vector<Entry>> stored = Store(settings).search(oldestFirst(), &error);
+        for (const Entry &entry : stored.value_or(std::vector<Entry>()))
+            ids << entry.id;
+        return ids;
+    };
+    QCOMPARE(idsIn(up.settings), QStringList{b1.id});
+
+    QVERIFY(QDir().mkpath(downFolder));
+    QVERIFY(first.waitForDelivery(kPatience));
+    QCOMPARE(idsIn(down.settings), (QStringList{a1.id, a2.id}));
+    QCOMPARE(idsIn(up.settings), QStringList{b1.id});
+    QCOMPARE(first.waitingCount(), 0);
+}
+
+void TestArchiveStore::queueRemovedWhileRunning()
+{
+    // The queue file is removed behind the program while entries wait in
+    // it (a clean-up script, a user tidying up): it is made again with
+    // them, and every entry reaches the archive.
+    QTemporaryDir dir;
+    const QString queue = dir.filePath(QStringLiteral("waiting.sqlite"));
+    const QString folder = dir.filePath(QStringLiteral("share"));
+    SettingsRead settings;
+    settings.settings = sqliteSettings(folder);
+    Writer writer(settings, queue, kRetry, dir.filePath(QStringLiteral("witnessed.json")));
+    std::vector<Entry> made;
+    for (int i = 1; i <= 2; ++i) {
+        made.push_back(archivefixture::entry(QStringLiteral("Q-%1").arg(i)));
+        QVERIFY(writer.record(made.back()));
+    }
+    QVERIFY(!writer.waitForDelivery(kPatience));
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        QFile::remove(queue + suffix);
+    QVERIFY(!QFileInfo::exists(queue));
+    made.push_back(archivefixture::entry(QStringLiteral("Q-3")));
+    QVERIFY(writer.record(made.back()));
+    QVERIFY(QFileInfo::exists(queue));
+    QCOMPARE(writer.waitingCount(), 3);
+    QCOMPARE(writer.heldInMemory(), 0);
+
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writer.waitForDelivery(kPatience));
+    QString error;
+    const std::optional<std::vector<Entry>> stored = Store(settings.settings).search(oldestFirst(), &error);
+    QVERIFY2(stored, qPrintable(error));
+    QCOMPARE(sequencesOf(*stored), (std::vector<qint64>{1, 2, 3}));
+    for (size_t i = 0; i < made.size(); ++i)
+        QCOMPARE((*stored)[i].id, made[i].id);
 }
 
 void TestArchiveStore::importTwiceAddsOnce()

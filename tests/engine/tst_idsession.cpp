@@ -68,6 +68,7 @@ private slots:
     void markPreferred_data();
     void markPreferred();
     void excludingAllButOneShowsNotice();
+    void profileThatNoOrganismFitsIsSaidToBeOne();
     void applyResults_data();
     void applyResults();
     void identificationAsValues_data();
@@ -335,6 +336,28 @@ void TestIdSession::markPreferred()
         preferredRow[marked - 1] = QStringLiteral("YES");
     QCOMPARE(organismRow(session.table(), IdTable::PreferredRow), preferredRow);
     QCOMPARE(session.currentCell().column, currentColumn);
+}
+
+void TestIdSession::profileThatNoOrganismFitsIsSaidToBeOne()
+{
+    // Every organism is always positive for test 1: the all-negative strip
+    // fits none.
+    IdSession session(english);
+    const std::vector<Organism> organisms{{"Alpha", {1000, 100, 900}}, {"Beta", {1000, 900, 100}}};
+    session.setSystem(idfixture::systemRow(QStringLiteral("ABC"), 3, 0),
+                      idfixture::systemData(idfixture::stripTests(3), 0, organisms, {QStringLiteral("Unused.")}));
+    QVERIFY(session.noOrganismFits());
+    QCOMPARE(session.notes(), QStringList({QString::fromLatin1(NoOrganismFits)}));
+    QCOMPARE(organismRow(session.table(), IdTable::NameRow), QStringList(5, QString()));
+    QCOMPARE(session.preferredColumn(), 0);
+
+    session.typeResult(TestResult::Positive);
+    QVERIFY(!session.noOrganismFits());
+    QVERIFY(!session.notes().contains(QString::fromLatin1(NoOrganismFits)));
+    QCOMPARE(session.table().cell(1, IdTable::NameRow), QStringLiteral("Alpha"));
+
+    // Before any system, nothing is said.
+    QVERIFY(!IdSession(english).noOrganismFits());
 }
 
 void TestIdSession::excludingAllButOneShowsNotice()

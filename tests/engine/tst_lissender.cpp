@@ -94,6 +94,12 @@ private slots:
         QTest::newRow("other protocol") << "[LIS]\nProtocol=fhir\nHost=lis\nPort=2575\n" << "Protocol \"fhir\"";
         QTest::newRow("no host") << "[LIS]\nProtocol=hl7-mllp\nPort=2575\n" << "Host \"\"";
         QTest::newRow("host like an option") << "[LIS]\nProtocol=hl7-mllp\nHost=-x\nPort=2575\n" << "Host \"-x\"";
+        QTest::newRow("NUL in the host") << QStringLiteral("[LIS]\nProtocol=hl7-mllp\nHost=lis") + QChar(0)
+                + ".other\nPort=2575\n" << "Host \"lis";
+        // A no-break space as a spreadsheet or a copied address leaves it.
+        QTest::newRow("no-break space in the host")
+            << QStringLiteral("[LIS]\nProtocol=hl7-mllp\nHost=lis") + QChar(0xA0) + QStringLiteral("example\nPort=2575\n")
+            << "is not a host name";
         QTest::newRow("no port") << "[LIS]\nProtocol=hl7-mllp\nHost=lis\n" << "Port \"\"";
         QTest::newRow("port of letters") << "[LIS]\nProtocol=hl7-mllp\nHost=lis\nPort=abc\n" << "Port \"abc\"";
         QTest::newRow("port too high") << "[LIS]\nProtocol=hl7-mllp\nHost=lis\nPort=70000\n" << "Port \"70000\"";
@@ -170,21 +176,27 @@ private slots:
     void unanswered_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::newRow("connection closed mid-message") << QStringLiteral("close");
-        QTest::newRow("no answer") << QStringLiteral("silent");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("connection closed mid-message") << QStringLiteral("close") << "closed the connection";
+        QTest::newRow("no answer") << QStringLiteral("silent") << "no answer in time";
+        QTest::newRow("answer not HL7") << QStringLiteral("garbled") << "does not begin with MSH";
+        QTest::newRow("answer without end") << QStringLiteral("endless") << "longer than 1048576 bytes";
     }
 
-    // The listener takes a message but the answer never comes: it waits,
-    // goes again with the same MSH-10, and the listener applies it once.
+    // The listener takes a message but no answer the program understands
+    // comes: it says why, waits, goes again with the same MSH-10, and the
+    // listener applies it once.
     void unanswered()
     {
         QFETCH(QString, mode);
+        QFETCH(QString, problem);
         const QString accession = QStringLiteral("U-") + mode;
         const std::unique_ptr<Sender> lis = sender();
         m_listener.setMode(mode);
         QVERIFY(lis->send(entry(archive::Action::Append, fields(accession, QStringLiteral("Proteus"), "1/2"))));
         QVERIFY(!lis->waitForDelivery(3000));
         QCOMPARE(lis->waitingCount(), 1);
+        QVERIFY2(lis->problem().contains(problem), qPrintable(lis->problem()));
         m_listener.setMode(QStringLiteral("accept"));
         QVERIFY(lis->waitForDelivery(20000));
         const QList<QJsonObject> got = receivedFor(accession);
@@ -278,28 +290,76 @@ private slots:
         QTest::addColumn<QByteArray>("message");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("controlId");
-        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("text"); // or, for an answer not understood, what the error says
         QTest::newRow("accepted") << QByteArray("MSH|^~\\&|L|F|C|L|20260101||ACK^R01^ACK|9|P|2.5.1\rMSA|AA|ABC\r")
                                   << "AA" << "ABC" << "";
         QTest::newRow("error with text") << QByteArray("MSH|^~\\&|L|F|C|L|20260101||ACK|9|P|2.5.1\rMSA|AE|ABC|unknown patient\r")
                                          << "AE" << "ABC" << "unknown patient";
         QTest::newRow("other separator") << QByteArray("MSH#^~\\&#L\nMSA#AR#X1\nERR########bad field\n") << "AR" << "X1" << "bad field";
-        QTest::newRow("no MSA") << QByteArray("MSH|^~\\&|L\r") << "" << "" << "";
+        QTest::newRow("text of MSA before ERR") << QByteArray("MSH|^~\\&|L\rERR||||||||from ERR\rMSA|CE|X1|from MSA\r")
+                                                << "CE" << "X1" << "from MSA";
+        QTest::newRow("escapes read") << QByteArray("MSH|^~\\&|L\rMSA|AE|X\\F\\1|field 3\\S\\1 \\T\\ \\R\\ \\E\\ \\X41\\ \\H\\bold\r")
+                                      << "AE" << "X|1" << "field 3^1 & ~ \\ A \\H\\bold";
+        QTest::newRow("declared escapes") << QByteArray("MSH|@#!$|L\rMSA|AE|X|a!F!b!S!c!E!d\\F\\\r")
+                                          << "AE" << "X" << "a|b@c!d\\F\\";
+        QTest::newRow("terminal codes and controls as blanks")
+            << QByteArray("MSH|^~\\&|L\rMSA|AR|X|\x1b[2J\x1b]0;owned\x07gone\x01\\X07\\ away\r")
+            << "AR" << "X" << "[2J ]0;owned gone away";
+        QTest::newRow("long text cut") << QByteArray("MSH|^~\\&|L\rMSA|AE|X|") + QByteArray(400, 'w') + '\r'
+                                       << "AE" << "X" << QString(299, QLatin1Char('w')) + QChar(0x2026);
+        QTest::newRow("not HL7") << QByteArray("HTTP/1.1 400 Bad Request") << "" << "" << "does not begin with MSH";
+        QTest::newRow("empty") << QByteArray() << "" << "" << "does not begin with MSH";
+        QTest::newRow("no separator") << QByteArray("MSH") << "" << "" << "names no field separator";
+        QTest::newRow("letter as separator") << QByteArray("MSHAMSAAAA") << "" << "" << "names no field separator";
+        QTest::newRow("no MSA") << QByteArray("MSH|^~\\&|L\r") << "" << "" << "holds no MSA segment";
+        QTest::newRow("two MSA") << QByteArray("MSH|^~\\&|L\rMSA|AA|X\rMSA|AR|X\r") << "" << "" << "holds 2 MSA segments";
+        QTest::newRow("unknown code") << QByteArray("MSH|^~\\&|L\rMSA|OK|X\r") << "" << "" << "MSA-1 \"OK\" is none of";
     }
 
+    // An answer is understood, its text as it may be shown, or refused with
+    // a reason.
     void acknowledgements()
     {
         QFETCH(QByteArray, message);
         QFETCH(QString, code);
         QFETCH(QString, controlId);
         QFETCH(QString, text);
-        const std::optional<Acknowledgement> ack = readAcknowledgement(message);
+        QString error;
+        const std::optional<Acknowledgement> ack = readAcknowledgement(message, &error);
         QCOMPARE(ack.has_value(), !code.isEmpty());
         if (ack) {
             QCOMPARE(ack->code, code);
             QCOMPARE(ack->controlId, controlId);
             QCOMPARE(ack->text, text);
+        } else {
+            QVERIFY2(error.contains(text), qPrintable(error));
         }
+    }
+
+    void frames_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<QByteArray>>("frames");
+        QTest::addColumn<QByteArray>("left");
+        QTest::newRow("one") << QByteArray("\x0b" "A\x1c\r") << QList<QByteArray>{"A"} << QByteArray();
+        QTest::newRow("without CR, two") << QByteArray("\x0b" "A\x1c\x0b" "B\x1c") << QList<QByteArray>{"A", "B"} << QByteArray();
+        QTest::newRow("noise around") << QByteArray("x\r\x0b" "A\x1cyz\x1c\x0b" "B") << QList<QByteArray>{"A"} << QByteArray("\x0b" "B");
+        QTest::newRow("cut short, begun again") << QByteArray("\x0b" "AB\x0b" "C\x1c") << QList<QByteArray>{"C"} << QByteArray();
+        QTest::newRow("empty frame") << QByteArray("\x0b\x1c\r") << QList<QByteArray>{""} << QByteArray();
+        QTest::newRow("nothing begun") << QByteArray("\r\nabc") << QList<QByteArray>{} << QByteArray();
+    }
+
+    // Frames taken from what came, the rest kept to the last frame begun.
+    void frames()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<QByteArray>, frames);
+        QFETCH(QByteArray, left);
+        QList<QByteArray> taken;
+        while (const std::optional<QByteArray> frame = MllpConnection::takeFrame(&bytes))
+            taken << *frame;
+        QCOMPARE(taken, frames);
+        QCOMPARE(bytes, left);
     }
 };
 

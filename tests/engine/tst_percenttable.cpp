@@ -88,7 +88,10 @@ private slots:
     void westernForms_data();
     void westernForms();
     void everyFaultAtOnce();
+    void controlCharactersAreNamed();
     void longNamesInOneMessageOrAbbreviated();
+    void titleAboveTheHeader_data();
+    void titleAboveTheHeader();
     void publishedChartImports();
     void exportedTableAndSourceGiveTheSameData();
     void snomedCodesImportAndGoBack();
@@ -99,20 +102,40 @@ void TestPercentTable::readsCsvAndTsv_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QList<QStringList>>("rows");
     QTest::addColumn<QString>("delimiter");
-    QTest::newRow("comma") << QByteArray("a,b\r\n1,2\r\n") << QList<QStringList>{{"a", "b"}, {"1", "2"}} << ",";
+    QTest::addColumn<QString>("mixed"); // what is said of lines in the other code
+    QTest::newRow("comma") << QByteArray("a,b\r\n1,2\r\n") << QList<QStringList>{{"a", "b"}, {"1", "2"}} << "," << "";
     QTest::newRow("semicolon with decimal commas") << QByteArray("a;b\n99,5;1,0\n")
-                                                   << QList<QStringList>{{"a", "b"}, {"99,5", "1,0"}} << ";";
-    QTest::newRow("tab") << QByteArray("a b\tc,d\n1\t2") << QList<QStringList>{{"a b", "c,d"}, {"1", "2"}} << "\t";
+                                                   << QList<QStringList>{{"a", "b"}, {"99,5", "1,0"}} << ";" << "";
+    QTest::newRow("tab") << QByteArray("a b\tc,d\n1\t2") << QList<QStringList>{{"a b", "c,d"}, {"1", "2"}} << "\t" << "";
     QTest::newRow("quoted delimiter, quote and line break")
         << QByteArray("name,comment\r\n\"Smith, J\",\"say \"\"hi\"\"\r\nnext line\"\r\n")
-        << QList<QStringList>{{"name", "comment"}, {"Smith, J", "say \"hi\"\nnext line"}} << ",";
+        << QList<QStringList>{{"name", "comment"}, {"Smith, J", "say \"hi\"\nnext line"}} << "," << "";
     QTest::newRow("CR line ends and empty rows") << QByteArray("a,b\r\r1,2\r,\r")
-                                                 << QList<QStringList>{{"a", "b"}, {"1", "2"}} << ",";
+                                                 << QList<QStringList>{{"a", "b"}, {"1", "2"}} << "," << "";
     QTest::newRow("UTF-8 with a byte-order mark") << QByteArray("\xef\xbb\xbfZo\xc3\xab,\xe7\x8e\x8b\n")
                                                   << QList<QStringList>{{QString::fromUtf8("Zoë"), QString::fromUtf8("王")}}
-                                                  << ",";
+                                                  << "," << "";
     QTest::newRow("Windows-1252") << QByteArray("Zo\xeb;\x80\n") << QList<QStringList>{{QString::fromUtf8("Zoë"), QString::fromUtf8("€")}}
-                                  << ";";
+                                  << ";" << "";
+    // One line a program saved in the other code spoils no other line.
+    QTest::newRow("UTF-8 with a Windows-1252 line") << QByteArray("name,n\nZo\xc3\xab,1\nM\xf6ller,2\nS\xe9,3\n")
+                                                    << QList<QStringList>{{"name", "n"}, {QString::fromUtf8("Zoë"), "1"},
+                                                                          {QString::fromUtf8("Möller"), "2"},
+                                                                          {QString::fromUtf8("Sé"), "3"}}
+                                                    << "," << "lines 3, 4 are not UTF-8";
+    QTest::newRow("Windows-1252 with ASCII lines") << QByteArray("name\nplain\nM\xf6ller\n")
+                                                   << QList<QStringList>{{"name"}, {"plain"}, {QString::fromUtf8("Möller")}}
+                                                   << "," << "";
+    // A spreadsheet's "Unicode Text": UTF-16 with or without its mark.
+    const QString unicodeText = QChar(0xFEFF) + QString::fromUtf8("name\tZo\xc3\xab\r\nAlpha\t\xe7\x8e\x8b\r\n");
+    auto utf16 = [&](QStringConverter::Encoding encoding, bool mark) {
+        QStringEncoder encoder(encoding);
+        return QByteArray(encoder.encode(mark ? unicodeText : unicodeText.mid(1)));
+    };
+    const QList<QStringList> unicodeRows{{"name", QString::fromUtf8("Zoë")}, {"Alpha", QString::fromUtf8("王")}};
+    QTest::newRow("UTF-16 little-endian") << utf16(QStringConverter::Utf16LE, true) << unicodeRows << "\t" << "";
+    QTest::newRow("UTF-16 big-endian") << utf16(QStringConverter::Utf16BE, true) << unicodeRows << "\t" << "";
+    QTest::newRow("UTF-16 without its mark") << utf16(QStringConverter::Utf16LE, false) << unicodeRows << "\t" << "";
 }
 
 void TestPercentTable::readsCsvAndTsv()
@@ -124,6 +147,10 @@ void TestPercentTable::readsCsvAndTsv()
     QCOMPARE(texts(table), rows);
     QCOMPARE(QString(table.delimiter), delimiter);
     QVERIFY(table.problems.empty());
+    QFETCH(QString, mixed);
+    QCOMPARE(table.mixedEncoding.isEmpty(), mixed.isEmpty());
+    if (!mixed.isEmpty())
+        QVERIFY2(table.mixedEncoding.startsWith(mixed), qPrintable(table.mixedEncoding));
 }
 
 void TestPercentTable::namesWhereTheCsvIsBroken_data()
@@ -153,17 +180,26 @@ void TestPercentTable::values_data()
     QTest::addColumn<QString>("clamp");
     QTest::addColumn<int>("stripValue"); // thousandths; -2: a fault
     QTest::addColumn<int>("additionalValue");
-    QTest::newRow("decimal point and comma") << "87.5" << "12,5" << "" << 875 << 125;
-    QTest::newRow("kept to 0.1 %") << "87.25" << "45 %" << "" << 873 << 450;
-    QTest::newRow("0 and 100 clamped") << "0" << "100" << "" << 10 << 990;
-    QTest::newRow("0 and 100 kept") << "0" << "100" << "0,100" << 0 << 1000;
-    QTest::newRow("<1 and >99") << "<1" << ">99" << "0,100" << 5 << 995;
-    QTest::newRow("+ and -") << "+" << "-" << "" << 950 << 50;
-    QTest::newRow("d, V (any case), w, (+)") << "d" << "V" << "" << 500 << 500;
-    QTest::newRow("w and (+)") << "w" << "(+)" << "" << 750 << 750;
-    QTest::newRow("no data") << "ND" << "" << "" << 500 << -1;
-    QTest::newRow("above 100") << "101" << "1" << "" << -2 << 10;
-    QTest::newRow("not a value") << "pos" << "-5" << "" << -2 << -2;
+    QTest::addColumn<bool>("footnotes");
+    QTest::newRow("decimal point and comma") << "87.5" << "12,5" << "" << 875 << 125 << false;
+    QTest::newRow("kept to 0.1 %") << "87.25" << "45 %" << "" << 873 << 450 << false;
+    QTest::newRow("0 and 100 clamped") << "0" << "100" << "" << 10 << 990 << false;
+    QTest::newRow("0 and 100 kept") << "0" << "100" << "0,100" << 0 << 1000 << false;
+    QTest::newRow("<1 and >99") << "<1" << ">99" << "0,100" << 5 << 995 << false;
+    QTest::newRow("+ and -") << "+" << "-" << "" << 950 << 50 << false;
+    QTest::newRow("d, V (any case), w, (+)") << "d" << "V" << "" << 500 << 500 << false;
+    QTest::newRow("w and (+)") << "w" << "(+)" << "" << 750 << 750 << false;
+    QTest::newRow("no data") << "ND" << "" << "" << 500 << -1 << false;
+    QTest::newRow("above 100") << "101" << "1" << "" << -2 << 10 << false;
+    QTest::newRow("not a value") << "pos" << "-5" << "" << -2 << -2 << false;
+    // Spellings charts are typed with.
+    QTest::newRow("en dash and minus sign") << QString::fromUtf8("\u2013") << QString::fromUtf8("\u2212") << "" << 50 << 50 << false;
+    QTest::newRow("< 1 and > 99 with a blank") << "< 1" << QString::fromUtf8(">\u00a099") << "0,100" << 5 << 995 << false;
+    QTest::newRow("n.d.") << "n.d." << "N.D." << "" << 500 << -1 << false;
+    QTest::newRow("footnote marks refused") << "98a" << "33*" << "" << -2 << -2 << false;
+    QTest::newRow("footnote marks dropped") << "98a" << "33*" << "" << 980 << 330 << true;
+    QTest::newRow("caret mark, percent sign") << "95^c" << "12,5 %b" << "" << 950 << 125 << true;
+    QTest::newRow("a letter alone stays no value") << "a" << "98ab" << "" << -2 << -2 << true;
 }
 
 void TestPercentTable::values()
@@ -173,10 +209,12 @@ void TestPercentTable::values()
     QFETCH(QString, clamp);
     QFETCH(int, stripValue);
     QFETCH(int, additionalValue);
+    QFETCH(bool, footnotes);
     CsvTable table;
     table.rows = {{{QStringLiteral("organism"), 1, 1}, {QStringLiteral("Test one"), 1, 2}, {QStringLiteral("Test two"), 1, 3}},
                   {{QStringLiteral("Alpha"), 2, 1}, {strip, 2, 2}, {additional, 2, 3}}};
     Options o = options(1);
+    o.footnotes = footnotes;
     if (!clamp.isEmpty()) {
         o.clampLow = clamp.section(QLatin1Char(','), 0, 0).toDouble();
         o.clampHigh = clamp.section(QLatin1Char(','), 1, 1).toDouble();
@@ -191,6 +229,11 @@ void TestPercentTable::values()
         QCOMPARE(imported.source.organisms[0].thousandths[0], stripValue);
     if (additionalValue != -2)
         QCOMPARE(imported.source.organisms[0].thousandths[1], additionalValue);
+    // Every mark dropped is listed.
+    static const QRegularExpression marked(QStringLiteral("^\\d.*[a-z*^]$"));
+    const int marks = int(stripValue != -2 && marked.match(strip).hasMatch())
+                      + int(additionalValue != -2 && marked.match(additional).hasMatch());
+    QCOMPARE(int(imported.marksDropped.size()), marks);
 
     // A laboratory's own reading of a symbol.
     o.symbols.insert(QStringLiteral("d"), 40);
@@ -233,7 +276,15 @@ void TestPercentTable::abbreviations_data()
     QTest::newRow("then words from the end") << "Klebsiella pneumoniae subsp. ozaenae" << 24 << true
                                              << QStringList() << "K. pneumoniae sub. oza.";
     QTest::newRow("a test keeps its first word") << "Lysine decarboxylase (Moeller)" << 20 << false << QStringList()
-                                                 << "Lysine dec. (Mo.";
+                                                 << "Lysine dec. (Moe.)";
+    QTest::newRow("a bracket stays whole") << QString::fromUtf8("Beweglichkeit (36 °C)") << 20 << false << QStringList()
+                                           << QString::fromUtf8("Bew. (36 °C)");
+    QTest::newRow("a cut never leaves a bracket open") << "(Decarboxylaseofaminoacidsingeneral)" << 20 << false
+                                                       << QStringList() << "(Decarboxylaseofami)";
+    QTest::newRow("the species stays") << "Enterobacter cloacae complex subsp. dissolvens" << 24 << true
+                                       << QStringList() << "E. cloacae com. s. dis.";
+    QTest::newRow("an organism's bracket") << "Salmonella enterica (serovar Typhimurium)" << 24 << true
+                                           << QStringList() << "S. enterica (ser. Typ.)";
     QTest::newRow("cut when words cannot do it") << "Pseudomonasaeruginosaextraordinaire" << 24 << true
                                                  << QStringList() << "Pseudomonasaeruginosaext";
     QTest::newRow("unique") << "Klebsiella pneumoniae subsp. ozaenae" << 24 << true
@@ -250,6 +301,7 @@ void TestPercentTable::abbreviations()
     const QString result = percenttable::abbreviateName(name, limit, organism, taken);
     QCOMPARE(result, abbreviation);
     QVERIFY(result.size() <= limit);
+    QCOMPARE(result.count(QLatin1Char('(')), result.count(QLatin1Char(')')));
 }
 
 void TestPercentTable::westernForms_data()
@@ -294,6 +346,28 @@ void TestPercentTable::everyFaultAtOnce()
     QCOMPARE(found, expected);
 }
 
+// A spreadsheet cell may hold a control character the data files cannot
+// (check refuses them): each such cell is named, nothing is imported.
+void TestPercentTable::controlCharactersAreNamed()
+{
+    const QByteArray bytes = "Organism,short name,In\x14" "dole,Urease,comment\n"
+                             "code,,IND,U\x01R,\n"
+                             "Alpha\x7f,,90,5,\n"
+                             "Beta,B\x1b" "[2J,10,20,\n"
+                             "Gamma,,1,2,see \x07 note\n"
+                             "Delta,,1,2,a clean note\n";
+    const Imported imported = percenttable::importTable(readCsvTable(bytes), options(2));
+    QVERIFY(!imported.ok());
+    QStringList found;
+    for (const percenttable::Problem &problem : imported.problems)
+        found << QStringLiteral("%1:%2 %3").arg(problem.line).arg(problem.column).arg(problem.text);
+    QCOMPARE(found, (QStringList{"2:4 the short code holds a control character (U+0001)",
+                                 "1:3 the test name holds a control character (U+0014)",
+                                 "3:1 the organism name holds a control character (U+007f)",
+                                 "4:2 the short name holds a control character (U+001b)",
+                                 "5:5 the comment holds a control character (U+0007)"}));
+}
+
 void TestPercentTable::longNamesInOneMessageOrAbbreviated()
 {
     const QByteArray bytes = "Organism,Lysine decarboxylase (Moeller),Urease,Methyl-\xce\xb1-D-glucoside\n"
@@ -313,11 +387,47 @@ void TestPercentTable::longNamesInOneMessageOrAbbreviated()
     const Imported shortened = percenttable::importTable(readCsvTable(bytes), abbreviate);
     QVERIFY(shortened.ok());
     QCOMPARE(shortened.abbreviated.size(), 4);
-    QCOMPARE(shortened.source.tests[0].name, QStringLiteral("Lysine dec. (Mo."));
+    QCOMPARE(shortened.source.tests[0].name, QStringLiteral("Lysine dec. (Moe.)"));
     QCOMPARE(shortened.source.additional[1].name, QStringLiteral("Methyl-a-D-glucoside"));
     QCOMPARE(shortened.source.organisms[0].name, QStringLiteral("K. pneumoniae sub. oza."));
     QCOMPARE(shortened.source.organisms[1].name, QStringLiteral("K. pneumoniae sub. rhi."));
     QCOMPARE(shortened.source.organisms[2].name, QStringLiteral("Escherichia coli"));
+}
+
+void TestPercentTable::titleAboveTheHeader_data()
+{
+    QTest::addColumn<int>("headerLine");
+    QTest::addColumn<QString>("fault"); // line:column: text; empty: imported
+    QTest::newRow("the title's line") << 1 << "1:1: no test columns: if this line is a title above the header, "
+                                             "--header-line gives the header's line";
+    QTest::newRow("the header's line") << 3 << "";
+    QTest::newRow("an empty line") << 2 << "2:1: the header's line is empty";
+    QTest::newRow("past the end") << 9 << "0:0: the table has no line 9 for its header";
+}
+
+void TestPercentTable::titleAboveTheHeader()
+{
+    QFETCH(int, headerLine);
+    QFETCH(QString, fault);
+    const QByteArray bytes = "Table 3. Biochemical reactions (percent positive),,\n"
+                             ",,\n"
+                             "Organism,Indole,Urease\n"
+                             "Alpha,90,10\n"
+                             "Beta,5,80\n";
+    Options o = options(1);
+    o.headerLine = headerLine;
+    const Imported imported = percenttable::importTable(readCsvTable(bytes), o);
+    QStringList found;
+    for (const percenttable::Problem &problem : imported.problems)
+        found << QStringLiteral("%1:%2: %3").arg(problem.line).arg(problem.column).arg(problem.text);
+    if (fault.isEmpty()) {
+        QVERIFY2(imported.ok(), qPrintable(found.join(QLatin1Char('\n'))));
+        QCOMPARE(imported.source.organisms.size(), size_t(2));
+        QCOMPARE(imported.source.organisms[1].line, 5);
+        QCOMPARE(imported.source.tests[0].name, QStringLiteral("Indole"));
+    } else {
+        QVERIFY2(found.contains(fault), qPrintable(found.join(QLatin1Char('\n'))));
+    }
 }
 
 void TestPercentTable::publishedChartImports()
@@ -361,7 +471,16 @@ void TestPercentTable::publishedChartImports()
 
 void TestPercentTable::exportedTableAndSourceGiveTheSameData()
 {
-    const DataSetSource original = percenttable::importTable(readCsvTable(chart()), options(24, QStringLiteral("P7R"))).source;
+    DataSetSource original = percenttable::importTable(readCsvTable(chart()), options(24, QStringLiteral("P7R"))).source;
+    // A comment no organism uses stays, and so does its number; a decimal.
+    original.comments.insert(0, QStringLiteral("Not used by any organism"));
+    for (auto &organism : original.organisms) {
+        if (organism.commentNumber > 0)
+            ++organism.commentNumber;
+    }
+    original.organisms[0].thousandths[0] = 875;
+    QVERIFY(percenttable::exportTable(original, QLatin1Char(';')).contains(QStringLiteral(";87,5;")));
+    QVERIFY(percenttable::exportTable(original, QLatin1Char(',')).contains(QStringLiteral(",87.5,")));
     for (const QChar delimiter : {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')}) {
         Options keep = options(24, QStringLiteral("P7R"));
         keep.clampLow = 0;
@@ -393,6 +512,12 @@ void TestPercentTable::snomedCodesImportAndGoBack()
     keep.clampHigh = 100;
     compareSources(percenttable::importTable(readCsvTable(percenttable::exportTable(imported.source).toUtf8()), keep).source,
                    imported.source);
+    // Beside the codes, a comment no organism uses keeps its place.
+    DataSetSource commented = imported.source;
+    commented.comments << QStringLiteral("Used by none");
+    const Imported back = percenttable::importTable(readCsvTable(percenttable::exportTable(commented).toUtf8()), keep);
+    QVERIFY(back.ok());
+    compareSources(back.source, commented);
     const ParsedSource parsed = parseDataSetSource(percenttable::exportSource(imported.source, QString()));
     QVERIFY(parsed.ok());
     compareSources(parsed.source, imported.source);

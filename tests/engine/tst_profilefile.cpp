@@ -44,6 +44,8 @@ private slots:
     void entriesInsideALeftOutEntryAreLeftOut();
     void moreThanTwentySystems();
     void captionsDefaultToError();
+    void accessionNumberLength_data();
+    void accessionNumberLength();
     void startupEntry_data();
     void startupEntry();
     void findSystemTakesHighestRow();
@@ -343,12 +345,54 @@ void TestProfileFile::captionsDefaultToError()
     QCOMPARE(captions.sourceCaption, QStringLiteral("Ward"));
 }
 
+void TestProfileFile::accessionNumberLength_data()
+{
+    QTest::addColumn<QString>("details"); // the [Details] section, or none
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("problem"); // what the check and the window say
+
+    QTest::newRow("no section") << QString() << 10 << QString();
+    QTest::newRow("16") << "AccNumLength=16" << 16 << QString();
+    QTest::newRow("hexadecimal, other letter case") << "accnumlength=0x14" << 20 << QString();
+    QTest::newRow("1") << "AccNumLength=1" << 1 << QString();
+    QTest::newRow("past what the report prints")
+        << "AccNumLength=25" << 20 << "AccNumLength is 25; the report prints at most 20 characters, and 20 are used.";
+    QTest::newRow("0") << "AccNumLength=0" << 1
+                       << "AccNumLength is 0; an accession number takes at least 1 character, and 1 is used.";
+    QTest::newRow("not a number") << "AccNumLength=twelve" << 10
+                                  << "AccNumLength \"twelve\" is not a whole number; 10 characters are used.";
+}
+
+void TestProfileFile::accessionNumberLength()
+{
+    QFETCH(QString, details);
+    QFETCH(int, length);
+    QFETCH(QString, problem);
+    QString text = QStringLiteral("[MenuItem1]\nLevel=1\nMenuText=A\nSystem=AAA\nNumTests=3\n");
+    if (!details.isEmpty())
+        text += QStringLiteral("[Details]\n") + details + QLatin1Char('\n');
+    const SystemConfig config = readSystemConfig(ProfileFile::fromText(text));
+    QCOMPARE(config.accNumLength, length);
+    const std::vector<ConfigProblem> settings = config.changedSettings();
+    QCOMPARE(int(settings.size()), problem.isEmpty() ? 0 : 1);
+    if (!problem.isEmpty())
+        QCOMPARE(settings[0].describe(QStringLiteral("crvle.ini")), QStringLiteral("crvle.ini: [Details]: ") + problem);
+    QVERIFY(config.leftOutEntries().empty());
+}
+
 void TestProfileFile::startupEntry_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("expectedTag");
 
-    QTest::newRow("only one top-level entry") << "[MenuItem1]\nLevel=1\nMenuText=A\nSystem=AAA\n" << -1;
+    QTest::newRow("no entry") << "" << -1;
+    // A menu of one group or one system starts with its first system.
+    QTest::newRow("only one top-level entry, a system") << "[MenuItem1]\nLevel=1\nMenuText=A\nSystem=AAA\n" << 1;
+    QTest::newRow("a single group")
+        << "[MenuItem1]\nLevel=1\nMenuText=Group\n[MenuItem2]\nLevel=2\nMenuText=A\nSystem=AAA\n"
+           "[MenuItem3]\nLevel=2\nMenuText=B\nSystem=BBB\n"
+        << 1;
+    QTest::newRow("a single heading without entries") << "[MenuItem1]\nLevel=1\nMenuText=A\n" << -1;
     QTest::newRow("second entry without sub-entries")
         << "[MenuItem1]\nLevel=1\nMenuText=A\n[MenuItem2]\nLevel=1\nMenuText=B\nSystem=BBB\n" << -1;
     QTest::newRow("first sub-entry is a heading")

@@ -188,6 +188,7 @@ private slots:
     void octalCode();
     void testLayout_data();
     void testLayout();
+    void codeWiderThanItsCellIsCut();
     void tableCells_data();
     void tableCells();
     void tableOrderAndStyles();
@@ -197,6 +198,8 @@ private slots:
     void copies_data();
     void copies();
     void fontOpsFollowTheTexts();
+    void reportNumberMovesNothing_data();
+    void reportNumberMovesNothing();
 };
 
 void TestReportLayout::pageHead_data()
@@ -452,6 +455,28 @@ void TestReportLayout::testLayout()
     QVERIFY2(inTestFont == 3 * tests, qPrintable(describeAll(ops)));
 }
 
+void TestReportLayout::codeWiderThanItsCellIsCut()
+{
+    // Letters 50 pixels wide at 10 pt: a code's cell, 5H less H/2 (221
+    // pixels of an A4 page), holds four.
+    const report::Measure wide = [](const FontSpec &font, const QString &text) {
+        report::TextSize size = fakeMeasure(font, text);
+        if (font == FontSpec{FontSpec::TimesNewRoman, 10, false})
+            size.width = int(text.size()) * 50;
+        return size;
+    };
+    Input input = withTests(3);
+    input.tests[0][1] = QStringLiteral("MALONA");
+    input.tests[1][1] = QStringLiteral("GLU");
+    const std::vector<Op> ops = report::layoutReport(input, Portrait.width(), Portrait.height(), 1, wide);
+    QVERIFY(indexOfText(ops, QStringLiteral("MALONA")) < 0);
+    const int cut = indexOfText(ops, QStringLiteral("MALO"));
+    QVERIFY(cut > 0);
+    QCOMPARE(ops[size_t(cut)].x1, 588); // 12H, where it was
+    QVERIFY(ops[size_t(cut)].x1 + 4 * 50 < ops[size_t(cut + 1)].x1); // before its name at 17H
+    QVERIFY(indexOfText(ops, QStringLiteral("GLU")) > 0); // one that fits stays whole
+}
+
 void TestReportLayout::tableCells_data()
 {
     QTest::addColumn<QSize>("area");
@@ -685,6 +710,43 @@ void TestReportLayout::fontOpsFollowTheTexts()
         }
     }
     QVERIFY(fontOps > 0);
+}
+
+void TestReportLayout::reportNumberMovesNothing_data()
+{
+    QTest::addColumn<QSize>("area");
+    QTest::newRow("portrait") << Portrait;
+    QTest::newRow("landscape") << Landscape;
+    QTest::newRow("A5 landscape") << QSize(4800, 3300);
+}
+
+void TestReportLayout::reportNumberMovesNothing()
+{
+    // An issued report carries its number below the border, right, inside
+    // the printable area; every other operation stays as it was.
+    QFETCH(QSize, area);
+    Input input = sampleInput();
+    const std::vector<Op> plain = layout(input, area);
+    input.reportNumber = QStringLiteral("0f6c1d2e-5b7a-4c1e-9a8b-3d2f1e0c9b8a");
+    const std::vector<Op> numbered = layout(input, area, 2);
+    const std::vector<Op> once = layout(input, area);
+    QCOMPARE(once.size(), plain.size() + 2);
+    for (size_t i = 0; i < plain.size(); ++i)
+        COMPARE_OP(once[i], plain[i]);
+    const Op &number = once.back();
+    QCOMPARE(number.kind, Op::Text);
+    QCOMPARE(number.text, QStringLiteral("Report number ") + input.reportNumber);
+    const int h = area.width() / 100;
+    const int v = area.height() / 100;
+    const report::TextSize size = fakeMeasure(number.font, number.text);
+    QVERIFY2(number.y1 > 98 * v, "the number is not below the border");
+    QVERIFY2(number.y1 + size.height <= area.height(), "the number leaves the printable area");
+    QCOMPARE(number.x1 + size.width, 98 * h);
+    // Each copy carries it.
+    int copies = 0;
+    for (const Op &op : numbered)
+        copies += op.kind == Op::Text && op.text == number.text ? 1 : 0;
+    QCOMPARE(copies, 2);
 }
 
 QTEST_GUILESS_MAIN(TestReportLayout)

@@ -96,6 +96,8 @@ private slots:
     void initTestCase();
     void menuCommands_data();
     void menuCommands();
+    void shortcutKeys_data();
+    void shortcutKeys();
     void identificationTableRows_data();
     void identificationTableRows();
     void toolCommands_data();
@@ -126,6 +128,41 @@ void TestHelpCoverage::menuCommands()
 {
     QFETCH(QString, command);
     QVERIFY2(m_help.contains(command, Qt::CaseInsensitive), qPrintable(command + QStringLiteral(" is not in the help")));
+}
+
+void TestHelpCoverage::shortcutKeys_data()
+{
+    QTest::addColumn<QString>("row"); // as the keyboard page's table reads
+    QTemporaryDir dir;
+    const QDir demo(QStringLiteral(CORVALE_DEMO_DATA));
+    for (const QString &name : demo.entryList(QDir::Files))
+        QFile::copy(demo.filePath(name), QDir(dir.path()).filePath(name));
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+    int keys = 0;
+    for (QAction *menu : form.menuBar()->actions()) {
+        for (QAction *action : menu->menu()->actions()) {
+            // The help calls the Return key Enter, as its keyboard does.
+            const QString shortcut = action->shortcut().toString().replace(QStringLiteral("Return"), QStringLiteral("Enter"));
+            if (shortcut.isEmpty())
+                continue;
+            ++keys;
+            const QString row = shortcut + QLatin1Char(' ') + QString(menu->text()).remove(QLatin1Char('&'))
+                                + QStringLiteral(", ") + QString(action->text()).remove(QLatin1Char('&'));
+            QTest::newRow(qPrintable(row)) << row;
+        }
+    }
+    QVERIFY(keys >= 10);
+}
+
+// Every shortcut key of the menus is in the keyboard page's table of
+// shortcut keys, with its command.
+void TestHelpCoverage::shortcutKeys()
+{
+    QFETCH(QString, row);
+    const QString page = pageText(QStringLiteral(CORVALE_HELP_PAGES "/hs230.htm"));
+    QVERIFY(page.startsWith(QStringLiteral("Keyboard and Mouse Reference")));
+    QVERIFY2(page.contains(row), qPrintable(row + QStringLiteral(" is not on the keyboard page")));
 }
 
 void TestHelpCoverage::identificationTableRows_data()

@@ -6,6 +6,7 @@
 #include "engine/archive/archiveentry.h"
 #include "engine/results/resultsrecord.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -80,6 +81,90 @@ inline QString tamper(const QString &sqlitePath, const QString &statement)
             if (!query.exec(statement))
                 error = query.lastError().text();
         }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return error;
+}
+
+// The attacker of the help's "How entries are chained", written from that
+// text alone and not from the program: the SHA-256 of the tag and each of
+// the 22 stored texts as a 4-byte big-endian length and its UTF-8.
+inline QString documentedHash(const QStringList &texts)
+{
+    QByteArray bytes("corvale-archive-entry 1");
+    for (const QString &text : texts) {
+        const QByteArray utf8 = text.toUtf8();
+        const quint32 size = quint32(utf8.size());
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += char((size >> shift) & 0xFF);
+        bytes += utf8;
+    }
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+inline const QStringList &documentedColumns()
+{
+    static const QStringList columns{
+        "seq",          "entry_id",       "action",         "time_utc",           "utc_offset",
+        "user_name",    "workstation",    "results_path",   "record_line",        "previous_line",
+        "system_id",    "data_digest",    "test_results",   "additional_tests",   "preferred_organism",
+        "preferred_odds", "preferred_percent", "top_organism", "report",           "saved_file_digest",
+        "saved_records", "previous_hash"};
+    return columns;
+}
+
+// Changes entry `from` of a SQLite archive with `change` (a column and its
+// new text), then makes the chain whole again from there: each later
+// entry's link and hash, and the head. Answers the error, empty when done.
+inline QString rewriteChain(const QString &sqlitePath, qint64 from, const QString &column, const QString &value)
+{
+    const QString name = QStringLiteral("attacker-") + QUuid::createUuid().toString();
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(sqlitePath);
+        if (!db.open())
+            error = db.lastError().text();
+        QString previousHash = QStringLiteral(""); // entry 1 links to nothing: an empty text, not NULL
+        QSqlQuery rows(db);
+        if (error.isEmpty()
+            && !rows.exec(QStringLiteral("SELECT %1, entry_hash FROM corvale_archive_entry WHERE seq >= %2 - 1 ORDER BY seq")
+                              .arg(documentedColumns().join(QLatin1Char(',')))
+                              .arg(from)))
+            error = rows.lastError().text();
+        QList<QStringList> changed;
+        while (error.isEmpty() && rows.next()) {
+            QStringList texts;
+            for (int i = 0; i < documentedColumns().size(); ++i)
+                texts << rows.value(i).toString();
+            if (texts[0].toLongLong() < from) {
+                previousHash = rows.value(documentedColumns().size()).toString();
+                continue;
+            }
+            if (texts[0].toLongLong() == from)
+                texts[documentedColumns().indexOf(column)] = value;
+            texts[21] = previousHash;
+            previousHash = documentedHash(texts);
+            changed << (texts << previousHash);
+        }
+        rows.finish();
+        for (const QStringList &texts : changed) {
+            if (!error.isEmpty())
+                break;
+            QSqlQuery update(db);
+            update.prepare(QStringLiteral("UPDATE corvale_archive_entry SET %1 = ?, previous_hash = ?, entry_hash = ? WHERE seq = ?")
+                               .arg(column));
+            update.addBindValue(texts[documentedColumns().indexOf(column)]);
+            update.addBindValue(texts[21]);
+            update.addBindValue(texts[22]);
+            update.addBindValue(texts[0].toLongLong());
+            if (!update.exec())
+                error = update.lastError().text();
+        }
+        QSqlQuery head(db);
+        if (error.isEmpty() && !head.exec(QStringLiteral("UPDATE corvale_archive_head SET last_hash = '%1'").arg(previousHash)))
+            error = head.lastError().text();
         db.close();
     }
     QSqlDatabase::removeDatabase(name);

@@ -59,7 +59,8 @@ public:
         m_process.waitForFinished(10000);
     }
 
-    // accept, error, reject, close or silent (see mllplistener.py).
+    // accept, error, reject, close, silent, bare, garbled or endless (see
+    // mllplistener.py).
     void setMode(const QString &mode)
     {
         QFile file(modePath());

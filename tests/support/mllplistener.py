@@ -12,7 +12,8 @@ sent again is never applied twice), answer, accession (OBR-2), identity
 first OBX). The mode file, read at each message: accept (AA, the
 default), error (AE), reject (AR), close (take the message, close the
 connection without answering), silent (take it, never answer), bare (AA without MSA-2, framed without the CR
-after FS, as some listeners answer).
+after FS, as some listeners answer), garbled (take it, answer with a frame
+that is not HL7), endless (take it, answer with 2.4 MB and no FS).
 """
 import asyncio
 import json
@@ -71,6 +72,12 @@ async def handle(reader, writer):
                 return
             if now == "silent":
                 log(entry)
+                continue
+            if now in ("garbled", "endless"):
+                log(entry)
+                writer.write(b"\x0bHTTP/1.1 400 Bad Request\x1c\r" if now == "garbled"
+                             else b"\x0b" + b"MSH|" * (600 * 1024))
+                await writer.drain()
                 continue
             entry["answer"] = "AA"
             log(entry)

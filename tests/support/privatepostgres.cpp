@@ -168,13 +168,15 @@ bool PrivatePostgres::createDatabase(const QString &name, QString *error)
     return psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE \"%1\"").arg(name), error).has_value();
 }
 
-std::optional<QString> PrivatePostgres::psql(const QString &database, const QString &sql, QString *error)
+std::optional<QString> PrivatePostgres::psql(const QString &database, const QString &sql, QString *error,
+                                             const QString &login)
 {
     QString output;
     if (!run(m_bin + QStringLiteral("/psql"),
              {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
               QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), socketFolder(),
-              QStringLiteral("-p"), QString::number(port()), QStringLiteral("-U"), user(), QStringLiteral("-d"),
+              QStringLiteral("-p"), QString::number(port()), QStringLiteral("-U"), login.isEmpty() ? user() : login,
+              QStringLiteral("-d"),
               database, QStringLiteral("-c"), sql},
              false, &output, error))
         return std::nullopt;

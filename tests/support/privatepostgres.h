@@ -40,9 +40,11 @@ public:
     // The [Archive] section naming `database` on this server.
     QString archiveSection(const QString &database) const;
     archive::Settings settings(const QString &database) const;
-    // Runs SQL with psql, as someone with the database's own tools would;
-    // answers psql's output, or nothing with `error` set.
-    std::optional<QString> psql(const QString &database, const QString &sql, QString *error);
+    // Runs SQL with psql, as someone with the database's own tools would
+    // (as `login`, else as user()); answers psql's output, or nothing with
+    // `error` set.
+    std::optional<QString> psql(const QString &database, const QString &sql, QString *error,
+                                const QString &login = QString());
 
     // The server's log, for a failure message.
     QString log() const;

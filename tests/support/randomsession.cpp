@@ -272,7 +272,10 @@ QString RandomSession::check()
                         .arg(session.table().cell(column, row), fresh.cell(column, row));
             }
         }
-        if (result.notes != session.notes())
+        QStringList notes = result.notes;
+        if (result.ranked.empty())
+            notes.prepend(QString::fromLatin1(NoOrganismFits));
+        if (notes != session.notes())
             return QStringLiteral("the comment lines differ from a fresh calculation");
         if (session.table().preferredColumn() > session.rankedCount())
             return QStringLiteral("column %1 is preferred, but only %2 organisms are ranked")

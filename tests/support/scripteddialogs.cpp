@@ -61,6 +61,12 @@ UserDialogs::Answer ScriptedDialogs::warningYesNoCancel(QWidget *, const QString
     return nextAnswer();
 }
 
+bool ScriptedDialogs::confirmDefaultNo(QWidget *, const QString &title, const QString &text)
+{
+    shown.append({Kind::QuestionDefaultNo, title, text});
+    return nextAnswer() == Answer::Yes;
+}
+
 QString ScriptedDialogs::openFileName(QWidget *, const FileDialogOptions &options)
 {
     return nextFileName(options);

@@ -11,7 +11,7 @@
 class ScriptedDialogs final : public UserDialogs
 {
 public:
-    enum class Kind { Warning, Error, Question, WarningQuestion, Information };
+    enum class Kind { Warning, Error, Question, WarningQuestion, Information, QuestionDefaultNo };
 
     struct Shown
     {
@@ -57,6 +57,8 @@ public:
     void error(QWidget *parent, const QString &title, const QString &text) override;
     Answer question(QWidget *parent, const QString &title, const QString &text) override;
     Answer warningYesNoCancel(QWidget *parent, const QString &title, const QString &text) override;
+    // Yes only when the next answer is Yes.
+    bool confirmDefaultNo(QWidget *parent, const QString &title, const QString &text) override;
     QString openFileName(QWidget *parent, const FileDialogOptions &options) override;
     QString saveFileName(QWidget *parent, const FileDialogOptions &options) override;
     bool choosePrinter(QWidget *parent, QPrinter *printer, const QString &pdfPath) override;

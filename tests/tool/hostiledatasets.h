@@ -313,10 +313,9 @@ inline std::vector<Case> cases()
     add("a missing section in the middle",
         [=](const DataDir &d) { d.writeIni(iniText().remove(fixtures::plainSection(3, 1, QStringLiteral("&Good")))); },
         E::Configuration,
+        // The menu of one group left starts with its system.
         {"crvle.ini: [MenuItem3]: The section is missing, so the System menu ends here; [MenuItem4] and the "
-         "sections after it are not read.",
-         "crvle.ini: The first entry inside the second top-level System menu entry must be a system; the program "
-         "would start with none chosen."});
+         "sections after it are not read."});
     add("a section without a Level",
         [=](const DataDir &d) {
             d.writeIni(iniText(BrokenSectionKeys,

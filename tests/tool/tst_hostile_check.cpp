@@ -52,7 +52,7 @@ void TestHostileCheck::soundBaseIsClean()
         return;
     const ToolRun run = check(fixture.dir);
     QCOMPARE(run.lines(), QStringList());
-    QCOMPARE(run.err, QString());
+    QVERIFY2(run.err.endsWith(QStringLiteral(": no faults in ") + fixture.dir + QLatin1Char('\n')), qPrintable(run.err));
     QCOMPARE(run.exitCode, 0);
 }
 

@@ -7,7 +7,9 @@
 #include "privatepostgres.h"
 #include "toolrunner.h"
 
+#include "engine/archive/archivequeue.h"
 #include "engine/archive/archivestore.h"
+#include "engine/archive/archivewriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +49,17 @@ QStringList column(const ToolRun &run, const QString &heading)
     return values;
 }
 
+// The tool with every warning of the toolkit made fatal: a remark its
+// message handler would keep off the error output (a statement a database
+// driver could not free) still fails the test.
+ToolRun runToolStrictly(const QStringList &arguments, const QString &runtimeDir)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_FATAL_WARNINGS"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+    return runProgram(QStringLiteral(CORVALE_TOOL), arguments, environment);
+}
+
 } // namespace
 
 class TestToolArchive : public QObject
@@ -66,6 +79,9 @@ private slots:
     void refused_data();
     void refused();
     void postgresqlEntryAlteredWithPsql();
+    void cutTailIsNamedByWitnessAndCheckpoint_data();
+    void cutTailIsNamedByWitnessAndCheckpoint();
+    void queueListsWhatWaitsAndWhatWasSetAside();
 
 private:
     QString tool(const QStringList &arguments) const;
@@ -79,9 +95,13 @@ void TestToolArchive::initTestCase()
     QVERIFY(m_dir.isValid());
     m_results = m_dir.filePath(QStringLiteral("old.cvr"));
     QVERIFY(writeFile(m_results, kResults));
-    const ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--dir"),
-                                 m_dir.path(), m_results});
+    QTemporaryDir runtime;
+    QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const ToolRun run = runToolStrictly({QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--dir"),
+                                         m_dir.path(), m_results},
+                                        runtime.path());
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("statement")), qPrintable(run.err));
 }
 
 void TestToolArchive::importTwiceAddsOnce()
@@ -109,6 +129,8 @@ void TestToolArchive::search_data()
     const QString yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
     QTest::newRow("everything, newest first") << QStringList{} << QStringList{"ac3", "AC2", "AC2", "AC1"};
     QTest::newRow("accession, any case") << QStringList{"--accession", "AC3"} << QStringList{"ac3"};
+    QTest::newRow("accession beginning") << QStringList{"--accession", "a"} << QStringList{"ac3", "AC2", "AC2", "AC1"};
+    QTest::newRow("accession, not inside") << QStringList{"--accession", "C3"} << QStringList{};
     QTest::newRow("name beginning") << QStringList{"--name", "smith"} << QStringList{"ac3", "AC2", "AC2"};
     QTest::newRow("name in Windows-1252") << QStringList{"--name", QString::fromUtf8("RENÉ")} << QStringList{"AC1"};
     QTest::newRow("organism") << QStringList{"--organism", "proteus"} << QStringList{"AC2", "AC2"};
@@ -128,9 +150,13 @@ void TestToolArchive::search()
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     const QStringList header = run.lines().value(0).split(QLatin1Char('\t'));
     QCOMPARE(header.mid(0, 8), (QStringList{"Entry", "Time", "User", "Workstation", "Action", "Date", "Spec Num", "Name"}));
-    QCOMPARE(header.size(), 23);
+    QCOMPARE(header.size(), 24);
+    QCOMPARE(header.last(), QStringLiteral("Problem"));
     QCOMPARE(column(run, QStringLiteral("Spec Num")), accessions);
-    QCOMPARE(run.err, QStringLiteral("%1 entries found.\n").arg(accessions.size()));
+    QCOMPARE(run.err, accessions.size() == 1 ? QStringLiteral("1 entry found.\n")
+                                             : QStringLiteral("%1 entries found.\n").arg(accessions.size()));
+    // Every row ends with a line end, the last one too.
+    QVERIFY(run.out.endsWith(QLatin1Char('\n')));
     for (const QString &line : run.lines().mid(1))
         QCOMPARE(line.split(QLatin1Char('\t')).size(), header.size());
     if (options.isEmpty()) {
@@ -292,7 +318,7 @@ void TestToolArchive::verifyNamesTheEntryChanged()
     const ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("verify"), QStringLiteral("--dir"), dir.path()});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.out.startsWith(QStringLiteral("Entry 3 does not match its hash")), qPrintable(run.out));
-    QVERIFY2(run.out.contains(QStringLiteral("2 entries before it verified")), qPrintable(run.out));
+    QVERIFY2(run.out.contains(QStringLiteral("2 entries from entry 1 on verified")), qPrintable(run.out));
 }
 
 void TestToolArchive::refused_data()
@@ -360,8 +386,15 @@ void TestToolArchive::postgresqlEntryAlteredWithPsql()
     QVERIFY2(server.createDatabase(QStringLiteral("lab"), &error), qPrintable(error));
     QTemporaryDir dir;
     QVERIFY(writeFile(dir.filePath(QStringLiteral("crvle.ini")), server.archiveSection(QStringLiteral("lab")).toUtf8()));
-    ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--dir"), dir.path(), m_results});
+    QTemporaryDir runtime;
+    QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QStringList import{QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--dir"), dir.path(), m_results};
+    ToolRun run = runToolStrictly(import, runtime.path());
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("statement")), qPrintable(run.err));
+    run = runToolStrictly(import, runtime.path());
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("statement")), qPrintable(run.err));
     run = runTool({QStringLiteral("archive"), QStringLiteral("verify"), QStringLiteral("--dir"), dir.path()});
     QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
     QVERIFY2(run.out.contains(QStringLiteral("4 entries verified: the chain of the PostgreSQL database lab on ")),
@@ -370,14 +403,118 @@ void TestToolArchive::postgresqlEntryAlteredWithPsql()
                    QStringLiteral("--name"), QString::fromUtf8("rené")});
     QCOMPARE(column(run, QStringLiteral("Spec Num")), QStringList{QStringLiteral("AC1")});
 
-    const std::optional<QString> changed =
-        server.psql(QStringLiteral("lab"), QStringLiteral("UPDATE corvale_archive_entry SET record_line = "
-                                                          "replace(record_line, '87.50%', '97.50%') WHERE seq = 2"),
-                    &error);
+    const QString change = QStringLiteral("UPDATE corvale_archive_entry SET record_line = "
+                                          "replace(record_line, '87.50%', '97.50%') WHERE seq = 2");
+    // Refused, to the owner too, but through the documented maintenance
+    // path; what is changed there shows.
+    QVERIFY(!server.psql(QStringLiteral("lab"), change, &error));
+    QVERIFY2(error.contains(QStringLiteral("only takes entries through corvale_archive_append")), qPrintable(error));
+    const std::optional<QString> changed = server.psql(
+        QStringLiteral("lab"), QStringLiteral("BEGIN; SET LOCAL corvale.maintenance = on; %1; COMMIT").arg(change), &error);
     QVERIFY2(changed, qPrintable(error));
     run = runTool({QStringLiteral("archive"), QStringLiteral("verify"), QStringLiteral("--dir"), dir.path()});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.out.startsWith(QStringLiteral("Entry 2 does not match its hash")), qPrintable(run.out));
+}
+
+void TestToolArchive::cutTailIsNamedByWitnessAndCheckpoint_data()
+{
+    QTest::addColumn<bool>("cut"); // else the chain is made again after an edit
+    QTest::newRow("last entries cut, head set back") << true;
+    QTest::newRow("chain recomputed after an edit") << false;
+}
+
+void TestToolArchive::cutTailIsNamedByWitnessAndCheckpoint()
+{
+    // The attacker keeps the chain whole; this workstation's verify names
+    // it from what it saw, another workstation from a checkpoint.
+    QFETCH(bool, cut);
+    QTemporaryDir dir;
+    QTemporaryDir otherState;
+    const QString results = dir.filePath(QStringLiteral("r.cvr"));
+    QVERIFY(writeFile(results, kResults));
+    QCOMPARE(runTool({QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--dir"), dir.path(), results}).exitCode, 0);
+    const QString checkpoint = dir.filePath(QStringLiteral("checkpoint.txt"));
+    ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("checkpoint"), QStringLiteral("--dir"), dir.path(),
+                           QStringLiteral("-o"), checkpoint});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QString kept = QString::fromUtf8(fixtures::readBytes(checkpoint));
+    QVERIFY2(kept.startsWith(QStringLiteral("Corvale archive checkpoint")) && kept.contains(QStringLiteral("Entry: 4")),
+             qPrintable(kept));
+
+    const QString path = dir.filePath(QString::fromLatin1(SqliteFileName));
+    if (cut) {
+        QCOMPARE(archivefixture::tamper(path, QStringLiteral("DELETE FROM corvale_archive_entry WHERE seq > 2")), QString());
+        QCOMPARE(archivefixture::tamper(path, QStringLiteral("UPDATE corvale_archive_head SET last_seq = 2, last_hash = "
+                                                             "(SELECT entry_hash FROM corvale_archive_entry WHERE seq = 2)")),
+                 QString());
+    } else {
+        QCOMPARE(archivefixture::rewriteChain(path, 1, QStringLiteral("user_name"), QStringLiteral("tech9")), QString());
+    }
+    run = runTool({QStringLiteral("archive"), QStringLiteral("verify"), QStringLiteral("--dir"), dir.path()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains(QStringLiteral("rewritten or cut since this workstation saw entry 4")), qPrintable(run.out));
+
+    // Another workstation, which never saw it: the walk alone passes, the
+    // checkpoint does not.
+    QProcessEnvironment elsewhere = QProcessEnvironment::systemEnvironment();
+    elsewhere.insert(QStringLiteral("XDG_STATE_HOME"), otherState.path());
+    run = runProgram(QStringLiteral(CORVALE_TOOL), {QStringLiteral("archive"), QStringLiteral("verify"),
+                                                    QStringLiteral("--dir"), dir.path()}, elsewhere);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    QProcessEnvironment again = QProcessEnvironment::systemEnvironment();
+    QTemporaryDir thirdState;
+    again.insert(QStringLiteral("XDG_STATE_HOME"), thirdState.path());
+    run = runProgram(QStringLiteral(CORVALE_TOOL), {QStringLiteral("archive"), QStringLiteral("verify"),
+                                                    QStringLiteral("--dir"), dir.path(), QStringLiteral("--checkpoint"),
+                                                    checkpoint}, again);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains(QStringLiteral("entry 4")), qPrintable(run.out));
+}
+
+void TestToolArchive::queueListsWhatWaitsAndWhatWasSetAside()
+{
+    // The archive refuses one entry (a rule someone added to the SQLite
+    // file): the program sets it aside, and the tool lists it with the
+    // reason beside one that still waits for an archive out of reach.
+    QTemporaryDir dir;
+    const QString archivePath = dir.filePath(QString::fromLatin1(SqliteFileName));
+    QString error;
+    {
+        Settings settings;
+        settings.sqlitePath = archivePath;
+        Store made(settings);
+        QVERIFY2(made.open(&error), qPrintable(error));
+    }
+    QCOMPARE(archivefixture::tamper(archivePath, QStringLiteral("CREATE TRIGGER poison BEFORE INSERT ON "
+                                                                "corvale_archive_entry WHEN NEW.accession_key = 'poison' "
+                                                                "BEGIN SELECT RAISE(ABORT, 'poison refused'); END")),
+             QString());
+    SettingsRead settings;
+    settings.settings.sqlitePath = archivePath;
+    SettingsRead away;
+    away.settings.sqlitePath = dir.filePath(QStringLiteral("gone/corvale-archive.sqlite"));
+    {
+        Writer writer(settings, LocalQueue::defaultPath(), 50);
+        Writer elsewhere(away, LocalQueue::defaultPath(), 50);
+        QVERIFY(writer.record(archivefixture::entry(QStringLiteral("POISON"))));
+        QVERIFY(writer.record(archivefixture::entry(QStringLiteral("Q-2"))));
+        QVERIFY(elsewhere.record(archivefixture::entry(QStringLiteral("Q-3"))));
+        QVERIFY2(writer.waitForDelivery(20000), qPrintable(writer.problem()));
+        QVERIFY(!elsewhere.waitForDelivery(2000));
+    }
+    const ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("queue")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.lines().value(0), QStringLiteral("Slot\tState\tArchive\tEntry\tReason"));
+    QCOMPARE(run.lines().size(), 3);
+    QVERIFY2(run.lines().at(1).contains(QStringLiteral("set aside")) && run.lines().at(1).contains(QStringLiteral("POISON"))
+                 && run.lines().at(1).contains(QStringLiteral("poison refused")),
+             qPrintable(run.out));
+    QVERIFY2(run.lines().at(2).contains(QStringLiteral("waiting")) && run.lines().at(2).contains(QStringLiteral("Q-3"))
+                 && run.lines().at(2).contains(QStringLiteral("gone/corvale-archive.sqlite")),
+             qPrintable(run.out));
+    QVERIFY2(run.err.contains(QStringLiteral("2 entries wait on this workstation, 1 of them set aside")), qPrintable(run.err));
+    QCOMPARE(*Store(settings.settings).count(&error), qint64(1));
 }
 
 QTEST_GUILESS_MAIN(TestToolArchive)

@@ -32,15 +32,20 @@ private slots:
     void brokenCopyNamesEveryProblem();
     void folderWithoutDataFilesNamesEveryFile();
     void compileWritesFourFilesPerSystem();
+    void compileMakesAMissingOutFolder();
     void compileReportsSourceFaults();
     void usage_data();
     void usage();
+    void noToolkitRemarksWithoutARuntimeFolder_data();
+    void noToolkitRemarksWithoutARuntimeFolder();
 };
 
 void TestToolData::demoDataIsClean()
 {
     const ToolRun run = runTool({QStringLiteral("check"), QStringLiteral("--dir"), QStringLiteral(CORVALE_DEMO_DATA)});
     QCOMPARE(run.out, QString());
+    // Silence is not all: a clean folder is said to be one.
+    QCOMPARE(run.err, QStringLiteral("corvale-tool check: no faults in %1\n").arg(QStringLiteral(CORVALE_DEMO_DATA)));
     QCOMPARE(run.exitCode, 0);
 }
 
@@ -97,6 +102,23 @@ void TestToolData::compileWritesFourFilesPerSystem()
     QCOMPARE(QFileInfo(QDir(dir.path()).filePath(QStringLiteral("ProbsT1.cvw"))).size(), 4);
 }
 
+void TestToolData::compileMakesAMissingOutFolder()
+{
+    QTemporaryDir dir;
+    const QString source = QDir(dir.path()).filePath(QStringLiteral("T3.txt"));
+    QVERIFY(fixtures::writeText(source, "[system]\nid = T3\n[tests]\nGLU Glucose\n[organisms]\n"
+                                        "name | comment | human | GLU |\nOne | 0 | yes | 90 |\n"));
+    const QString out = QDir(dir.path()).filePath(QStringLiteral("systems/T3"));
+    const ToolRun run = runTool({QStringLiteral("compile"), QStringLiteral("--out"), out, source});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(QFile::exists(QDir(out).filePath(QStringLiteral("TestsT3.cvw"))));
+    // Below a file no folder can be made: named, and nothing written.
+    const ToolRun refused = runTool({QStringLiteral("compile"), QStringLiteral("--out"), source + QStringLiteral("/x"), source});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("cannot be made")), qPrintable(refused.err));
+}
+
 void TestToolData::compileReportsSourceFaults()
 {
     QTemporaryDir dir;
@@ -127,6 +149,39 @@ void TestToolData::usage()
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QCOMPARE(runTool(arguments).exitCode, exitCode);
+}
+
+void TestToolData::noToolkitRemarksWithoutARuntimeFolder_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("err"); // all the error output may say
+
+    QTest::newRow("--help") << QStringList{"--help"} << QString();
+    for (const char *command : {"compile", "check", "import", "export-table", "identify", "report", "evaluate",
+                                "recheck", "export", "archive"})
+        QTest::addRow("%s --help", command) << QStringList{QString::fromLatin1(command), "--help"} << QString();
+    const QString demo = QStringLiteral(CORVALE_DEMO_DATA);
+    QTest::newRow("report written") << QStringList{"report", "--dir", demo, "--system", "Q7R", "--code", "00000000", "--out",
+                                                   "REPORT"}
+                                    << QString();
+    QTest::newRow("check of a clean folder") << QStringList{"check", "--dir", demo}
+                                             << QStringLiteral("corvale-tool check: no faults in %1\n").arg(demo);
+}
+
+// As under cron or ssh: no XDG_RUNTIME_DIR. The error output holds what the
+// tool says and nothing of the toolkit's.
+void TestToolData::noToolkitRemarksWithoutARuntimeFolder()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, err);
+    QTemporaryDir dir;
+    arguments.replaceInStrings(QStringLiteral("REPORT"), dir.filePath(QStringLiteral("r.pdf")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const ToolRun run = runProgram(QStringLiteral(CORVALE_TOOL), arguments, environment);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, err);
 }
 
 QTEST_GUILESS_MAIN(TestToolData)

@@ -43,7 +43,7 @@ private slots:
     void codeGivesTheSameTableAsResults();
     void toggleSwitchesAnOrganism();
     void numbersFollowTheLocale();
-    void glucoseNegativeNote();
+    void profileThatNoOrganismFits();
     void systemIdAsTheProgramReadsIt_data();
     void systemIdAsTheProgramReadsIt();
     void refusals_data();
@@ -114,10 +114,18 @@ void TestToolIdentify::numbersFollowTheLocale()
     QVERIFY2(dePercent.contains(QLatin1Char(',')) || dePercent.trimmed() == QLatin1String(""), qPrintable(dePercent));
 }
 
-void TestToolIdentify::glucoseNegativeNote()
+void TestToolIdentify::profileThatNoOrganismFits()
 {
+    // The all-negative Q7R strip fits no organism of the demonstration data:
+    // the comment lines say so before the glucose-negative note, and the
+    // organism cells stay empty.
     const QStringList lines = identify({QStringLiteral("--code"), QStringLiteral("00000000")});
-    QVERIFY(lines.contains(QStringLiteral(" ##.  This profile is Glucose negative, perform an Oxidase test.")));
+    const qsizetype dashes = lines.indexOf(QStringLiteral("--"));
+    QCOMPARE(dashes, 16);
+    QCOMPARE(lines.mid(dashes + 1),
+             QStringList({QStringLiteral("No organism fits this profile."),
+                          QStringLiteral(" ##.  This profile is Glucose negative, perform an Oxidase test."), QString()}));
+    QCOMPARE(lines[0], QStringLiteral("\t\t\t\t\t"));
 }
 
 void TestToolIdentify::systemIdAsTheProgramReadsIt_data()

@@ -203,6 +203,8 @@ private slots:
     void preferredColumnIsCentredInItsBand();
     void copies();
     void fieldsAtTheirLimits();
+    void longestAccessionNumberTheSettingAllows_data();
+    void longestAccessionNumberTheSettingAllows();
     void refusals_data();
     void refusals();
     void badDataFile();
@@ -336,8 +338,16 @@ void TestToolReport::layoutOnThePage()
         }
         const QList<Word> codeWords = testWordsAt(page, u.x(12 + 30 * block));
         QCOMPARE(codeWords.size(), 8);
-        for (int line = 0; line < 4; ++line)
-            QVERIFY2(codeWords[line].text.startsWith(codes[3 * line + block]), qPrintable(codeWords[line].text));
+        // A code wider than its cell is cut there ("MALO" in 10 point), so
+        // that it ends before its name at 17H.
+        const QList<Word> names = testWordsAt(page, u.x(17 + 30 * block));
+        QCOMPARE(names.size(), 8);
+        for (int line = 0; line < 8; ++line) {
+            if (line < 4)
+                QVERIFY2(!codeWords[line].text.isEmpty() && codes[3 * line + block].startsWith(codeWords[line].text),
+                         qPrintable(codeWords[line].text));
+            QVERIFY2(codeWords[line].xMax < names[line].xMin, qPrintable(codeWords[line].text));
+        }
     }
 
     // The table: captions at 6H, rows 1.5V apart; row 0 (the organism names,
@@ -470,7 +480,12 @@ void TestToolReport::manyTestsUseTheSmallLayout()
             // 8 point: a line's height is less than its step.
             QVERIFY(signs[line].yMax - signs[line].yMin < 1.35 * u.v);
         }
-        QCOMPARE(testWordsAt(page, u.x(12 + 30 * block)).size(), 15);
+        const QList<Word> codeWords = testWordsAt(page, u.x(12 + 30 * block));
+        const QList<Word> names = testWordsAt(page, u.x(17 + 30 * block));
+        QCOMPARE(codeWords.size(), 15);
+        QCOMPARE(names.size(), 15);
+        for (int line = 0; line < 15; ++line)
+            QVERIFY2(codeWords[line].xMax < names[line].xMin, qPrintable(codeWords[line].text));
     }
     // The last line stays above the table's heading.
     VERIFY_NEAR(testWordsAt(page, u.x(10)).last().yMin, u.y(39 + 1.35 * 14), Ascent);
@@ -546,6 +561,43 @@ void TestToolReport::fieldsAtTheirLimits()
     QVERIFY2(lines.size() >= 2 && lines.size() <= 3, qPrintable(QString::number(lines.size())));
     // The second line of notes follows the wrapped first one.
     QVERIFY(find(page, QStringLiteral("below")).yMin > lastWord);
+}
+
+void TestToolReport::longestAccessionNumberTheSettingAllows_data()
+{
+    QTest::addColumn<QStringList>("paper");
+    QTest::newRow("A4 portrait") << QStringList{};
+    QTest::newRow("Letter portrait") << QStringList{QStringLiteral("--page"), QStringLiteral("Letter")};
+    QTest::newRow("A4 landscape") << QStringList{QStringLiteral("--landscape")};
+}
+
+// crvle.ini's [Details] AccNumLength may go up to 20: twenty of the widest
+// letter still end before the date on the same line.
+void TestToolReport::longestAccessionNumberTheSettingAllows()
+{
+    QFETCH(QStringList, paper);
+    QTemporaryDir data;
+    const QDir demo(QStringLiteral(CORVALE_DEMO_DATA));
+    for (const QString &name : demo.entryList(QDir::Files))
+        QVERIFY(QFile::copy(demo.filePath(name), QDir(data.path()).filePath(name)));
+    QFile ini(QDir(data.path()).filePath(QStringLiteral("crvle.ini")));
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write("\n[Details]\nAccNumLength=20\n");
+    ini.close();
+
+    const QString widest = QStringLiteral("W").repeated(20);
+    const QStringList common{QStringLiteral("Q7R"), QStringLiteral("--results"), kEcoli, QStringLiteral("--dir"),
+                             data.path(), QStringLiteral("--date"), QStringLiteral("28/12/2026")};
+    const QList<Page> pages = report(common + paper + QStringList{QStringLiteral("--acc"), widest});
+    QCOMPARE(pages.size(), 1);
+    const Word acc = find(pages[0], widest);
+    const Word date = find(pages[0], QStringLiteral("Date:"));
+    QVERIFY(!acc.text.isEmpty() && !date.text.isEmpty());
+    QVERIFY2(acc.xMax < date.xMin, qPrintable(QStringLiteral("%1 >= %2").arg(acc.xMax).arg(date.xMin)));
+
+    int exitCode = 0;
+    QVERIFY(report(common + paper + QStringList{QStringLiteral("--acc"), widest + QLatin1Char('W')}, &exitCode).isEmpty());
+    QCOMPARE(exitCode, 2);
 }
 
 void TestToolReport::refusals_data()

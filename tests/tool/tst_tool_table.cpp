@@ -24,6 +24,8 @@ private slots:
     void importedChartPassesCheck();
     void faultsNamedByLineAndColumn();
     void outFolderIsMadeWhenMissing();
+    void chartsAsLaboratoriesSaveThem_data();
+    void chartsAsLaboratoriesSaveThem();
     void usage_data();
     void usage();
     void exportedDataSetsComeBackTheSame_data();
@@ -84,6 +86,57 @@ void TestToolTable::faultsNamedByLineAndColumn()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("chart.tsv")});
 }
 
+void TestToolTable::chartsAsLaboratoriesSaveThem_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said"); // on the error output, after the file's name; or on the output
+    const QByteArray utf8 = "Organism,Indole,Urease\nEscherichia co\xc3\xbcli,90,10\n";
+    QTest::newRow("a Windows-1252 line among UTF-8 ones")
+        << utf8 + "Proteus m\xfcller,5,95\n" << QStringList() << 0
+        << ": line 3 is not UTF-8 as the other lines are, and was read as Windows-1252: check the names there";
+    QStringEncoder encoder(QStringConverter::Utf16LE);
+    const QByteArray unicodeText = encoder.encode(QString::fromUtf8("\ufeffOrganism\tIndole\tUrease\r\nAlpha\t90\t10\r\n"));
+    QTest::newRow("Unicode Text (UTF-16)") << unicodeText << QStringList() << 0 << "; 1 organisms";
+    const QByteArray titled = "Percent positive after 48 h,,\n" + utf8;
+    QTest::newRow("a title, not skipped") << titled << QStringList() << 1 << ":1:1: no test columns: if this line is a title";
+    QTest::newRow("a title skipped") << titled << QStringList{"--header-line", "2"} << 0 << "; 1 organisms";
+    QTest::newRow("a fault of the whole table") << utf8 << QStringList{"--strip", "5"} << 1
+                                                << ": --strip 5: the table has 2 test columns";
+    const QByteArray spellings = "Organism,Indole,Urease,ONPG\nAlpha,< 1,\xe2\x80\x93,n.d.\nBeta,> 99,\xe2\x88\x92,ND\n";
+    QTest::newRow("spellings of charts") << spellings << QStringList() << 0 << "; 2 organisms";
+    const QByteArray marked = "Organism,Indole,Urease\nAlpha,98a,33*\nBeta,95^c,5\n";
+    QTest::newRow("footnote marks refused") << marked << QStringList() << 1
+                                            << ":2:2: \"98a\" (Indole) is a percentage with a footnote mark: --footnotes drops such marks";
+    QTest::newRow("footnote marks dropped") << marked << QStringList{"--footnotes"} << 0
+                                            << "; footnote mark dropped: 2:3: \"33*\" read as 33";
+}
+
+void TestToolTable::chartsAsLaboratoriesSaveThem()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString table = dir.filePath(QStringLiteral("chart.csv"));
+    QFile file(table);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QStringList arguments{QStringLiteral("import"), QStringLiteral("--system"), QStringLiteral("T1"),
+                          QStringLiteral("--out"), dir.filePath(QStringLiteral("out"))};
+    if (!options.contains(QStringLiteral("--strip")))
+        arguments << QStringLiteral("--strip") << QStringLiteral("1");
+    const ToolRun run = runTool(arguments + options + QStringList{table});
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
+    const bool onOutput = said.startsWith(QLatin1Char(';'));
+    QVERIFY2(onOutput ? run.out.contains(said) : run.err.contains(table + said), qPrintable(run.err + run.out));
+    // A fault without a place of its own is not put at line 0.
+    QVERIFY2(!run.err.contains(QStringLiteral(":0")), qPrintable(run.err));
+}
+
 void TestToolTable::usage_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -96,6 +149,8 @@ void TestToolTable::usage_data()
                                 << "--symbol must be";
     QTest::newRow("system ID too long") << QStringList{"import", "--system", "ABCD", "--strip", "1", kChart}
                                         << "\"ABCD\" is not a system ID";
+    QTest::newRow("header line") << QStringList{"import", "--system", "A", "--strip", "1", "--header-line", "0", kChart}
+                                 << "--header-line must be a line number";
     QTest::newRow("export format") << QStringList{"export-table", "--dir", CORVALE_DEMO_DATA, "--system", "Q3R", "--format", "xls"}
                                    << "unknown format";
 }
@@ -147,6 +202,8 @@ void TestToolTable::exportedDataSetsComeBackTheSame()
                                    system, QStringLiteral("--format"), QStringLiteral("csv-semicolon"), QStringLiteral("--out"),
                                    out.filePath(QStringLiteral("table.csv"))});
     QCOMPARE(table.exitCode, 0);
+    // For a spreadsheet of a decimal-comma language: marked as UTF-8.
+    QVERIFY(fixtures::readBytes(out.filePath(QStringLiteral("table.csv"))).startsWith("\xef\xbb\xbforganism;"));
     const ToolRun imported = runTool({QStringLiteral("import"), QStringLiteral("--system"), system, QStringLiteral("--strip"),
                                       QString::number(strip), QStringLiteral("--clamp"), QStringLiteral("0,100"),
                                       QStringLiteral("--out"), out.filePath(QStringLiteral("table")),

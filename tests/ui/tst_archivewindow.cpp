@@ -24,10 +24,14 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -86,6 +90,45 @@ QStringList searchColumn(const ToolRun &run, const QString &heading)
     return cells;
 }
 
+// Find searches in a thread of its own: a click starts the search, and the
+// list follows when the archive has answered.
+void search(FindArchiveForm *find)
+{
+    find->searchButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!find->searching(), 20000);
+}
+
+// Another program holding the SQLite archive (a long write, a backup tool
+// that locks it): neither reading nor writing gets through until unlock().
+class ArchiveLock
+{
+public:
+    explicit ArchiveLock(const QString &path) : m_name(QStringLiteral("lock-") + QUuid::createUuid().toString())
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        m_locked = db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    ~ArchiveLock() { unlock(); }
+    bool locked() const { return m_locked; }
+    void unlock()
+    {
+        if (m_name.isEmpty())
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+        m_name.clear();
+    }
+
+private:
+    QString m_name;
+    bool m_locked = false;
+};
+
 } // namespace
 
 class TestArchiveWindow : public QObject
@@ -112,6 +155,12 @@ private slots:
     void findNamesAnArchiveItCannotRead_data();
     void findNamesAnArchiveItCannotRead();
     void printFromFindPrintsTheReportOfThen();
+    void printIsIssuedUnderAReportNumber();
+    void entryThatDoesNotVerifyIsShownAndRefused();
+    void closingWithALockedArchiveKeepsItsPromise_data();
+    void closingWithALockedArchiveKeepsItsPromise();
+    void findWithALockedArchiveLeavesTheWindowAnswering();
+    void closingAsksWhileEntriesAreInMemoryOnly();
 
 private:
     void makeForm();
@@ -249,7 +298,7 @@ void TestArchiveWindow::commandsLeaveChainedEntries()
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(searchColumn(run, QStringLiteral("Action")), QStringList({"save", "delete", "replace", "insert", "append"}));
     QCOMPARE(searchColumn(run, QStringLiteral("Name")),
-             QStringList({"Firstly", "Firstly", "Firstly", "Zeroth", "First"}));
+             QStringList({"", "Firstly", "Firstly", "Zeroth", "First"}));
     run = runTool({QStringLiteral("archive"), QStringLiteral("verify"), QStringLiteral("--dir"), m_dir->path()});
     QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
 }
@@ -291,7 +340,26 @@ void TestArchiveWindow::savingOnTheQuestionLeavesASave()
     m_dialogs->answers = {Answer::Yes};
     QVERIFY(m_form->ConfirmSaveChanges());
     QCOMPARE(actionNames(entries()), QStringList({"append", "save"}));
-    QCOMPARE(entries()[1].savedRecords, 1);
+    // A save keeps the file as written, nothing of what is on show.
+    const archive::Entry saved = entries()[1];
+    QCOMPARE(saved.savedRecords, 1);
+    QCOMPARE(saved.savedFileDigest.size(), 64);
+    QCOMPARE(saved.record, QStringList());
+    QCOMPARE(saved.systemId, QString());
+    QCOMPARE(saved.testResults, QString());
+    QCOMPARE(saved.report, QByteArray());
+    // Find lists it as a save; Recall and Print refuse it.
+    FindArchiveForm *find = openFind();
+    search(find);
+    QCOMPARE(find->entriesModel()->count(), 2);
+    QCOMPARE(find->entriesModel()->index(0, ArchiveEntryModel::Action).data().toString(), QStringLiteral("save"));
+    m_dialogs->clear();
+    QVERIFY(!m_form->archiveController()->recall(find->entriesModel()->entry(0)));
+    m_form->archiveController()->print(find->entriesModel()->entry(0));
+    QCOMPARE(m_dialogs->printDialogs, 0);
+    const QStringList told = m_dialogs->texts(Kind::Warning);
+    QCOMPARE(told.size(), 2);
+    QVERIFY2(told[0].contains(QStringLiteral("is a save of the results file")), qPrintable(told[0]));
     // Nothing changed since: no question, no save.
     QVERIFY(m_form->ConfirmSaveChanges());
     QCOMPARE(entries().size(), size_t(2));
@@ -333,8 +401,8 @@ void TestArchiveWindow::postgresqlArchiveTakesTheEntries()
     ToolRun run = runTool({QStringLiteral("archive"), QStringLiteral("search"), QStringLiteral("--dir"), m_dir->path()});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(searchColumn(run, QStringLiteral("Action")), QStringList({"save", "append"}));
-    QCOMPARE(searchColumn(run, QStringLiteral("Spec Num")), QStringList({"AC7", "AC7"}));
-    QCOMPARE(searchColumn(run, QStringLiteral("Test Results")), QStringList({"+?-+--", "+?-+--"}));
+    QCOMPARE(searchColumn(run, QStringLiteral("Spec Num")), QStringList({"", "AC7"}));
+    QCOMPARE(searchColumn(run, QStringLiteral("Test Results")), QStringList({"", "+?-+--"}));
     run = runTool({QStringLiteral("archive"), QStringLiteral("verify"), QStringLiteral("--dir"), m_dir->path()});
     QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
 }
@@ -368,7 +436,7 @@ void TestArchiveWindow::unreachableServerKeepsEntriesUntilItIsBack()
     QVERIFY2(server.start(&error), qPrintable(error));
     QVERIFY(m_form->archiveController()->writer()->waitForDelivery(10000));
     m_form->archiveController()->showNews();
-    QVERIFY2(panel->text().contains(QStringLiteral("delivered")), qPrintable(panel->text()));
+    QVERIFY2(panel->toolTip().contains(QStringLiteral("have been delivered")), qPrintable(panel->toolTip()));
     const std::vector<archive::Entry> found = entries(server.settings(QStringLiteral("lab")));
     QCOMPARE(actionNames(found), QStringList({"append", "save"}));
     QVERIFY(!told.isEmpty());
@@ -421,7 +489,7 @@ void TestArchiveWindow::findRecallsTheIdentificationAndDetails()
     QVERIFY(find);
     QVERIFY(find->isVisible());
     find->accessionEdit()->setText(QStringLiteral("ac1"));
-    find->searchButton()->click();
+    search(find);
     QCOMPARE(find->entriesModel()->count(), 1);
     QCOMPARE(find->entriesModel()->index(0, ArchiveEntryModel::Name).data().toString(), QStringLiteral("First"));
     QVERIFY(find->recallButton()->isEnabled());
@@ -468,6 +536,8 @@ void TestArchiveWindow::recallTellsWhatItCannotDo()
         entry.record[SysIdField] = QStringLiteral("Q9Z");
     } else
         entry.record.clear();
+    // Changed as an entry of its own would be, its hash with it.
+    entry.hash = archive::entryHash(archive::contentTexts(entry));
     m_dialogs->clear();
     QCOMPARE(m_form->archiveController()->recall(entry), recalled);
     const QStringList texts = m_dialogs->texts(Kind(kind));
@@ -480,20 +550,24 @@ void TestArchiveWindow::recallTellsWhatItCannotDo()
 void TestArchiveWindow::findSearchesAndSaysWhatItFound_data()
 {
     QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("accession");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("backwards");
     QTest::addColumn<int>("listed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("by name, any case") << 3 << "pat" << false << 3 << "3 entries match.";
-    QTest::newRow("none") << 3 << "nobody" << false << 0 << "No entry matches.";
-    QTest::newRow("more than are listed") << FindArchiveForm::ShownLimit + 2 << "" << false
+    QTest::newRow("by name, any case") << 3 << "" << "pat" << false << 3 << "3 entries match.";
+    QTest::newRow("none") << 3 << "" << "nobody" << false << 0 << "No entry matches.";
+    QTest::newRow("more than are listed") << FindArchiveForm::ShownLimit + 2 << "" << "" << false
                                           << FindArchiveForm::ShownLimit << "More than 500 entries match";
-    QTest::newRow("days the wrong way round") << 3 << "" << true << 0 << "is after the day To";
+    QTest::newRow("by the accession number's beginning") << 12 << "a1" << "" << false << 3 << "3 entries match.";
+    QTest::newRow("one entry") << 3 << "A2" << "" << false << 1 << "1 entry matches.";
+    QTest::newRow("days the wrong way round") << 3 << "" << "" << true << 0 << "is after the day To";
 }
 
 void TestArchiveWindow::findSearchesAndSaysWhatItFound()
 {
     QFETCH(int, stored);
+    QFETCH(QString, accession);
     QFETCH(QString, name);
     QFETCH(bool, backwards);
     QFETCH(int, listed);
@@ -515,6 +589,7 @@ void TestArchiveWindow::findSearchesAndSaysWhatItFound()
 
     makeForm();
     FindArchiveForm *find = openFind();
+    find->accessionEdit()->setText(accession);
     find->nameEdit()->setText(name);
     if (backwards) {
         find->fromCheck()->setChecked(true);
@@ -522,12 +597,19 @@ void TestArchiveWindow::findSearchesAndSaysWhatItFound()
         find->toCheck()->setChecked(true);
         find->toEdit()->setDate(QDate(2026, 3, 1));
     }
-    find->searchButton()->click();
+    search(find);
     QCOMPARE(find->entriesModel()->count(), listed);
     QVERIFY2(find->messageLabel()->text().contains(message), qPrintable(find->messageLabel()->text()));
     if (listed > 0) {
-        // Newest first.
-        QCOMPARE(find->entriesModel()->entry(0).recordField(SpecNumField), QStringLiteral("A%1").arg(stored - 1));
+        // Newest first, each with its entry number and results file.
+        const archive::Entry &first = find->entriesModel()->entry(0);
+        QVERIFY(first.recordField(SpecNumField).startsWith(accession, Qt::CaseInsensitive));
+        if (accession.isEmpty())
+            QCOMPARE(first.recordField(SpecNumField), QStringLiteral("A%1").arg(stored - 1));
+        QCOMPARE(find->entriesModel()->index(0, ArchiveEntryModel::Number).data().toString(), QString::number(first.sequence));
+        QCOMPARE(find->entriesModel()->index(0, ArchiveEntryModel::ResultsFile).data().toString(),
+                 QDir::toNativeSeparators(QStringLiteral("/lab/crvle.cvr")));
+        QCOMPARE(find->entriesModel()->headerData(ArchiveEntryModel::Number, Qt::Horizontal).toString(), QStringLiteral("Entry"));
         QCOMPARE(find->selectedRow(), 0);
     } else {
         QVERIFY(!find->recallButton()->isEnabled());
@@ -554,7 +636,7 @@ void TestArchiveWindow::findNamesAnArchiveItCannotRead()
     makeForm();
     m_dialogs->clear();
     FindArchiveForm *find = openFind();
-    find->searchButton()->click();
+    search(find);
     QCOMPARE(find->entriesModel()->count(), 0);
     QVERIFY2(find->messageLabel()->text().contains(named), qPrintable(find->messageLabel()->text()));
     QVERIFY(!find->recallButton()->isEnabled());
@@ -580,7 +662,7 @@ void TestArchiveWindow::printFromFindPrintsTheReportOfThen()
 
     FindArchiveForm *find = openFind();
     find->accessionEdit()->setText(QStringLiteral("AC5"));
-    find->searchButton()->click();
+    search(find);
     QCOMPARE(find->entriesModel()->count(), 1);
     QString error;
     const std::optional<report::Input> again = archive::reprintInputOf(find->entriesModel()->entry(0), &error);
@@ -600,6 +682,180 @@ void TestArchiveWindow::printFromFindPrintsTheReportOfThen()
     QFile::remove(pdf);
     find->printButton()->click();
     QVERIFY(!QFile::exists(pdf));
+}
+
+void TestArchiveWindow::printIsIssuedUnderAReportNumber()
+{
+    // Print leaves a "report issued" entry; its number is printed on the
+    // report. A reprint from Find is issued under a number of its own.
+    makeForm();
+    appendPatient(QStringLiteral("AC7"), QStringLiteral("Seventh"));
+    const QString pdf = QDir(m_dir->path()).filePath(QStringLiteral("issued.pdf"));
+    m_dialogs->printFileName = pdf;
+    m_form->Print1Click();
+    QCOMPARE(m_dialogs->texts(Kind::Error), QStringList());
+    std::vector<archive::Entry> found = entries();
+    QCOMPARE(actionNames(found), QStringList({"append", "report issued"}));
+    const archive::Entry issued = found[1];
+    QCOMPARE(issued.recordField(SpecNumField), QStringLiteral("AC7"));
+    QCOMPARE(issued.preferredOrganism, found[0].preferredOrganism);
+    QVERIFY(!issued.report.isEmpty());
+    auto pdfText = [](const QString &path) {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        text.waitForFinished(30000);
+        return QString::fromUtf8(text.readAllStandardOutput());
+    };
+    QVERIFY2(pdfText(pdf).contains(QStringLiteral("Report number ") + issued.id), qPrintable(pdfText(pdf)));
+
+    // Declined at the print window: nothing issued.
+    m_dialogs->printAccepted = false;
+    m_form->Print1Click();
+    QCOMPARE(entries().size(), size_t(2));
+    m_dialogs->printAccepted = true;
+
+    FindArchiveForm *find = openFind();
+    find->accessionEdit()->setText(QStringLiteral("AC7"));
+    search(find);
+    find->selectRow(find->entriesModel()->count() - 1); // the append
+    QFile::remove(pdf);
+    find->printButton()->click();
+    found = entries();
+    QCOMPARE(actionNames(found), QStringList({"append", "report issued", "report issued"}));
+    QVERIFY(found[2].id != issued.id);
+    const QString again = pdfText(pdf);
+    QVERIFY2(again.contains(QStringLiteral("Report number ") + found[2].id), qPrintable(again));
+    QVERIFY(!again.contains(issued.id));
+}
+
+void TestArchiveWindow::entryThatDoesNotVerifyIsShownAndRefused()
+{
+    // An entry changed behind the program's back (the organism of a
+    // report): Find lists it marked, Recall and Print refuse it.
+    makeForm();
+    appendPatient(QStringLiteral("AC8"), QStringLiteral("Eighth"));
+    QCOMPARE(entries().size(), size_t(1));
+    QCOMPARE(archivefixture::tamper(archivePath(), QStringLiteral("UPDATE corvale_archive_entry SET preferred_organism = "
+                                                                  "'Salmonella Typhi'")),
+             QString());
+    FindArchiveForm *find = openFind();
+    search(find);
+    QCOMPARE(find->entriesModel()->count(), 1);
+    QVERIFY(!find->entriesModel()->entry(0).verifies());
+    QVERIFY2(find->entriesModel()->index(0, ArchiveEntryModel::Action).data().toString().contains(QStringLiteral("does not verify")),
+             "not marked");
+    QVERIFY2(find->messageLabel()->text().contains(QStringLiteral("does not verify")), qPrintable(find->messageLabel()->text()));
+    m_dialogs->clear();
+    find->recallButton()->click();
+    find->printButton()->click();
+    QCOMPARE(m_dialogs->printDialogs, 0);
+    const QStringList told = m_dialogs->texts(Kind::Warning);
+    QCOMPARE(told.size(), 2);
+    for (const QString &text : told)
+        QVERIFY2(text.contains(QStringLiteral("does not verify")), qPrintable(text));
+    QCOMPARE(entries().size(), size_t(1));
+}
+
+void TestArchiveWindow::closingWithALockedArchiveKeepsItsPromise_data()
+{
+    QTest::addColumn<bool>("searching"); // a search of Find waits for the archive too
+    QTest::newRow("an entry on its way") << false;
+    QTest::newRow("and Find searching") << true;
+}
+
+void TestArchiveWindow::closingWithALockedArchiveKeepsItsPromise()
+{
+    // Another program holds the archive longer than the program waits:
+    // closing still ends within the promised 5 seconds (6 with the
+    // window's own work), and the entry stays queued for the next start.
+    QFETCH(bool, searching);
+    makeForm();
+    appendPatient(QStringLiteral("AC1"), QStringLiteral("First"));
+    QCOMPARE(entries().size(), size_t(1));
+    ArchiveLock lock(archivePath());
+    QVERIFY(lock.locked());
+    appendPatient(QStringLiteral("AC2"), QStringLiteral("Second"));
+    if (searching) {
+        FindArchiveForm *find = openFind();
+        find->searchButton()->click();
+        QVERIFY(find->searching());
+    }
+    QElapsedTimer closing;
+    closing.start();
+    delete m_form;
+    m_form = nullptr;
+    const qint64 took = closing.elapsed();
+    qInfo("closing with the archive held took %lld ms", took);
+    QVERIFY2(took < 6000, qPrintable(QStringLiteral("closing took %1 ms").arg(took)));
+    lock.unlock();
+    makeForm();
+    const std::vector<archive::Entry> found = entries();
+    QCOMPARE(found.size(), size_t(2));
+    QCOMPARE(found[1].recordField(SpecNumField), QStringLiteral("AC2"));
+}
+
+void TestArchiveWindow::findWithALockedArchiveLeavesTheWindowAnswering()
+{
+    makeForm();
+    appendPatient(QStringLiteral("AC1"), QStringLiteral("First"));
+    QCOMPARE(entries().size(), size_t(1));
+    FindArchiveForm *find = openFind();
+    ArchiveLock lock(archivePath());
+    QVERIFY(lock.locked());
+    QElapsedTimer clicked;
+    clicked.start();
+    find->accessionEdit()->setText(QStringLiteral("AC1"));
+    find->searchButton()->click();
+    QVERIFY2(clicked.elapsed() < 1000, "the search held the window");
+    QVERIFY(find->searching());
+    // Key presses go through the event loop as a user's do, and are
+    // answered while the archive is still held.
+    QLineEdit *name = find->nameEdit();
+    name->setFocus();
+    for (QChar ch : QStringLiteral("Fir")) {
+        QCoreApplication::postEvent(name, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch)));
+        QCoreApplication::postEvent(name, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch)));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(name->text(), QStringLiteral("Fir"), 1000);
+    QVERIFY(find->searching());
+    QVERIFY2(find->messageLabel()->text().contains(QStringLiteral("Searching")), qPrintable(find->messageLabel()->text()));
+    // Once the archive is free, the entry comes.
+    lock.unlock();
+    QTRY_VERIFY_WITH_TIMEOUT(!find->searching(), 70000);
+    QVERIFY2(find->entriesModel()->count() == 1 || find->messageLabel()->text().contains(QStringLiteral("could not")),
+             qPrintable(find->messageLabel()->text()));
+    search(find);
+    QCOMPARE(find->entriesModel()->count(), 1);
+}
+
+void TestArchiveWindow::closingAsksWhileEntriesAreInMemoryOnly()
+{
+    // The queue cannot be kept on this workstation (its folder is a file)
+    // and the archive is held: the entries are in memory only, and closing
+    // asks; the default keeps the program open.
+    QVERIFY(QDir().mkpath(QDir(m_state->path()).filePath(QStringLiteral("corvale"))));
+    QVERIFY(fixtures::writeText(QDir(m_state->path()).filePath(QStringLiteral("corvale/archive")), "not a folder"));
+    makeForm();
+    ArchiveLock lock(archivePath());
+    QVERIFY(lock.locked());
+    appendPatient(QStringLiteral("AC1"), QStringLiteral("First"));
+    QVERIFY(m_form->Save1Click());
+    QVERIFY(m_form->archiveController()->writer()->heldInMemory() > 0);
+    m_dialogs->clear();
+    m_form->show();
+    QVERIFY(!m_form->close()); // Cancel, as Escape
+    m_dialogs->answers = {Answer::Yes};
+    QVERIFY(!m_form->close());
+    const QStringList asked = m_dialogs->texts(Kind::Question);
+    QCOMPARE(asked.size(), 2);
+    QVERIFY2(asked[0].contains(QStringLiteral("lost if the program closes now")), qPrintable(asked[0]));
+    // Once the archive takes them, closing asks nothing.
+    lock.unlock();
+    QVERIFY(m_form->archiveController()->writer()->waitForDelivery(20000));
+    QCOMPARE(m_form->archiveController()->writer()->heldInMemory(), 0);
+    QVERIFY(m_form->close());
+    QCOMPARE(m_dialogs->texts(Kind::Question).size(), 2);
+    QCOMPARE(actionNames(entries()), QStringList({"append", "save"}));
 }
 
 QTEST_MAIN(TestArchiveWindow)

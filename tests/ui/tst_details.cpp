@@ -130,6 +130,7 @@ private slots:
     void pastePastALimitIsRefusedWhole_data();
     void pastePastALimitIsRefusedWhole();
     void pastedLineBreaksBecomeBlanks();
+    void refusalAtTheAccessionNumberMarksItUntilChanged();
     void notesPastTheirLengthAreRefused();
     void longerTextsFromTheProgramStayWhole();
     void mirrorsShowTheFields();
@@ -270,6 +271,46 @@ void TestDetails::pastePastALimitIsRefusedWhole()
     QGuiApplication::clipboard()->setText(QStringLiteral("3").repeated(limit - 2));
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(edit->text(), QStringLiteral("12") + QStringLiteral("3").repeated(limit - 2));
+}
+
+void TestDetails::refusalAtTheAccessionNumberMarksItUntilChanged()
+{
+    DetailsPage *page = m_window->page;
+    QLineEdit *accNum = m_window->controls.accNumEdit;
+    auto marked = [&] { return !page->accNumRefusal().isEmpty() && !accNum->toolTip().isEmpty(); };
+
+    // Typed up to the length: no mark.
+    QTest::keyClicks(accNum, QStringLiteral("0123456789"));
+    QVERIFY(!marked());
+    // One more: refused, and the field is marked.
+    QTest::keyClicks(accNum, QStringLiteral("X"));
+    QCOMPARE(accNum->text(), QStringLiteral("0123456789"));
+    QVERIFY(marked());
+    // Any change the user makes removes the mark.
+    QTest::keyClick(accNum, Qt::Key_Backspace);
+    QVERIFY(!marked());
+
+    // A paste too long is refused whole: the field keeps the number before,
+    // which is marked too.
+    QApplication::clipboard()->setText(QStringLiteral("ACC-2026-0001"));
+    accNum->setFocus();
+    QTest::keySequence(accNum, QKeySequence::Paste);
+    QCOMPARE(accNum->text(), QStringLiteral("012345678"));
+    QVERIFY(marked());
+    // Clear and Recall put what they put, unmarked.
+    page->ClearButtonClick();
+    QVERIFY(!marked());
+    QTest::keyClicks(accNum, QStringLiteral("0123456789X"));
+    QVERIFY(marked());
+    page->setFromRecord(QStringLiteral("1/1/2026"), QStringLiteral("R1"), QString(), QString(), QString(), {});
+    QVERIFY(!marked());
+
+    // A longer length from crvle.ini takes the whole number.
+    page->setAccNumLength(16);
+    page->ClearButtonClick();
+    QTest::keyClicks(accNum, QStringLiteral("ACC-2026-0001"));
+    QCOMPARE(accNum->text(), QStringLiteral("ACC-2026-0001"));
+    QVERIFY(!marked());
 }
 
 void TestDetails::pastedLineBreaksBecomeBlanks()

@@ -222,16 +222,17 @@ void TestHostileWindow::faultyConfiguration(TForm1 &form, ScriptedDialogs &dialo
     for (const QString &key : missingCaptions)
         QCOMPARE(captionShown(form, key), QStringLiteral("ERROR"));
     if (noFile || noStartupSystem) {
-        QCOMPARE(errors.size(), noFile ? 2 : 1);
-        if (noFile)
-            QVERIFY(errors[0].contains(QStringLiteral("crvle.ini was not found")));
-        QVERIFY2(errors.last().startsWith(QStringLiteral("No identification system was chosen")),
-                 qPrintable(errors.last()));
+        // One message: without the file, what to do about it; else that no
+        // system was chosen.
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(noFile ? QStringLiteral("crvle.ini was not found")
+                                           : QStringLiteral("No identification system was chosen")),
+                 qPrintable(errors[0]));
         QCOMPARE(form.currentSystem(), 0);
     } else {
         QVERIFY2(errors.isEmpty(), qPrintable(shownText(dialogs)));
         QVERIFY(form.currentSystemRow());
-        QCOMPARE(form.currentSystemRow()->id, QStringLiteral("GD1"));
+        QCOMPARE(form.currentSystem(), form.config().menu[size_t(form.config().startupEntry())].systemTag);
         typeAndIdentify(form);
     }
 

@@ -46,12 +46,21 @@ void writeFixture(const QString &dir)
     }
     QVERIFY(fixtures::writeDataFiles(dir, big));
 
+    // NOF: every organism is positive for test 1, so the all-negative
+    // strip fits none.
+    DataSetSource nof = fixtures::source(QStringLiteral("NOF"), 3);
+    fixtures::addOrganism(&nof, QStringLiteral("Always one"), {100, 50, 50});
+    fixtures::addOrganism(&nof, QStringLiteral("Always two"), {100, 90, 10});
+    QVERIFY(fixtures::writeDataFiles(dir, nof));
+
     const QString ini = fixtures::captionsSection() + fixtures::plainSection(1, 1, QStringLiteral("&A"))
                         + fixtures::systemSection(2, 2, QStringLiteral("BIG"), QStringLiteral("BIG"), 45, 0,
                                                   QStringLiteral("Big"))
                         + fixtures::plainSection(3, 1, QStringLiteral("&B"))
                         + fixtures::systemSection(4, 2, QStringLiteral("AB7"), QStringLiteral("AB7"), 7, 2,
-                                                  QStringLiteral("Seven tests"));
+                                                  QStringLiteral("Seven tests"))
+                        + fixtures::systemSection(5, 2, QStringLiteral("NOF"), QStringLiteral("NOF"), 3, 0,
+                                                  QStringLiteral("Nothing fits"));
     QVERIFY(fixtures::writeText(QDir(dir).filePath(QStringLiteral("crvle.ini")), ini.toUtf8()));
 }
 
@@ -124,9 +133,12 @@ private slots:
     void octalFieldTakesTextOnlyThroughTheKeyFilter();
     void keyboardFocusPutsTheCaretOnTheFirstDigit_data();
     void keyboardFocusPutsTheCaretOnTheFirstDigit();
+    void systemMenuByKeysGivesTheKeysBack_data();
+    void systemMenuByKeysGivesTheKeysBack();
     void octalFieldFontFollowsTheTestCount();
     void testCellsStayInTheirCell();
     void tableShowsTheRankedOrganisms();
+    void profileThatNoOrganismFits();
     void doubleClickAndEnterOnTheTable();
     void gridsIgnoreLetters();
     void organismMenu();
@@ -266,12 +278,37 @@ void TestIdentification::typingTheOctalCode_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("currentRow");
+    QTest::addColumn<bool>("paste");
 
-    QTest::newRow("7 first sets tests 1 to 3") << 0 << "7" << "700" << "+++----" << 3;
-    QTest::newRow("8 and 9 refused") << 0 << "89" << "000" << "-------" << 0;
-    QTest::newRow("last digit of 7 tests: only 0 and 4") << 2 << "1234" << "004" << "------+" << 6;
-    QTest::newRow("backspace shows 0 again") << 0 << "75\b" << "700" << "+++----" << 6;
-    QTest::newRow("letters type nothing") << 0 << "a6" << "600" << "++-----" << 3;
+    // A paste of the same text (Ctrl+V) ends where typing it ends.
+    struct Case
+    {
+        const char *name;
+        int caret;
+        const char *keys;
+        const char *code;
+        const char *expected;
+        int currentRow;
+    };
+    const Case cases[] = {
+        {"7 first sets tests 1 to 3", 0, "7", "700", "+++----", 3},
+        {"8 and 9 refused", 0, "89", "000", "-------", 0},
+        {"a refused digit is skipped, not the rest", 0, "182", "120", "--+-+--", 6},
+        {"9 amid digits", 0, "3 9-5", "350", "-+++-+-", 6},
+        {"last digit of 7 tests: only 0 and 4", 2, "1234", "004", "------+", 6},
+        {"backspace shows 0 again", 0, "75\b", "700", "+++----", 6},
+        {"letters type nothing", 0, "a6", "600", "++-----", 3},
+        {"past the last digit nothing is typed", 1, "4444", "044", "---+--+", 6},
+    };
+    for (const Case &c : cases) {
+        for (const bool paste : {false, true}) {
+            if (paste && QByteArray(c.keys).contains('\b'))
+                continue;
+            QTest::newRow(QByteArray(c.name).append(paste ? " (pasted)" : " (typed)").constData())
+                << c.caret << QString::fromLatin1(c.keys) << QString::fromLatin1(c.code)
+                << QString::fromLatin1(c.expected) << c.currentRow << paste;
+        }
+    }
 }
 
 void TestIdentification::typingTheOctalCode()
@@ -281,13 +318,19 @@ void TestIdentification::typingTheOctalCode()
     QFETCH(QString, code);
     QFETCH(QString, expected);
     QFETCH(int, currentRow);
+    QFETCH(bool, paste);
     octal()->setFocus();
     octal()->setCursorPosition(caret);
-    for (const QChar ch : keys) {
-        if (ch == QLatin1Char('\b'))
-            QTest::keyClick(octal(), Qt::Key_Backspace);
-        else
-            QTest::keyClicks(octal(), QString(ch));
+    if (paste) {
+        QApplication::clipboard()->setText(keys);
+        QTest::keySequence(octal(), QKeySequence::Paste);
+    } else {
+        for (const QChar ch : keys) {
+            if (ch == QLatin1Char('\b'))
+                QTest::keyClick(octal(), Qt::Key_Backspace);
+            else
+                QTest::keyClicks(octal(), QString(ch));
+        }
     }
     QCOMPARE(octal()->text(), code);
     QCOMPARE(results(*m_form), expected);
@@ -357,6 +400,51 @@ void TestIdentification::keyboardFocusPutsTheCaretOnTheFirstDigit()
     QCOMPARE(results(*m_form), QStringLiteral("+++----"));
 }
 
+void TestIdentification::systemMenuByKeysGivesTheKeysBack_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("octal field, caret on the third digit") << "octal" << "700000000000000";
+    QTest::newRow("test grid") << "grid" << "400000000000000";
+    QTest::newRow("a details field, on a page no longer shown") << "details" << "400000000000000";
+}
+
+void TestIdentification::systemMenuByKeysGivesTheKeysBack()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, code);
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    if (before == QLatin1String("octal")) {
+        octal()->setFocus(Qt::MouseFocusReason);
+        octal()->setCursorPosition(2);
+    } else if (before == QLatin1String("grid")) {
+        grid()->setFocus(Qt::MouseFocusReason);
+    } else {
+        m_form->findChild<QAction *>(QStringLiteral("PatientSpecimenData1"))->trigger();
+        QTRY_VERIFY(QApplication::focusWidget() == m_form->findChild<QWidget *>(QStringLiteral("AccNumEdit")));
+    }
+
+    // System, the first heading's submenu, its system (BIG), from the keys.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
+    QTRY_COMPARE(QApplication::activePopupWidget()->objectName(), QStringLiteral("MenuItem1"));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+    QTRY_COMPARE(m_form->currentSystem(), 1);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCoreApplication::processEvents(); // as the user's next key would wait
+
+    // What is typed next goes to the entry, the code from its first digit.
+    // (The offscreen platform leaves no window active once a popup has
+    // gone: the keys go to the window's focus widget.)
+    QWidget *keys = m_form->focusWidget();
+    QVERIFY(keys == octal() || keys == grid());
+    QTest::keyClicks(keys, QStringLiteral("7="));
+    QCOMPARE(octal()->text(), code);
+    QCOMPARE(m_form->testEntry().result(0), TestResult::Positive);
+}
+
 void TestIdentification::octalFieldFontFollowsTheTestCount()
 {
     QCOMPARE(octal()->font().family(), QStringLiteral("Courier New"));
@@ -402,6 +490,50 @@ void TestIdentification::tableShowsTheRankedOrganisms()
     QCOMPARE(idGrid()->currentIndex(), idGrid()->model()->index(0, 0));
     QCOMPARE(m_form->findChild<QPlainTextEdit *>(QStringLiteral("NotesMemo"))->toPlainText(),
              m_form->session().notes().join(QLatin1Char('\n')));
+}
+
+void TestIdentification::profileThatNoOrganismFits()
+{
+    m_form->SystemMenu(3);
+    QCOMPARE(m_form->currentSystem(), 3);
+    const QString said = QStringLiteral("No organism fits this profile.");
+    QCOMPARE(idGrid()->notice(), said);
+    QCOMPARE(idGrid()->accessibleDescription(), said);
+    QCOMPARE(m_form->findChild<QPlainTextEdit *>(QStringLiteral("NotesMemo"))->toPlainText(), said);
+    // The notice covers the empty organism cells: they show its ink.
+    const QImage shown = idGrid()->viewport()->grab().toImage();
+    const QRect cells = idGrid()->visualRect(idGrid()->model()->index(0, 0))
+                        | idGrid()->visualRect(idGrid()->model()->index(6, 4));
+    QVERIFY(!inkBox(shown.copy(cells), shown.pixel(cells.topLeft() + QPoint(2, 2))).isEmpty());
+
+    // Append asks before it keeps a record without an organism; the
+    // default keeps none.
+    const int records = m_form->results().count();
+    m_form->Append1Click();
+    QCOMPARE(m_dialogs->texts(ScriptedDialogs::Kind::QuestionDefaultNo),
+             QStringList(said + QStringLiteral(" The record would name no organism.\n\nKeep the record without an "
+                                               "organism?")));
+    QCOMPARE(m_form->results().count(), records);
+    m_dialogs->clear();
+    m_dialogs->answers = {UserDialogs::Answer::Yes, UserDialogs::Answer::Yes};
+    m_form->Append1Click();
+    QCOMPARE(m_form->results().count(), records + 1);
+    QCOMPARE(m_form->results().record(records).field(PreferredOrganismIdField), QString());
+
+    // Once an organism fits, the notice goes and Append asks only its own
+    // question.
+    grid()->setFocus();
+    QTest::keyClicks(grid(), QStringLiteral("+"));
+    QCOMPARE(idGrid()->notice(), QString());
+    QVERIFY(!m_form->session().notes().contains(said));
+    m_dialogs->clear();
+    m_dialogs->answers = {UserDialogs::Answer::Yes};
+    m_form->Append1Click();
+    QVERIFY(m_dialogs->texts(ScriptedDialogs::Kind::QuestionDefaultNo).isEmpty());
+    QCOMPARE(m_form->results().record(records + 1).field(PreferredOrganismIdField), QStringLiteral("Always one"));
+    // Saved, so that no journal of these records is offered to the next test.
+    m_form->findChild<QAction *>(QStringLiteral("Save1"))->trigger();
+    QVERIFY(!m_form->ResultsChanged());
 }
 
 void TestIdentification::doubleClickAndEnterOnTheTable()

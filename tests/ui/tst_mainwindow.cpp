@@ -17,7 +17,10 @@
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QToolButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -116,6 +119,8 @@ private slots:
     void configurationTextsAreShownAsWritten();
     void messageBoxesKeepTheirTitleAndShowTextAsWritten_data();
     void messageBoxesKeepTheirTitleAndShowTextAsWritten();
+    void messageBoxesStandWhereTheyAreSeen_data();
+    void messageBoxesStandWhereTheyAreSeen();
     void menusHoldEveryCommand();
     void systemMenuFollowsTheLevels();
     void systemWithEntriesInsideIsChosenFromItsSubmenu();
@@ -123,6 +128,7 @@ private slots:
     void choosingTheCurrentSystemAgainResets();
     void failedLoadKeepsThePreviousSystem();
     void missingConfigurationFile();
+    void singleGroupMenuStartsWithItsFirstSystem();
     void failedStartupSystemLeavesNoSystemNamed();
     void headingAsStartupEntryIsReported();
     void dataWarningsAreShownAndTheSystemLoads();
@@ -131,6 +137,9 @@ private slots:
     void standardShortcuts();
     void shownPageTakesTheFocus();
     void everyInputHasAnAccessibleName();
+    void everyPartAScreenReaderMeetsIsNamed();
+    void toolGlyphsStandOutFromTheirButtons_data();
+    void toolGlyphsStandOutFromTheirButtons();
     void helpCommands_data();
     void helpCommands();
     void helpWithoutViewerIsSilent();
@@ -208,8 +217,8 @@ void TestMainWindow::configurationTextsAreShownAsWritten()
 {
     QTemporaryDir dir;
     const QString ini =
-        QStringLiteral("[Captions]\nSpecDetailsTitle=<b>Patient</b>\nAccNumCaption=<b>Lab</b> No\n"
-                       "SpecTypeCaption=<i>Sample</i>\nSourceCaption=Ward <br> Bed\n\n")
+        QStringLiteral("[Captions]\nSpecDetailsTitle=<b>Patient</b> & Sample &amp; Co\nAccNumCaption=<b>Lab</b> No\n"
+                       "SpecTypeCaption=<i>Sample</i>\nSourceCaption=Ward & <br> Bed\n\n")
         + fixtures::plainSection(1, 1, QStringLiteral("&Short"))
         + fixtures::systemSection(2, 1, QStringLiteral("<b>AB1</b>"), QStringLiteral("AB1"), 4, 1,
                                   QStringLiteral("<b>Alpha</b> &amp; Beta"))
@@ -221,6 +230,16 @@ void TestMainWindow::configurationTextsAreShownAsWritten()
     TForm1 form(dir.path());
     QCOMPARE(form.currentSystem(), 2);
     QCOMPARE(labelText(form, "AccNumLabel"), QStringLiteral("<b>Lab</b> No"));
+    // An "&" of the file's is text: on the tab, in the View menu (which
+    // keeps its own access key) and where a message names the field.
+    QTabBar *tabs = child<QTabWidget>(form, "TabbedNotebook1")->tabBar();
+    QAccessibleInterface *tabsShown = QAccessible::queryAccessibleInterface(tabs);
+    QCOMPARE(tabsShown->child(1)->text(QAccessible::Name), QStringLiteral("<b>Patient</b> & Sample &amp; Co"));
+    const QString viewItem = child<QAction>(form, "PatientSpecimenData1")->text();
+    QCOMPARE(QKeySequence::mnemonic(viewItem), QKeySequence(Qt::ALT | Qt::Key_Less));
+    QAccessibleInterface *viewShown = QAccessible::queryAccessibleInterface(child<QMenu>(form, "View1"));
+    QCOMPARE(viewShown->child(1)->text(QAccessible::Name), QStringLiteral("<b>Patient</b> & Sample &amp; Co"));
+    QCOMPARE(labelText(form, "SourceLabel"), QStringLiteral("Ward & <br> Bed"));
     QCOMPARE(labelText(form, "SysTitlePanel"), QStringLiteral("<b>Alpha</b> &amp; Beta"));
     QCOMPARE(labelText(form, "IdTitlePanel"), QStringLiteral("IDENTIFICATION TABLE for <b>Alpha</b> &amp; Beta"));
     // The tool bar repeats the accession number and the name as typed.
@@ -277,6 +296,50 @@ void TestMainWindow::messageBoxesKeepTheirTitleAndShowTextAsWritten()
     QCOMPARE(shownTitle, title);
     QCOMPARE(shownFormat, int(Qt::PlainText));
     QCOMPARE(shownText, text);
+}
+
+void TestMainWindow::messageBoxesStandWhereTheyAreSeen_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("windowShown");
+    QTest::newRow("warning, window not yet shown") << 0 << false;
+    QTest::newRow("question, window not yet shown") << 1 << false;
+    QTest::newRow("question defaulting to No, window not yet shown") << 2 << false;
+    QTest::newRow("warning over the window shown") << 0 << true;
+}
+
+// A box of the main window's creation (the window not yet shown, at its
+// design place) stands in the middle of the screen, not over that place;
+// once the window is shown, over the window.
+void TestMainWindow::messageBoxesStandWhereTheyAreSeen()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, windowShown);
+    QWidget window;
+    window.setGeometry(40, 60, 300, 200);
+    if (windowShown) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    QPoint centre;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible());
+        centre = box->frameGeometry().center();
+        box->reject();
+    });
+    UserDialogs &real = UserDialogs::instance();
+    const QString text = QStringLiteral("No identification system was chosen.");
+    switch (kind) {
+    case 0: real.warning(&window, QStringLiteral("Corvale 2009"), text); break;
+    case 1: real.question(&window, QStringLiteral("Confirm"), text); break;
+    default: real.confirmDefaultNo(&window, QStringLiteral("Confirm"), text); break;
+    }
+    const QPoint expected = windowShown ? window.frameGeometry().center()
+                                        : window.screen()->availableGeometry().center();
+    QVERIFY2((centre - expected).manhattanLength() <= 4,
+             qPrintable(QStringLiteral("%1,%2 rather than %3,%4").arg(centre.x()).arg(centre.y()).arg(expected.x()).arg(expected.y())));
 }
 
 void TestMainWindow::menusHoldEveryCommand()
@@ -416,10 +479,36 @@ void TestMainWindow::missingConfigurationFile()
     QCOMPARE(labelText(form, "AccNumLabel"), QStringLiteral("ERROR"));
     QVERIFY(form.systemMenu()->actions().isEmpty());
     QCOMPARE(form.currentSystem(), 0);
-    const QStringList errors = dialogs.texts(ScriptedDialogs::Kind::Error);
-    QCOMPARE(errors.size(), 2);
-    QVERIFY(errors[0].contains(QStringLiteral("crvle.ini was not found")));
-    QVERIFY(errors[1].contains(QStringLiteral("No identification system was chosen")));
+    // One message, which says what to do.
+    QCOMPARE(dialogs.shown.size(), 1);
+    const QString message = dialogs.shown[0].text;
+    QCOMPARE(dialogs.shown[0].kind, ScriptedDialogs::Kind::Error);
+    for (const QString &said : {QStringLiteral("crvle.ini was not found in the working folder ") + dir.path(),
+                                QStringLiteral("\"corvale\" command"), QStringLiteral("CORVALE_DATA_DIR"),
+                                QStringLiteral("The demonstration data are in ")})
+        QVERIFY2(message.contains(said), qPrintable(message));
+    QVERIFY2(QFile::exists(QDir(message.section(QStringLiteral("The demonstration data are in "), 1).chopped(1))
+                               .filePath(QStringLiteral("crvle.ini"))),
+             qPrintable(message));
+}
+
+void TestMainWindow::singleGroupMenuStartsWithItsFirstSystem()
+{
+    // A laboratory with one kind of strip: one group, no second entry.
+    QTemporaryDir dir;
+    const QString ini = fixtures::captionsSection() + fixtures::plainSection(1, 1, QStringLiteral("&Strips"))
+                        + fixtures::systemSection(2, 2, QStringLiteral("CD2 strip"), QStringLiteral("CD2"), 5, 2,
+                                                  QStringLiteral("Charlie Delta Two"))
+                        + fixtures::systemSection(3, 2, QStringLiteral("AB1 strip"), QStringLiteral("AB1"), 4, 1,
+                                                  QStringLiteral("Alpha"));
+    QVERIFY(fixtures::writeText(QDir(dir.path()).filePath(QStringLiteral("crvle.ini")), ini.toUtf8()));
+    QVERIFY(fixtures::writeDataFiles(dir.path(), systemSource(QStringLiteral("CD2"), 5, 8)));
+    QVERIFY(fixtures::writeDataFiles(dir.path(), systemSource(QStringLiteral("AB1"), 4, 6)));
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+    QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.shown.value(0).text));
+    QCOMPARE(form.currentSystem(), 1);
+    QCOMPARE(labelText(form, "SysIdPanel"), QStringLiteral("CD2"));
 }
 
 void TestMainWindow::failedStartupSystemLeavesNoSystemNamed()
@@ -604,6 +693,113 @@ void TestMainWindow::everyInputHasAnAccessibleName()
     QCOMPARE(nameOf("SpecCombo"), QStringLiteral("Sample Type"));
     QCOMPARE(nameOf("SourceCombo"), QStringLiteral("Ward"));
     QCOMPARE(nameOf("OctCodeEdit"), QStringLiteral("Octal Code"));
+}
+
+// Walking the window as a screen reader does, on every page: each part it
+// meets, focusable or holding others (the client area, the bars, the
+// notebook, its pages, the panels), has a name. Texts name themselves;
+// scroll bars and the parts of grids and menus are their controls'.
+void TestMainWindow::everyPartAScreenReaderMeetsIsNamed()
+{
+    QTemporaryDir dir;
+    writeFixture(dir.path());
+    ScriptedDialogs dialogs;
+    TForm1 form(dir.path());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QStringList unnamed;
+    int parts = 0;
+    std::function<void(QAccessibleInterface *, const QString &)> walk = [&](QAccessibleInterface *node,
+                                                                             const QString &path) {
+        const QAccessible::Role role = node->role();
+        const QString name = node->text(QAccessible::Name).trimmed();
+        const QString here = path + QLatin1Char('/') + QString::number(role);
+        if (role == QAccessible::StaticText || role == QAccessible::ScrollBar || role == QAccessible::PopupMenu
+            || role == QAccessible::MenuItem)
+            return;
+        ++parts;
+        if (name.isEmpty()) {
+            QObject *object = node->object();
+            unnamed << here + QLatin1Char(' ') + (object ? QString::fromLatin1(object->metaObject()->className())
+                                                               + QLatin1Char(' ') + object->objectName()
+                                                         : QString());
+        }
+        if (role == QAccessible::Table || role == QAccessible::List || role == QAccessible::Tree
+            || role == QAccessible::PageTabList)
+            return;
+        for (int i = 0; i < node->childCount(); ++i) {
+            if (QAccessibleInterface *child = node->child(i))
+                walk(child, here);
+        }
+    };
+    for (int page = 0; page < 3; ++page) {
+        child<QTabWidget>(form, "TabbedNotebook1")->setCurrentIndex(page);
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&form);
+        for (int i = 0; i < window->childCount(); ++i)
+            walk(window->child(i), QString::number(page));
+    }
+    QVERIFY(parts > 30);
+    unnamed.removeDuplicates();
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char('\n'))));
+}
+
+void TestMainWindow::toolGlyphsStandOutFromTheirButtons_data()
+{
+    QTest::addColumn<QColor>("button");
+    QTest::addColumn<bool>("changedWhileRunning");
+    QTest::newRow("light buttons") << QColor(239, 239, 239) << false;
+    QTest::newRow("dark buttons") << QColor(53, 53, 53) << false;
+    QTest::newRow("dark theme chosen while running") << QColor(42, 46, 50) << true;
+}
+
+// The outermost pixels of each tool button's glyph differ clearly from the
+// button's colour, light or dark theme.
+void TestMainWindow::toolGlyphsStandOutFromTheirButtons()
+{
+    QFETCH(QColor, button);
+    QFETCH(bool, changedWhileRunning);
+    const QPalette before = QApplication::palette();
+    QPalette theme = before;
+    const QColor text = button.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black);
+    for (const QPalette::ColorRole role : {QPalette::Button, QPalette::Window, QPalette::Base})
+        theme.setColor(role, button);
+    theme.setColor(QPalette::ButtonText, text);
+    theme.setColor(QPalette::WindowText, text);
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+
+    QTemporaryDir dir;
+    writeFixture(dir.path());
+    ScriptedDialogs dialogs;
+    if (!changedWhileRunning)
+        QApplication::setPalette(theme);
+    TForm1 form(dir.path());
+    if (changedWhileRunning) {
+        QApplication::setPalette(theme);
+        // The theme's change, then the drawing it asks for.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    for (const char *name : {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4"}) {
+        const QImage glyph = child<QToolButton>(form, name)->icon().pixmap(16, 16).toImage();
+        QImage shown(glyph.size(), QImage::Format_ARGB32);
+        shown.fill(button);
+        QPainter(&shown).drawImage(0, 0, glyph);
+        auto inside = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < glyph.width() && y < glyph.height() && qAlpha(glyph.pixel(x, y)) > 128;
+        };
+        double contrast = 0;
+        int edge = 0;
+        for (int y = 0; y < glyph.height(); ++y) {
+            for (int x = 0; x < glyph.width(); ++x) {
+                if (!inside(x, y) || (inside(x - 1, y) && inside(x + 1, y) && inside(x, y - 1) && inside(x, y + 1)))
+                    continue;
+                ++edge;
+                contrast += std::abs(qGray(shown.pixel(x, y)) - qGray(button.rgb()));
+            }
+        }
+        QVERIFY(edge > 0);
+        QVERIFY2(contrast / edge >= 80, qPrintable(QStringLiteral("%1: %2").arg(name).arg(contrast / edge)));
+    }
 }
 
 void TestMainWindow::helpCommands_data()

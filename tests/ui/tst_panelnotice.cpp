@@ -14,6 +14,8 @@ class TestPanelNotice : public QObject
 private slots:
     void noticeStandsForAWhile();
     void newOwnTextTakesThePanelBack();
+    void noticeIsNeverCutMidSentence_data();
+    void noticeIsNeverCutMidSentence();
 };
 
 namespace {
@@ -59,6 +61,40 @@ void TestPanelNotice::newOwnTextTakesThePanelBack()
     // The next notice gives way to the newest own text.
     notice->showNotice(QStringLiteral("Archive"), QStringLiteral("1 entry waits"));
     QTRY_COMPARE(panel.text(), QStringLiteral("/lab/other.cvr"));
+}
+
+
+void TestPanelNotice::noticeIsNeverCutMidSentence_data()
+{
+    QTest::addColumn<QString>("fits"); // the text the panel's width is made for
+    QTest::addColumn<QString>("shown");
+    const QString first = QStringLiteral("Archive entries wait on this workstation.");
+    const QString second = QStringLiteral(" The folder /lab/v2.5/crvle.cvr cannot be reached.");
+    const QString third = QStringLiteral(" They are delivered when it is back.");
+    QTest::newRow("all of it") << first + second + third << first + second + third;
+    QTest::newRow("two sentences and a bit") << first + second + QStringLiteral(" They") << first + second;
+    QTest::newRow("past the dots of a path") << first + QStringLiteral(" The folder /lab/v2.5/crvle.cvr") << first;
+    QTest::newRow("not even the first") << QStringLiteral("Archive entries wait") << QStringLiteral("Archive news: point here to read it.");
+}
+
+void TestPanelNotice::noticeIsNeverCutMidSentence()
+{
+    QFETCH(QString, fits);
+    QFETCH(QString, shown);
+    const QString news = QStringLiteral("Archive entries wait on this workstation. The folder /lab/v2.5/crvle.cvr "
+                                        "cannot be reached. They are delivered when it is back.");
+    QLabel panel(QStringLiteral("crvle.cvr"));
+    const QFontMetrics metrics = panel.fontMetrics();
+    QCOMPARE(PanelNotice::fitted(QStringLiteral("Archive"), news, metrics, metrics.horizontalAdvance(fits)), shown);
+
+    // On a panel of that width, with the whole news in its tool tip.
+    panel.setContentsMargins(0, 0, 0, 0);
+    panel.setFixedWidth(metrics.horizontalAdvance(fits) + 2 * panel.margin() + 2 * panel.frameWidth());
+    auto *notice = new PanelNotice(&panel, kShown);
+    notice->showNotice(QStringLiteral("Archive"), news);
+    if (shown != news || panel.text() != news)
+        QCOMPARE(panel.text(), PanelNotice::fitted(QStringLiteral("Archive"), news, metrics, panel.contentsRect().width()));
+    QVERIFY(panel.toolTip().endsWith(news));
 }
 
 QTEST_MAIN(TestPanelNotice)

@@ -27,6 +27,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -69,6 +70,22 @@ QString layoutText(const QString &pdf)
     return runProgram(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
                       {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
         .out;
+}
+
+// Every word of a PDF with its box, as pdftotext -bbox gives them, one a
+// line: where each text is on the page, to the hundredth of a point.
+QStringList wordBoxes(const QString &pdf)
+{
+    const QString html = runProgram(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
+                                    {QStringLiteral("-bbox"), pdf, QStringLiteral("-")})
+                             .out;
+    static const QRegularExpression word(QStringLiteral("<word ([^>]*)>([^<]*)</word>"));
+    QStringList words;
+    for (QRegularExpressionMatchIterator it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        words << match.captured(2) + QLatin1Char(' ') + match.captured(1);
+    }
+    return words;
 }
 
 // A typical Escherichia coli on the demonstration data's 24-test strip.
@@ -347,10 +364,16 @@ void TestReport::windowAndToolPrintTheSamePage()
          QStringLiteral("second note"), QStringLiteral("--out"), outFile("tool.pdf")});
     QCOMPARE(tool.exitCode, 0);
 
-    const QString fromWindow = layoutText(outFile("window.pdf"));
-    QVERIFY(fromWindow.contains(QStringLiteral("Escherichia coli")));
-    QVERIFY(fromWindow.contains(QStringLiteral("Smith John")));
-    QCOMPARE(fromWindow, layoutText(outFile("tool.pdf")));
+    // The window's print is issued under a report number, in the bottom
+    // margin; every other word is where the tool puts it.
+    QStringList fromWindow = wordBoxes(outFile("window.pdf"));
+    QVERIFY(fromWindow.join(QLatin1Char('\n')).contains(QStringLiteral("Escherichia")));
+    QVERIFY(fromWindow.join(QLatin1Char('\n')).contains(QStringLiteral("Smith")));
+    const int number = int(fromWindow.indexOf(QRegularExpression(QStringLiteral("Report .*"))));
+    QVERIFY2(number >= 0 && fromWindow.value(number + 1).startsWith(QStringLiteral("number ")),
+             qPrintable(fromWindow.mid(fromWindow.size() - 6).join(QLatin1Char('\n'))));
+    fromWindow.remove(number, 3);
+    QCOMPARE(fromWindow, wordBoxes(outFile("tool.pdf")));
 }
 
 void TestReport::notesWrapAsTheWindowsField_data()

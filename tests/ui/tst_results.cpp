@@ -101,11 +101,17 @@ private slots:
     void recallAcrossSystems();
     void recallWithUnknownSystemOrOrganism();
     void draggingARowRenumbers();
+    void altUpAndDownMoveTheHighlightedRecord();
+    void keysRunTheRecordCommands_data();
+    void keysRunTheRecordCommands();
     void sortSetsTheChangeFlag();
     void doubleClickOnAnEmptyGridDoesNothing();
     void commandsActOnlyOnAHighlightedRecord();
     void titleMarksUnsavedChanges();
     void recordThatWouldNotFitIsRefused();
+    void accessionNumberCutAtItsLengthIsRefused_data();
+    void accessionNumberCutAtItsLengthIsRefused();
+    void accessionNumberLengthPastTheReportIsSaidAtStart();
     void whatTheGridCannotShowIsKeptAndNamed();
     void unsavedChangesComeBackAfterACrash_data();
     void unsavedChangesComeBackAfterACrash();
@@ -499,9 +505,17 @@ void TestResults::recallWithUnknownSystemOrOrganism()
         for (int column = 1; column <= 5; ++column)
             QCOMPARE(m_form->idTable().cell(column, 1), QString());
     }
-    // A following Append stores empty organism fields.
-    m_dialogs->answers = {Answer::Yes};
+    // A following Append asks first (the default keeps no record), then
+    // stores empty organism fields.
+    m_dialogs->clear();
     m_form->Append1Click();
+    QCOMPARE(m_dialogs->texts(Kind::QuestionDefaultNo),
+             QStringList(QStringLiteral("No organism of the table is the preferred identification. The record would "
+                                        "name no organism.\n\nKeep the record without an organism?")));
+    QCOMPARE(m_form->results().count(), 3);
+    m_dialogs->answers = {Answer::Yes, Answer::Yes};
+    m_form->Append1Click();
+    QCOMPARE(m_form->results().count(), 4);
     QCOMPARE(m_form->results().record(3).field(PreferredOrganismIdField), QString());
 }
 
@@ -515,6 +529,81 @@ void TestResults::draggingARowRenumbers()
     QCOMPARE(recordNames(), QStringList({"1", "5", "2", "3", "4"}));
     QCOMPARE(m_form->reviewGrid()->model()->headerData(1, Qt::Vertical).toInt(), 2);
     QVERIFY(m_form->ResultsChanged());
+}
+
+void TestResults::altUpAndDownMoveTheHighlightedRecord()
+{
+    QByteArray file;
+    for (const char *name : {"1", "2", "3", "4"})
+        file += recordLine(fields("S6B", "00", "", "", "", name));
+    makeForm(file);
+    ReviewGridView *grid = m_form->reviewGrid();
+    grid->selectRow(1);
+    QTest::keyClick(grid, Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(recordNames(), QStringList({"1", "3", "2", "4"}));
+    QCOMPARE(m_form->selectedRecordRow(), 2); // the moved record stays highlighted
+    QVERIFY(m_form->ResultsChanged());
+    QTest::keyClick(grid, Qt::Key_Down, Qt::AltModifier);
+    QTest::keyClick(grid, Qt::Key_Down, Qt::AltModifier); // already last: stays
+    QCOMPARE(recordNames(), QStringList({"1", "3", "4", "2"}));
+    QCOMPARE(m_form->selectedRecordRow(), 3);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(grid, Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(recordNames(), QStringList({"2", "1", "3", "4"}));
+    QCOMPARE(m_form->selectedRecordRow(), 0);
+    // Without Alt the arrows only move the highlight.
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(recordNames(), QStringList({"2", "1", "3", "4"}));
+    QCOMPARE(m_form->selectedRecordRow(), 1);
+}
+
+void TestResults::keysRunTheRecordCommands_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("asked"); // the command's question; empty: Recall, which asks none
+
+    const QKeySequence append(Qt::CTRL | Qt::Key_Return);
+    QTest::newRow("Ctrl+Enter in the name field appends") << "NameEdit" << append << "Append new record at end of file?";
+    QTest::newRow("Ctrl+Enter (keypad) in the notes appends")
+        << "UserNotesMemo" << QKeySequence(Qt::CTRL | Qt::Key_Enter) << "Append new record at end of file?";
+    QTest::newRow("Ctrl+Enter in the test list appends") << "TestsGrid" << append << "Append new record at end of file?";
+    QTest::newRow("Ctrl+I in a pick list inserts")
+        << "SpecCombo" << QKeySequence(Qt::CTRL | Qt::Key_I) << "Insert new record before selected record?";
+    QTest::newRow("Ctrl+R among the records recalls") << "ReviewGrid" << QKeySequence(Qt::CTRL | Qt::Key_R) << "";
+}
+
+void TestResults::keysRunTheRecordCommands()
+{
+    QFETCH(QString, focus);
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, asked);
+    makeForm(recordLine(fields("S6B", "70", "", "1/2/2025", "A1", "One")));
+    m_form->show();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    m_form->reviewGrid()->selectRow(0);
+    QWidget *field = m_form->findChild<QWidget *>(focus);
+    if (auto *combo = qobject_cast<QComboBox *>(field))
+        field = combo->lineEdit();
+    QWidget *page = field;
+    while (!qobject_cast<QTabWidget *>(page->parentWidget()->parentWidget()))
+        page = page->parentWidget();
+    m_form->findChild<QTabWidget *>(QStringLiteral("TabbedNotebook1"))->setCurrentWidget(page);
+    field->setFocus();
+    QVERIFY(field->hasFocus());
+    m_dialogs->answers = {Answer::No};
+    QTest::keySequence(field, keys);
+    if (asked.isEmpty()) {
+        // Recall writes the record back: its code and its name.
+        QCOMPARE(m_form->findChild<QLineEdit *>(QStringLiteral("NameEdit"))->text(), QStringLiteral("One"));
+        QCOMPARE(m_form->testEntry().codeText(), QStringLiteral("70"));
+    } else {
+        QCOMPARE(m_dialogs->texts(Kind::Question), QStringList(asked));
+    }
+    // Nothing typed into the field with the keys.
+    if (auto *edit = qobject_cast<QLineEdit *>(field))
+        QCOMPARE(edit->text(), QString());
 }
 
 void TestResults::sortSetsTheChangeFlag()
@@ -604,6 +693,103 @@ void TestResults::recordThatWouldNotFitIsRefused()
     QVERIFY2(warnings[0].contains(QStringLiteral("Date is 1200 characters long; it takes 30.")), qPrintable(warnings[0]));
     QCOMPARE(page(), 1);
     QVERIFY(!m_form->ResultsChanged());
+}
+
+void TestResults::accessionNumberCutAtItsLengthIsRefused_data()
+{
+    QTest::addColumn<QString>("setting"); // [Details] AccNumLength, or none
+    QTest::addColumn<QString>("scanned");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("command");
+
+    const QString number = QStringLiteral("ACC-2026-0001");
+    for (const char *command : {"Append1", "Insert1", "Replace1", "Print1"}) {
+        QTest::addRow("%s: 13 characters scanned, 10 taken", command)
+            << QString() << number << QStringLiteral("ACC-2026-0") << QString::fromLatin1(command);
+        QTest::addRow("%s: two numbers in a row in 16", command)
+            << QStringLiteral("16") << number + QStringLiteral("ACC-2026-0002") << QStringLiteral("ACC-2026-0001ACC")
+            << QString::fromLatin1(command);
+    }
+    QTest::newRow("Append1: 16 characters take the number whole")
+        << QStringLiteral("16") << number << number << QStringLiteral("Append1");
+}
+
+void TestResults::accessionNumberCutAtItsLengthIsRefused()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, scanned);
+    QFETCH(QString, shown);
+    QFETCH(QString, command);
+    if (!setting.isEmpty()) {
+        QFile ini(QDir(m_dir->path()).filePath(QStringLiteral("crvle.ini")));
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("[Details]\nAccNumLength=" + setting.toLatin1() + "\n");
+    }
+    makeForm(recordLine(fields("S6B", "00", "", "1/2/2025", "A1", "One")));
+    m_form->reviewGrid()->selectRow(0);
+    QLineEdit *accNum = m_form->findChild<QLineEdit *>(QStringLiteral("AccNumEdit"));
+    const QColor unmarked = accNum->palette().color(QPalette::Base);
+    m_form->PatientSpecimenData1Click();
+    // A scanner types key by key, then Enter.
+    QTest::keyClicks(accNum, scanned);
+    QTest::keyClick(accNum, Qt::Key_Return);
+    QCOMPARE(accNum->text(), shown);
+    const bool cut = shown != scanned;
+    QCOMPARE(accNum->palette().color(QPalette::Base) != unmarked, cut);
+    QCOMPARE(accNum->toolTip().isEmpty(), !cut);
+
+    auto run = [&] {
+        m_dialogs->clear();
+        m_dialogs->answers = {Answer::Yes};
+        m_dialogs->printFileName = QDir(m_dir->path()).filePath(QStringLiteral("report.pdf"));
+        m_form->findChild<QAction *>(command)->trigger();
+    };
+    run();
+    const bool printing = command == QLatin1String("Print1");
+    if (cut) {
+        const QStringList warnings = m_dialogs->texts(Kind::Warning);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].startsWith(QStringLiteral("Lab Number: more was typed, scanned or pasted than its %1 "
+                                                       "characters")
+                                            .arg(setting.isEmpty() ? 10 : setting.toInt())),
+                 qPrintable(warnings[0]));
+        QVERIFY2(warnings[0].contains(QLatin1Char('"') + shown + QLatin1Char('"')), qPrintable(warnings[0]));
+        QCOMPARE(m_dialogs->beeps, 1);
+        QCOMPARE(m_dialogs->printDialogs, 0);
+        QVERIFY(m_dialogs->texts(Kind::Question).isEmpty());
+        QCOMPARE(m_form->results().count(), 1);
+        QCOMPARE(m_form->results().record(0).field(NameField), QStringLiteral("One"));
+        QCOMPARE(page(), 1);
+        QCOMPARE(m_form->focusWidget(), accNum);
+
+        // Corrected (any change), the mark goes and the command runs.
+        QTest::keyClick(accNum, Qt::Key_Backspace);
+        QTest::keyClicks(accNum, QStringLiteral("1"));
+        QCOMPARE(accNum->palette().color(QPalette::Base), unmarked);
+        run();
+    }
+    QVERIFY(m_dialogs->texts(Kind::Warning).isEmpty());
+    if (printing)
+        QCOMPARE(m_dialogs->printDialogs, 1);
+    else
+        QCOMPARE(m_form->results().record(command == QLatin1String("Append1") ? 1 : 0).field(SpecNumField),
+                 accNum->text());
+}
+
+void TestResults::accessionNumberLengthPastTheReportIsSaidAtStart()
+{
+    QFile ini(QDir(m_dir->path()).filePath(QStringLiteral("crvle.ini")));
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write("[Details]\nAccNumLength=30\n");
+    ini.close();
+    m_form = new TForm1(m_dir->path());
+    QCOMPARE(m_dialogs->texts(Kind::Warning),
+             QStringList(QStringLiteral("Some settings of the configuration file are used otherwise than written:\n\n"
+                                        "crvle.ini: [Details]: AccNumLength is 30; the report prints at most 20 "
+                                        "characters, and 20 are used.")));
+    QLineEdit *accNum = m_form->findChild<QLineEdit *>(QStringLiteral("AccNumEdit"));
+    QTest::keyClicks(accNum, QStringLiteral("1").repeated(25));
+    QCOMPARE(accNum->text(), QStringLiteral("1").repeated(20));
 }
 
 void TestResults::whatTheGridCannotShowIsKeptAndNamed()

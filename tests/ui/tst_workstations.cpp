@@ -81,9 +81,12 @@ public:
         m_process.write(command.toUtf8() + '\n');
         return waitFor(command == QLatin1String("close") ? QStringLiteral("closed") : QStringLiteral("ok"));
     }
+    // A record of a typical Escherichia coli strip (a profile that fits no
+    // organism would be asked about first).
     bool append(const QString &name)
     {
-        return run(QStringLiteral("type NameEdit ") + name) && run(QStringLiteral("action Append1"));
+        return run(QStringLiteral("type OctCodeEdit 60267307")) && run(QStringLiteral("type NameEdit ") + name)
+               && run(QStringLiteral("action Append1"));
     }
     // The named label's text and tool tip, TAB between.
     QString show(const QString &name)

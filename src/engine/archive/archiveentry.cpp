@@ -1,5 +1,6 @@
 #include "engine/archive/archiveentry.h"
 
+#include "engine/results/resultsrecord.h"
 #include "engine/shared/loginname.h"
 
 #include <QCryptographicHash>
@@ -24,6 +25,7 @@ struct ActionName
 constexpr ActionName kActions[] = {
     {Action::Append, "append"}, {Action::Insert, "insert"}, {Action::Replace, "replace"},
     {Action::Delete, "delete"}, {Action::Save, "save"},     {Action::Import, "import"},
+    {Action::ReportIssued, "report issued"},
 };
 
 // The order of the content texts; the hash depends on it, so it never
@@ -126,6 +128,20 @@ Entry newEntry(Action action, const QString &resultsPath)
     return entry;
 }
 
+QString entryLabel(const Entry &entry)
+{
+    QString label = QStringLiteral("the %1 entry made %2")
+                        .arg(actionName(entry.action),
+                             entry.timeUtc.toOffsetFromUtc(entry.utcOffsetSeconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const QString accession = entry.recordField(SpecNumField).simplified().left(40);
+    const QString name = entry.recordField(NameField).simplified().left(40);
+    if (!accession.isEmpty() || !name.isEmpty()) {
+        label += QStringLiteral(" for ") + (accession.isEmpty() ? QString() : QStringLiteral("accession ") + accession)
+                 + (!accession.isEmpty() && !name.isEmpty() ? QStringLiteral(", ") : QString()) + name;
+    }
+    return label;
+}
+
 const char *const *contentColumnNames()
 {
     return kColumns.data();
@@ -207,6 +223,7 @@ std::optional<Entry> entryFromContent(const QStringList &texts, const QString &h
         return refuse(QStringLiteral("saved_records \"%1\" is not a number").arg(texts[SavedRecordsText]));
     entry.previousHash = texts[PreviousHashText];
     entry.hash = hash;
+    entry.altered = entryHash(texts) != hash;
     return entry;
 }
 
@@ -233,6 +250,33 @@ QString entryHash(const QStringList &texts)
 QString searchKey(const QString &text)
 {
     return nonNull(text.trimmed().toCaseFolded());
+}
+
+QString storedSearchKey(const QString &text, bool *cut)
+{
+    const QString key = searchKey(text);
+    if (cut)
+        *cut = false;
+    // Within the limit in UTF-8 whatever the characters: the length in
+    // UTF-16 units times three bounds it.
+    if (key.size() * 3 <= SearchKeyBytes)
+        return key;
+    int bytes = 0;
+    int end = 0;
+    while (end < key.size()) {
+        const bool pair = key.at(end).isHighSurrogate() && end + 1 < key.size() && key.at(end + 1).isLowSurrogate();
+        const char32_t point = pair ? QChar::surrogateToUcs4(key.at(end), key.at(end + 1)) : key.at(end).unicode();
+        const int size = point < 0x80 ? 1 : point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
+        if (bytes + size > SearchKeyBytes)
+            break;
+        bytes += size;
+        end += pair ? 2 : 1;
+    }
+    if (end == key.size())
+        return key;
+    if (cut)
+        *cut = true;
+    return key.left(end);
 }
 
 QString prefixEnd(const QString &prefix)
@@ -280,7 +324,11 @@ std::optional<Entry> fromJson(const QByteArray &json, QString *error)
         }
         texts << value.toString();
     }
-    return entryFromContent(texts, object.value(QStringLiteral("entry_hash")).toString(), error);
+    std::optional<Entry> entry = entryFromContent(texts, object.value(QStringLiteral("entry_hash")).toString(), error);
+    // An entry waiting in the local queue has no hash yet.
+    if (entry && entry->hash.isEmpty())
+        entry->altered = false;
+    return entry;
 }
 
 } // namespace archive

@@ -8,16 +8,17 @@
 
 #include <optional>
 
-// The laboratory archive: an entry for every record command and every
-// Save, written at that moment and never changed afterwards. Each entry is
+// The laboratory archive: an entry for every record command, every Save
+// and every printed report, written at that moment and never changed
+// afterwards. Each entry is
 // chained to the one before it by a SHA-256 over its content and the
 // previous entry's hash, so that an entry changed or removed later shows.
 namespace archive {
 
-enum class Action { Append, Insert, Replace, Delete, Save, Import };
+enum class Action { Append, Insert, Replace, Delete, Save, Import, ReportIssued };
 
-// "append", "insert", "replace", "delete", "save", "import": the names the
-// archive stores and corvale-tool prints.
+// "append", "insert", "replace", "delete", "save", "import", "report
+// issued": the names the archive stores and corvale-tool prints.
 QString actionName(Action action);
 std::optional<Action> actionFromName(const QString &name);
 
@@ -34,13 +35,14 @@ struct Entry
     QString resultsPath;       // the results file the command acted on
 
     // The record the command wrote (Append, Insert, Replace), took away
-    // (Delete) or brought in (Import); Save: the one the window would
-    // write. Its fields in file order, fourteen or more; empty for none.
+    // (Delete) or brought in (Import); a report issued: the details and
+    // identification it printed, as a record. Its fields in file order,
+    // fourteen or more; empty for none (a Save keeps none).
     QStringList record;
     // Replace and Delete: the record as it was; empty otherwise.
     QStringList previousRecord;
 
-    // The identification on show.
+    // The identification on show (none for a Save).
     QString systemId;
     QString dataDigest;        // SHA-256 of the system's four data files, hex
     QString testResults;       // "+", "-" or "?" per strip test, in strip order
@@ -49,7 +51,10 @@ struct Entry
     QString preferredOdds;
     QString preferredPercent;
     QString topOrganism;       // ranked first
-    QByteArray report;         // the printed report's input (report/reportjson), empty for none
+    // The report's input (report/reportjson): what Print would print at a
+    // record command, what was printed for a report issued; empty for none.
+    // A report issued's number is the entry's id.
+    QByteArray report;
 
     // Save: the results file as written.
     QString savedFileDigest;   // SHA-256, hex
@@ -59,12 +64,25 @@ struct Entry
     qint64 sequence = 0;
     QString previousHash;
     QString hash;
+    // Read back with texts its hash does not match: changed after it was
+    // written. Such an entry is never recalled or printed.
+    bool altered = false;
 
+    // Given by the archive when the entry is read: why it does not verify
+    // (its hash, its links to the entries beside it, its place in the
+    // chain), empty when it does. Not part of the content.
+    QString problem;
+
+    bool verifies() const { return problem.isEmpty(); }
     // The record's field, empty when there is none.
     QString recordField(int field) const { return record.value(field); }
     // The day of the workstation's local time when the entry was made.
     QDate localDay() const;
 };
+
+// The entry in words for a message: "the append entry made 2026-03-01
+// 10:00:00 for accession U-100, Smith, Jane" (the time at the workstation).
+QString entryLabel(const Entry &entry);
 
 // A new entry's identity and circumstances: a fresh id, now (UTC and the
 // local offset), the login name and the workstation.
@@ -79,6 +97,7 @@ inline constexpr int ContentTextCount = 22;
 const char *const *contentColumnNames();
 // The entry the stored texts and hash describe; nullopt with `error` set
 // when a text cannot be read (a number that is none, an unknown action).
+// One whose texts the hash does not match is `altered`.
 std::optional<Entry> entryFromContent(const QStringList &texts, const QString &hash, QString *error = nullptr);
 
 // The canonical form the hash is taken over: the tag "corvale-archive-entry
@@ -91,6 +110,11 @@ QString entryHash(const QStringList &texts);
 // Search keys kept beside an entry, so that a search without regard to
 // case still uses an index: the text trimmed and case-folded.
 QString searchKey(const QString &text);
+// What the archive keeps of a search key: at most SearchKeyBytes of its
+// UTF-8, cut between characters, so that a long name in any script still
+// fits a database index. `cut` tells whether anything was left off.
+inline constexpr int SearchKeyBytes = 600;
+QString storedSearchKey(const QString &text, bool *cut = nullptr);
 // The smallest text greater than every text that begins with `prefix`
 // (empty when there is none), for a prefix search as a range.
 QString prefixEnd(const QString &prefix);

@@ -90,6 +90,7 @@ std::optional<Version> versionOf(const Entry &entry, Holdings &holdings)
         return made;
     }
     case Action::Save:
+    case Action::ReportIssued:
         break;
     }
     return std::nullopt;

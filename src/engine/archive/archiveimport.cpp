@@ -2,6 +2,8 @@
 
 #include "engine/results/resultsexport.h"
 
+#include <functional>
+
 namespace archive {
 
 namespace {
@@ -39,19 +41,34 @@ std::optional<ImportOutcome> importRecords(Store &store, const std::vector<Resul
     ImportOutcome done;
     done.records = int(records.size());
     std::vector<Entry> entries = importEntries(records, resultsPath);
-    for (size_t start = 0; start < entries.size(); start += kBatch) {
-        const size_t end = std::min(entries.size(), start + kBatch);
-        std::vector<Entry> batch(std::make_move_iterator(entries.begin() + qsizetype(start)),
-                                 std::make_move_iterator(entries.begin() + qsizetype(end)));
+    // Entries [start, end) go in, split in halves while the archive refuses
+    // one of them for its content.
+    std::function<bool(size_t, size_t)> add = [&](size_t start, size_t end) {
+        std::vector<Entry> batch(entries.begin() + qsizetype(start), entries.begin() + qsizetype(end));
         const std::optional<Store::Added> added = store.append(batch, error);
-        if (!added) {
+        if (added) {
+            done.added += added->added;
+            done.alreadyThere += added->alreadyThere;
+            return true;
+        }
+        if (store.failure() != Store::Failure::Content)
+            return false;
+        if (end - start == 1) {
+            done.refused.push_back({int(start) + 1, error ? *error : QString()});
+            return true;
+        }
+        const size_t middle = start + (end - start) / 2;
+        return add(start, middle) && add(middle, end);
+    };
+    for (size_t start = 0; start < entries.size(); start += kBatch) {
+        if (!add(start, std::min(entries.size(), start + kBatch))) {
             if (outcome)
                 *outcome = done;
             return std::nullopt;
         }
-        done.added += added->added;
-        done.alreadyThere += added->alreadyThere;
     }
+    if (error && !done.refused.empty())
+        error->clear();
     if (outcome)
         *outcome = done;
     return done;

@@ -21,13 +21,23 @@ struct ImportOutcome
     int records = 0;
     int added = 0;
     int alreadyThere = 0;
+    // Records the archive refuses for what they hold: left out, the others
+    // added.
+    struct Refused
+    {
+        int record = 0; // its place in the file, from 1
+        QString reason;
+    };
+    std::vector<Refused> refused;
 };
 
 std::vector<Entry> importEntries(const std::vector<ResultsRecord> &records, const QString &resultsPath);
 
-// Writes the entries 5,000 at a time; on failure `error` says why and
-// `outcome` (when given) what was added before it: importing again adds
-// the rest.
+// Writes the entries 5,000 at a time. A batch the archive refuses for
+// what an entry holds is split until that entry is found; it is named in
+// the outcome and the rest go in. On any other failure `error` says why
+// and `outcome` (when given) what was added before it: importing again
+// adds the rest.
 std::optional<ImportOutcome> importRecords(Store &store, const std::vector<ResultsRecord> &records,
                                            const QString &resultsPath, QString *error,
                                            ImportOutcome *outcome = nullptr);

@@ -3,13 +3,29 @@
 #include "engine/shared/statefolder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
 
+#include <sys/stat.h>
+
 namespace archive {
+
+namespace {
+
+struct Row
+{
+    QString id;
+    QString entry;
+    QString archive;
+    QVariant setAside;
+};
+
+} // namespace
 
 QString LocalQueue::defaultPath()
 {
@@ -44,14 +60,23 @@ bool LocalQueue::fail(const QString &what, const QString &detail, QString *error
     return false;
 }
 
-bool LocalQueue::ensureOpen(QString *error)
+bool LocalQueue::stillTheSameFile() const
 {
-    if (m_open)
-        return true;
-    if (m_path.isEmpty())
-        return fail(QStringLiteral("cannot be kept"), QStringLiteral("the folder %1 cannot be made.")
-                                                          .arg(QDir::toNativeSeparators(stateFolderPath(QStringLiteral("archive")))),
-                    error);
+    struct stat status;
+    if (::stat(QFile::encodeName(m_path).constData(), &status) != 0)
+        return false;
+    return quint64(status.st_dev) == m_device && quint64(status.st_ino) == m_inode;
+}
+
+QString LocalQueue::takeNews()
+{
+    QString news;
+    news.swap(m_news);
+    return news;
+}
+
+bool LocalQueue::openConnection(QString *error)
+{
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
         return fail(QStringLiteral("cannot be kept"),
                     QStringLiteral("Qt's SQLite driver is not installed (Debian package libqt6sql6-sqlite)."), error);
@@ -59,44 +84,137 @@ bool LocalQueue::ensureOpen(QString *error)
                           ? QSqlDatabase::database(m_connection, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(m_path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+    // Short waits: another program of the user holds the file only for a
+    // moment, and a delivery that has to wait tries again later.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
         return fail(QStringLiteral("cannot be opened"), db.lastError().text(), error);
-    m_open = true;
-    // The file is this user's, on this workstation: a write-ahead log
-    // makes each put one write and one sync, as the recovery journal's.
+    // A rollback journal, not a write-ahead log: a connection to a file
+    // removed behind it would, when it closes, delete the log of the file
+    // made again under the same name.
     for (const QString &statement :
-         {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=FULL"),
+         {QStringLiteral("PRAGMA journal_mode=DELETE"), QStringLiteral("PRAGMA synchronous=FULL"),
           QStringLiteral("CREATE TABLE IF NOT EXISTS waiting (slot INTEGER PRIMARY KEY AUTOINCREMENT, "
-                         "entry_id TEXT NOT NULL UNIQUE, entry TEXT NOT NULL)")}) {
+                         "entry_id TEXT NOT NULL UNIQUE, entry TEXT NOT NULL, archive TEXT NOT NULL DEFAULT '', "
+                         "set_aside TEXT)")}) {
         QSqlQuery query(db);
         if (!query.exec(statement))
             return fail(QStringLiteral("cannot be opened"), query.lastError().text(), error);
     }
+    // A file of an earlier version: its entries' archive is not recorded.
+    QStringList columns;
+    {
+        QSqlQuery info(db);
+        info.exec(QStringLiteral("PRAGMA table_info(waiting)"));
+        while (info.next())
+            columns << info.value(1).toString();
+    }
+    for (const auto &[column, definition] :
+         {std::pair{QStringLiteral("archive"), QStringLiteral("TEXT NOT NULL DEFAULT ''")},
+          std::pair{QStringLiteral("set_aside"), QStringLiteral("TEXT")}}) {
+        if (columns.contains(column))
+            continue;
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("ALTER TABLE waiting ADD COLUMN %1 %2").arg(column, definition))
+            && !query.lastError().text().contains(QLatin1String("duplicate column")))
+            return fail(QStringLiteral("cannot be opened"), query.lastError().text(), error);
+    }
+    struct stat status;
+    if (::stat(QFile::encodeName(m_path).constData(), &status) == 0) {
+        m_device = quint64(status.st_dev);
+        m_inode = quint64(status.st_ino);
+    }
+    m_open = true;
     return true;
 }
 
-bool LocalQueue::put(const Entry &entry, QString *error)
+void LocalQueue::makeAgain()
+{
+    // The connection still reads the removed file: what waited in it goes
+    // into a new one.
+    std::vector<Row> rows;
+    {
+        QSqlQuery query(QSqlDatabase::database(m_connection, false));
+        query.setForwardOnly(true);
+        if (query.exec(QStringLiteral("SELECT entry_id, entry, archive, set_aside FROM waiting ORDER BY slot"))) {
+            while (query.next())
+                rows.push_back({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                                query.value(3)});
+        }
+    }
+    QSqlDatabase::database(m_connection, false).close();
+    m_open = false;
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QString error;
+    if (!openConnection(&error)) {
+        m_news = QStringLiteral("The file of waiting archive entries, %1, was removed while the program ran and "
+                                "cannot be made again: %2")
+                     .arg(QDir::toNativeSeparators(m_path), error);
+        return;
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE"));
+    int kept = 0;
+    for (const Row &row : rows) {
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("INSERT OR IGNORE INTO waiting (entry_id, entry, archive, set_aside) VALUES "
+                                      "(?, ?, ?, ?)"));
+        insert.addBindValue(row.id);
+        insert.addBindValue(row.entry);
+        insert.addBindValue(row.archive);
+        insert.addBindValue(row.setAside);
+        if (insert.exec())
+            ++kept;
+    }
+    QSqlQuery(db).exec(QStringLiteral("COMMIT"));
+    m_news = QStringLiteral("The file of waiting archive entries was made again. %1 was removed while the program "
+                            "ran; the %2 entries that waited in it wait in the new one.")
+                 .arg(QDir::toNativeSeparators(m_path))
+                 .arg(kept);
+}
+
+bool LocalQueue::ensureOpen(QString *error)
+{
+    if (m_open) {
+        if (stillTheSameFile())
+            return true;
+        makeAgain();
+        if (m_open)
+            return true;
+    }
+    if (m_path.isEmpty())
+        return fail(QStringLiteral("cannot be kept"), QStringLiteral("the folder %1 cannot be made.")
+                                                          .arg(QDir::toNativeSeparators(stateFolderPath(QStringLiteral("archive")))),
+                    error);
+    return openConnection(error);
+}
+
+bool LocalQueue::put(const Entry &entry, const QString &archive, QString *error)
 {
     if (!ensureOpen(error))
         return false;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     // Put twice (a retry), it waits once.
-    query.prepare(QStringLiteral("INSERT OR IGNORE INTO waiting (entry_id, entry) VALUES (?, ?)"));
+    query.prepare(QStringLiteral("INSERT OR IGNORE INTO waiting (entry_id, entry, archive) VALUES (?, ?, ?)"));
     query.addBindValue(entry.id);
     query.addBindValue(QString::fromUtf8(toJson(entry)));
+    query.addBindValue(archive);
     if (!query.exec())
         return fail(QStringLiteral("cannot take an entry"), query.lastError().text(), error);
     return true;
 }
 
-std::optional<LocalQueue::Peeked> LocalQueue::peek(int limit, QString *error)
+std::optional<LocalQueue::Peeked> LocalQueue::peek(const QString &archive, int limit, QString *error)
 {
     if (!ensureOpen(error))
         return std::nullopt;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT slot, entry FROM waiting ORDER BY slot LIMIT ?"));
+    query.prepare(QStringLiteral("SELECT slot, entry FROM waiting WHERE archive = ? AND set_aside IS NULL ORDER BY "
+                                 "slot LIMIT ?"));
+    query.addBindValue(archive);
     query.addBindValue(limit);
     if (!query.exec()) {
         fail(QStringLiteral("cannot be read"), query.lastError().text(), error);
@@ -131,16 +249,119 @@ bool LocalQueue::remove(const std::vector<qint64> &places, QString *error)
     return true;
 }
 
-std::optional<int> LocalQueue::count(QString *error)
+std::optional<int> LocalQueue::count(const QString &archive, QString *error)
 {
     if (!ensureOpen(error))
         return std::nullopt;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM waiting")) || !query.next()) {
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM waiting WHERE archive = ? AND set_aside IS NULL"));
+    query.addBindValue(archive);
+    if (!query.exec() || !query.next()) {
         fail(QStringLiteral("cannot be read"), query.lastError().text(), error);
         return std::nullopt;
     }
     return query.value(0).toInt();
+}
+
+std::optional<int> LocalQueue::setAsideCount(const QString &archive, QString *error)
+{
+    if (!ensureOpen(error))
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM waiting WHERE archive = ? AND set_aside IS NOT NULL"));
+    query.addBindValue(archive);
+    if (!query.exec() || !query.next()) {
+        fail(QStringLiteral("cannot be read"), query.lastError().text(), error);
+        return std::nullopt;
+    }
+    return query.value(0).toInt();
+}
+
+bool LocalQueue::setAside(qint64 slot, const QString &reason, QString *error)
+{
+    if (!ensureOpen(error))
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("UPDATE waiting SET set_aside = ? WHERE slot = ?"));
+    query.addBindValue(reason.isEmpty() ? QStringLiteral("refused") : reason);
+    query.addBindValue(slot);
+    if (!query.exec())
+        return fail(QStringLiteral("cannot set an entry aside"), query.lastError().text(), error);
+    return true;
+}
+
+std::optional<int> LocalQueue::takeBackSetAside(const QString &archive, QString *error)
+{
+    if (!ensureOpen(error))
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("UPDATE waiting SET set_aside = NULL WHERE archive = ? AND set_aside IS NOT NULL"));
+    query.addBindValue(archive);
+    if (!query.exec()) {
+        fail(QStringLiteral("cannot be written"), query.lastError().text(), error);
+        return std::nullopt;
+    }
+    return query.numRowsAffected();
+}
+
+std::optional<int> LocalQueue::adoptUnaddressed(const QString &archive, const QString &folder, QString *error)
+{
+    if (folder.isEmpty())
+        return 0;
+    if (!ensureOpen(error))
+        return std::nullopt;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    std::vector<qint64> mine;
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("SELECT slot, entry FROM waiting WHERE archive = ''"))) {
+            fail(QStringLiteral("cannot be read"), query.lastError().text(), error);
+            return std::nullopt;
+        }
+        const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+        while (query.next()) {
+            const std::optional<Entry> entry = fromJson(query.value(1).toString().toUtf8());
+            if (!entry || entry->resultsPath.isEmpty())
+                continue;
+            const QString resultsFolder = QFileInfo(QFileInfo(entry->resultsPath).absolutePath()).canonicalFilePath();
+            if (!resultsFolder.isEmpty() && resultsFolder == canonicalFolder)
+                mine.push_back(query.value(0).toLongLong());
+        }
+    }
+    for (const qint64 slot : mine) {
+        QSqlQuery update(db);
+        update.prepare(QStringLiteral("UPDATE waiting SET archive = ? WHERE slot = ? AND archive = ''"));
+        update.addBindValue(archive);
+        update.addBindValue(slot);
+        if (!update.exec()) {
+            fail(QStringLiteral("cannot be written"), update.lastError().text(), error);
+            return std::nullopt;
+        }
+    }
+    return int(mine.size());
+}
+
+std::optional<std::vector<LocalQueue::Listed>> LocalQueue::list(QString *error)
+{
+    if (!ensureOpen(error))
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT slot, archive, set_aside, entry FROM waiting ORDER BY slot"))) {
+        fail(QStringLiteral("cannot be read"), query.lastError().text(), error);
+        return std::nullopt;
+    }
+    std::vector<Listed> listed;
+    while (query.next()) {
+        Listed row;
+        row.slot = query.value(0).toLongLong();
+        row.archive = query.value(1).toString();
+        row.setAside = query.value(2).toString();
+        row.entry = fromJson(query.value(3).toString().toUtf8(), &row.unreadable);
+        listed.push_back(std::move(row));
+    }
+    return listed;
 }
 
 } // namespace archive

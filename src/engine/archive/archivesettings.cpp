@@ -1,8 +1,13 @@
 #include "engine/archive/archivesettings.h"
 
 #include "engine/config/systemconfig.h"
+#include "engine/shared/loginname.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <utility>
 
 namespace archive {
 
@@ -27,10 +32,32 @@ QString Settings::describe() const
     return text;
 }
 
+QString Settings::location() const
+{
+    if (driver == Driver::Sqlite) {
+        const QFileInfo file(sqlitePath);
+        // The folder by its canonical path when it exists: a link to it names the same archive.
+        const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+        return QStringLiteral("sqlite:")
+               + (folder.isEmpty() ? QDir::cleanPath(file.absoluteFilePath()) : QDir(folder).filePath(file.fileName()));
+    }
+    auto orDefault = [](const QString &value, const char *variable, const QString &fallback) {
+        if (!value.isEmpty())
+            return value;
+        const QString set = qEnvironmentVariable(variable);
+        return set.isEmpty() ? fallback : set;
+    };
+    return QStringLiteral("postgresql://%1:%2/%3")
+        .arg(orDefault(host, "PGHOST", QStringLiteral("(local)")),
+             port > 0 ? QString::number(port) : orDefault(QString(), "PGPORT", QStringLiteral("5432")),
+             orDefault(database, "PGDATABASE", orDefault(user, "PGUSER", loginName())));
+}
+
 SettingsRead readSettings(const ProfileFile &profile, const QString &workingFolder)
 {
     SettingsRead read;
     Settings &settings = read.settings;
+    settings.workingFolder = workingFolder;
     settings.sqlitePath = QDir(workingFolder).absoluteFilePath(QString::fromLatin1(SqliteFileName));
     const QString where = QStringLiteral("%1: [Archive]: ")
                               .arg(profile.fileName().isEmpty() ? QString::fromLatin1(ConfigFileName)
@@ -75,6 +102,17 @@ SettingsRead readSettings(const ProfileFile &profile, const QString &workingFold
     settings.host = profile.readString(kSection, QStringLiteral("Host"), QString()).trimmed();
     settings.database = profile.readString(kSection, QStringLiteral("Database"), QString()).trimmed();
     settings.user = profile.readString(kSection, QStringLiteral("User"), QString()).trimmed();
+    // A control character would cut or bend what the driver is given (a
+    // NUL ends its connection string).
+    const std::pair<const char *, const QString *> named[] = {
+        {"Host", &settings.host}, {"Database", &settings.database}, {"User", &settings.user}};
+    for (const auto &[key, text] : named) {
+        if (std::any_of(text->cbegin(), text->cend(), [](QChar ch) { return ch.category() == QChar::Other_Control; })) {
+            read.error = where + QStringLiteral("%1 holds a control character; write it in plain characters.")
+                                     .arg(QLatin1String(key));
+            return read;
+        }
+    }
     if (profile.hasKey(kSection, QStringLiteral("Port"))) {
         const QString text = profile.readString(kSection, QStringLiteral("Port"), QString()).trimmed();
         int port = 0;

@@ -30,10 +30,18 @@ struct Settings
     int port = 0;       // 0: libpq's default
     QString database;   // empty: libpq's default (PGDATABASE, then the user name)
     QString user;       // empty: libpq's default (PGUSER, then the login name)
+    // The working folder whose crvle.ini named the archive; empty when the
+    // settings were made otherwise.
+    QString workingFolder;
 
     // "the SQLite file /srv/lab/corvale-archive.sqlite" or "the PostgreSQL
     // database corvale_archive on db.lab.example, port 5432, as user corvale".
     QString describe() const;
+    // Where the archive is, as one text that two programs naming the same
+    // archive agree on: "sqlite:" and the file's absolute path, or
+    // "postgresql://host:port/database" with libpq's defaults filled in.
+    // Entries wait on this workstation for the archive of their location.
+    QString location() const;
 };
 
 struct SettingsRead

@@ -1,11 +1,17 @@
 #include "engine/archive/archivewriter.h"
 
 #include "engine/archive/archivestore.h"
+#include "engine/archive/archivewitness.h"
 
+#include <QDeadlineTimer>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace archive {
 
@@ -16,13 +22,59 @@ constexpr int kBatch = 200;
 
 } // namespace
 
-Writer::Writer(const SettingsRead &settings, const QString &queuePath, int retryMilliseconds)
-    : m_settings(settings),
-      m_queuePath(queuePath.isEmpty() ? LocalQueue::defaultPath() : queuePath),
-      m_retryMilliseconds(std::max(retryMilliseconds, 10)),
-      m_queue(m_queuePath)
+// Everything the delivery thread uses: shared with the writer, and kept by
+// a thread left to end by itself after the writer has gone.
+struct Writer::State
 {
-    m_thread.reset(QThread::create([this] { run(); }));
+    SettingsRead settings;
+    QString location;
+    QString queuePath;
+    QString witnessPath;
+    int retryMilliseconds = DefaultRetryMilliseconds;
+    std::atomic<bool> stopping{false};
+
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable passed;
+    bool stop = false;
+    qint64 wanted = 0; // deliveries asked for
+    qint64 done = 0;   // the last asked-for delivery that has run
+    std::vector<Entry> unkept; // neither delivered nor on disk
+    int waitingAfterPass = -1;  // this archive's entries after the last pass; -1: none run yet
+    QString problem;
+    int failures = 0;
+    bool toldWaiting = false;
+    int deliveredSinceTold = 0;
+    QString toldLocal;
+    bool alarmTold = false;
+    QString notice;
+    QString alarm;
+};
+
+struct Writer::Pass
+{
+    bool delivered = false;
+    size_t settled = 0; // entries held in memory now on disk or delivered
+    int deliveredCount = 0;
+    QString problem;
+    QString queueProblem;
+    QStringList news;     // about the queue's file
+    QStringList setAside; // entries set aside in this pass, each described
+    QString alarm;
+};
+
+Writer::Writer(const SettingsRead &settings, const QString &queuePath, int retryMilliseconds,
+               const QString &witnessPath)
+    : m_state(std::make_shared<State>()),
+      m_queue(queuePath.isEmpty() ? LocalQueue::defaultPath() : queuePath)
+{
+    m_state->settings = settings;
+    m_state->location = settings.settings.location();
+    m_state->queuePath = m_queue.path();
+    m_state->witnessPath = witnessPath.isEmpty() ? Witness::defaultPath() : witnessPath;
+    m_state->retryMilliseconds = std::max(retryMilliseconds, 10);
+    std::shared_ptr<State> state = m_state;
+    m_thread.reset(QThread::create([state] { run(state); }));
     m_thread->start();
     // Entries left waiting by an earlier run go first.
     deliverWaiting();
@@ -30,12 +82,38 @@ Writer::Writer(const SettingsRead &settings, const QString &queuePath, int retry
 
 Writer::~Writer()
 {
+    stop(StopMilliseconds);
+}
+
+bool Writer::stop(int milliseconds)
+{
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stop = true;
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->stop = true;
     }
-    m_wake.notify_all();
-    m_thread->wait();
+    m_state->stopping = true;
+    m_state->wake.notify_all();
+    m_state->passed.notify_all();
+    if (!m_thread)
+        return true;
+    if (m_thread->wait(QDeadlineTimer(std::max(milliseconds, 0)))) {
+        m_thread.reset();
+        return true;
+    }
+    // Held by the archive (a connection that does not answer): it ends by
+    // itself, with the state it shares; destroying it now would abort.
+    (void)m_thread.release();
+    return false;
+}
+
+const SettingsRead &Writer::settings() const
+{
+    return m_state->settings;
+}
+
+QString Writer::archiveLocation() const
+{
+    return m_state->location;
 }
 
 bool Writer::record(const Entry &entry)
@@ -43,12 +121,15 @@ bool Writer::record(const Entry &entry)
     QString error;
     bool kept = true;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_state->mutex);
         // Entries held in memory stay ahead of this one.
-        if (!m_unkept.empty() || !m_queue.put(entry, &error)) {
-            m_unkept.push_back(entry);
+        if (!m_state->unkept.empty() || !m_queue.put(entry, m_state->location, &error)) {
+            m_state->unkept.push_back(entry);
             kept = false;
         }
+        const QString news = m_queue.takeNews();
+        if (!news.isEmpty())
+            m_state->notice = (m_state->notice.isEmpty() ? QString() : m_state->notice + QLatin1Char(' ')) + news;
     }
     deliverWaiting();
     return kept;
@@ -57,74 +138,149 @@ bool Writer::record(const Entry &entry)
 void Writer::deliverWaiting()
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_wanted;
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        ++m_state->wanted;
     }
-    m_wake.notify_all();
+    m_state->wake.notify_all();
 }
 
 bool Writer::waitForDelivery(int milliseconds)
 {
-    qint64 wanted = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        wanted = ++m_wanted;
-    }
-    m_wake.notify_all();
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_passed.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return m_done >= wanted; });
-    }
-    return waitingCount() == 0;
+    return waitForDelivery(*m_state, milliseconds);
+}
+
+std::function<bool(int)> Writer::deliveryWaiter() const
+{
+    std::shared_ptr<State> state = m_state;
+    return [state](int milliseconds) { return waitForDelivery(*state, milliseconds); };
+}
+
+bool Writer::waitForDelivery(State &state, int milliseconds)
+{
+    std::unique_lock<std::mutex> lock(state.mutex);
+    const qint64 wanted = ++state.wanted;
+    state.wake.notify_all();
+    if (!state.passed.wait_for(lock, std::chrono::milliseconds(std::max(milliseconds, 0)),
+                               [&] { return state.done >= wanted || state.stop; }))
+        return false;
+    return state.done >= wanted && state.waitingAfterPass == 0 && state.unkept.empty();
 }
 
 int Writer::waitingCount()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_state->mutex);
     QString error;
-    return m_queue.count(&error).value_or(0) + int(m_unkept.size());
+    return m_queue.count(m_state->location, &error).value_or(0) + int(m_state->unkept.size());
+}
+
+int Writer::heldInMemory() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return int(m_state->unkept.size());
 }
 
 QString Writer::problem() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_problem;
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->problem;
 }
 
 int Writer::failedDeliveries() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_failures;
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->failures;
 }
 
 QString Writer::takeNotice()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_state->mutex);
     QString notice;
-    notice.swap(m_notice);
+    notice.swap(m_state->notice);
     return notice;
 }
 
-struct Writer::Pass
+QString Writer::takeAlarm()
 {
-    bool delivered = false;
-    size_t settled = 0; // entries held in memory now on disk or delivered
-    QString problem;
-    QString queueProblem;
-};
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    QString alarm;
+    alarm.swap(m_state->alarm);
+    return alarm;
+}
 
-Writer::Pass Writer::deliver(Store &store, LocalQueue &queue, const std::vector<Entry> &held)
+Writer::Pass Writer::deliver(State &state, Store &store, LocalQueue &queue, Witness &witness,
+                             const std::vector<Entry> &held)
 {
     Pass pass;
     QString error;
     // Entries held in memory are newer than any on disk: they join the end
     // of the queue when it takes them again.
-    while (pass.settled < held.size() && queue.put(held[pass.settled], &error))
+    while (pass.settled < held.size() && queue.put(held[pass.settled], state.location, &error))
         ++pass.settled;
     if (pass.settled < held.size())
         pass.queueProblem = error;
+
+    // The archive as this workstation saw it before anything goes in.
+    const std::optional<WitnessCheck> check = checkWitness(store, witness, &error);
+    if (!check) {
+        pass.problem = error;
+        return pass;
+    }
+    pass.alarm = check->problem;
+    qint64 lastSeq = check->head.sequence;
+    QString lastHash = check->head.hash;
+
+    // Whether the batch went in; an entry refused for what it holds is
+    // found by trying the batch's entries one at a time, and set aside.
+    auto deliverBatch = [&](std::vector<LocalQueue::Waiting> &waiting) {
+        std::vector<Entry> batch;
+        std::vector<qint64> places;
+        for (LocalQueue::Waiting &one : waiting) {
+            batch.push_back(one.entry);
+            places.push_back(one.slot);
+        }
+        auto note = [&](const std::vector<Entry> &appended) {
+            for (const Entry &entry : appended) {
+                if (entry.sequence > lastSeq) {
+                    lastSeq = entry.sequence;
+                    lastHash = entry.hash;
+                }
+            }
+        };
+        std::optional<Store::Added> added = store.append(batch, &error);
+        if (added) {
+            note(batch);
+            pass.deliveredCount += added->added;
+            // An entry not let go is delivered again later, and adds nothing.
+            if (!queue.remove(places, &error))
+                pass.queueProblem = error;
+            return true;
+        }
+        if (store.failure() != Store::Failure::Content) {
+            pass.problem = error;
+            return false;
+        }
+        for (LocalQueue::Waiting &one : waiting) {
+            std::vector<Entry> single{one.entry};
+            added = store.append(single, &error);
+            if (added) {
+                note(single);
+                pass.deliveredCount += added->added;
+                if (!queue.remove({one.slot}, &error))
+                    pass.queueProblem = error;
+            } else if (store.failure() == Store::Failure::Content) {
+                pass.setAside << QStringLiteral("%1: %2").arg(entryLabel(one.entry), error);
+                if (!queue.setAside(one.slot, error, &error))
+                    pass.queueProblem = error;
+            } else {
+                pass.problem = error;
+                return false;
+            }
+        }
+        return true;
+    };
+
     for (;;) {
-        std::optional<LocalQueue::Peeked> peeked = queue.peek(kBatch, &error);
+        std::optional<LocalQueue::Peeked> peeked = queue.peek(state.location, kBatch, &error);
         if (!peeked) {
             pass.queueProblem = error;
             break;
@@ -133,112 +289,145 @@ Writer::Pass Writer::deliver(Store &store, LocalQueue &queue, const std::vector<
             pass.queueProblem = peeked->unreadable.join(QStringLiteral("; "));
         if (peeked->entries.empty())
             break;
-        std::vector<Entry> batch;
-        std::vector<qint64> places;
-        for (LocalQueue::Waiting &waiting : peeked->entries) {
-            batch.push_back(std::move(waiting.entry));
-            places.push_back(waiting.slot);
-        }
-        if (!store.append(batch, &error)) {
-            pass.problem = error;
+        const bool full = int(peeked->entries.size() + size_t(peeked->unreadable.size())) >= kBatch;
+        if (!deliverBatch(peeked->entries))
             return pass;
-        }
-        // An entry not let go is delivered again later, and adds nothing.
-        if (!queue.remove(places, &error)) {
-            pass.queueProblem = error;
-            break;
-        }
-        if (int(peeked->entries.size() + size_t(peeked->unreadable.size())) < kBatch)
+        if (!full || state.stopping)
             break;
     }
+    const QString news = queue.takeNews();
+    if (!news.isEmpty())
+        pass.news << news;
     if (pass.settled < held.size()) {
         std::vector<Entry> rest(held.begin() + qsizetype(pass.settled), held.end());
-        if (!store.append(rest, &error)) {
+        const std::optional<Store::Added> added = store.append(rest, &error);
+        if (!added) {
             pass.problem = error;
             return pass;
         }
+        for (const Entry &entry : rest) {
+            if (entry.sequence > lastSeq) {
+                lastSeq = entry.sequence;
+                lastHash = entry.hash;
+            }
+        }
+        pass.deliveredCount += added->added;
         pass.settled = held.size();
     }
+    // What this workstation has now seen: kept only of an archive that
+    // agreed with what it saw before, so that a rewritten one stays named.
+    if (check->problem.isEmpty())
+        recordSighting(witness, store.settings(), check->head.archiveId, lastSeq, lastHash, &error);
     pass.delivered = true;
     return pass;
 }
 
-void Writer::run()
+void Writer::run(const std::shared_ptr<State> &shared)
 {
+    State &state = *shared;
     // The thread's own connections: a database connection serves the
     // thread that made it.
     std::unique_ptr<Store> store;
-    if (m_settings.ok())
-        store = std::make_unique<Store>(m_settings.settings);
-    LocalQueue queue(m_queuePath);
+    if (state.settings.ok()) {
+        store = std::make_unique<Store>(state.settings.settings);
+        store->setInterruption([&state] { return state.stopping.load(); });
+    }
+    LocalQueue queue(state.queuePath);
+    Witness witness(state.witnessPath);
+    QString error;
+    // Entries of an earlier version waiting for this folder's archive, and
+    // those set aside at an earlier start, are tried (again).
+    queue.adoptUnaddressed(state.location, state.settings.settings.workingFolder, &error);
+    queue.takeBackSetAside(state.location, &error);
     bool failed = false;
     for (;;) {
         qint64 asked = 0;
         std::vector<Entry> held;
         {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            auto due = [&] { return m_stop || m_wanted > m_done; };
+            std::unique_lock<std::mutex> lock(state.mutex);
+            auto due = [&] { return state.stop || state.wanted > state.done; };
             // After a failure, tried again when the interval has passed.
             if (failed)
-                m_wake.wait_for(lock, std::chrono::milliseconds(m_retryMilliseconds), due);
+                state.wake.wait_for(lock, std::chrono::milliseconds(state.retryMilliseconds), due);
             else
-                m_wake.wait(lock, due);
-            if (m_stop)
+                state.wake.wait(lock, due);
+            if (state.stop) {
+                state.passed.notify_all();
                 return;
-            asked = m_wanted;
-            held = m_unkept;
+            }
+            asked = state.wanted;
+            held = state.unkept;
         }
         Pass pass;
         if (store)
-            pass = deliver(*store, queue, held);
+            pass = deliver(state, *store, queue, witness, held);
         else
-            pass.problem = m_settings.error;
+            pass.problem = state.settings.error;
         failed = !pass.delivered;
-        QString error;
-        const int onDisk = queue.count(&error).value_or(0);
+        const int onDisk = queue.count(state.location, &error).value_or(0);
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_unkept.erase(m_unkept.begin(), m_unkept.begin() + qsizetype(pass.settled));
-            m_problem = pass.problem;
+            std::lock_guard<std::mutex> lock(state.mutex);
+            state.unkept.erase(state.unkept.begin(), state.unkept.begin() + qsizetype(pass.settled));
+            state.problem = pass.problem;
             if (failed)
-                ++m_failures;
-            noteOutcome(onDisk, pass.queueProblem);
-            m_done = asked;
+                ++state.failures;
+            noteOutcome(state, pass, onDisk);
+            state.waitingAfterPass = onDisk + int(state.unkept.size());
+            state.done = asked;
         }
-        m_passed.notify_all();
+        state.passed.notify_all();
     }
 }
 
-void Writer::noteOutcome(int onDisk, const QString &queueProblem)
+void Writer::noteOutcome(State &state, const Pass &pass, int onDisk)
 {
-    QStringList news;
+    QStringList news = pass.news;
     // Something on this workstation: entries held in memory, or waiting
     // entries that cannot be read. Told once for each new problem.
     QString local;
-    if (!m_unkept.empty())
-        local = QStringLiteral("%1 archive entries cannot be kept on this workstation and wait in memory only: "
-                               "they are lost if the program ends before the archive takes them. %2")
-                    .arg(m_unkept.size())
-                    .arg(queueProblem);
-    else if (!queueProblem.isEmpty())
-        local = queueProblem;
-    if (local != m_toldLocal) {
+    if (!state.unkept.empty())
+        local = QStringLiteral("%1 archive entries wait in memory only. They cannot be kept on this workstation and "
+                               "are lost if the program ends before the archive takes them. %2")
+                    .arg(state.unkept.size())
+                    .arg(pass.queueProblem);
+    else if (!pass.queueProblem.isEmpty())
+        local = pass.queueProblem;
+    if (local != state.toldLocal) {
         if (!local.isEmpty())
             news << local;
-        m_toldLocal = local;
+        state.toldLocal = local;
     }
-    const int waiting = onDisk + int(m_unkept.size());
-    if (!m_problem.isEmpty() && waiting > 0 && !m_toldWaiting) {
-        news << QStringLiteral("Archive entries wait on this workstation and are delivered when the archive can "
+    for (const QString &entry : pass.setAside) {
+        news << QStringLiteral("An archive entry was set aside. The archive refuses %1 It stays on this workstation "
+                               "(\"corvale-tool archive queue\" lists it); the entries after it went on.")
+                    .arg(entry.endsWith(QLatin1Char('.')) ? entry : entry + QLatin1Char('.'));
+    }
+    // Told once: the archive goes on growing past what was seen, and the
+    // text with it.
+    if (!pass.alarm.isEmpty() && !state.alarmTold) {
+        state.alarmTold = true;
+        state.alarm = pass.alarm;
+        news << QStringLiteral("The archive was rewritten or cut. %1").arg(pass.alarm);
+    }
+    const int waiting = onDisk + int(state.unkept.size());
+    state.deliveredSinceTold += pass.deliveredCount;
+    if (!state.problem.isEmpty() && waiting > 0 && !state.toldWaiting) {
+        news << QStringLiteral("Archive entries wait on this workstation. They are delivered when the archive can "
                                "be reached. %1")
-                    .arg(m_problem);
-        m_toldWaiting = true;
-    } else if (m_problem.isEmpty() && waiting == 0 && m_toldWaiting) {
-        news << QStringLiteral("The archive can be reached again: the entries that waited have been delivered.");
-        m_toldWaiting = false;
+                    .arg(state.problem);
+        state.toldWaiting = true;
+        state.deliveredSinceTold = 0;
+    } else if (state.problem.isEmpty() && waiting == 0 && state.toldWaiting) {
+        // Only what reached this archive is said to have been delivered.
+        news << (state.deliveredSinceTold == 1
+                     ? QStringLiteral("The archive can be reached again: the entry that waited has been delivered.")
+                     : QStringLiteral("The archive can be reached again: the %1 entries that waited have been "
+                                      "delivered.")
+                           .arg(state.deliveredSinceTold));
+        state.toldWaiting = false;
     }
     if (!news.isEmpty())
-        m_notice = (m_notice.isEmpty() ? QString() : m_notice + QLatin1Char(' ')) + news.join(QLatin1Char(' '));
+        state.notice = (state.notice.isEmpty() ? QString() : state.notice + QLatin1Char(' ')) + news.join(QLatin1Char(' '));
 }
 
 } // namespace archive

@@ -5,33 +5,41 @@
 
 #include <QString>
 
-#include <condition_variable>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class QThread;
 
 // What the program does with each new entry: keeps it on this workstation
 // (the local queue, on disk before the command returns), and a thread of
-// its own delivers it to the archive, together with any that wait before
-// it, in order. The command never waits for the archive, and an archive
-// out of reach never stops the user's work: entries wait and are
-// delivered when it is back (tried again whenever an entry comes and
-// every retry interval), and the user is told once (takeNotice) when they
-// start waiting and once when they have all gone.
+// its own delivers it to the archive it was made for, together with any
+// that wait before it, in order. The command never waits for the archive,
+// and an archive out of reach never stops the user's work: entries wait
+// and are delivered when it is back (tried again whenever an entry comes
+// and every retry interval), and the user is told once (takeNotice) when
+// they start waiting and once when they have all gone. An entry the
+// archive refuses for what it holds is set aside and named, and the rest
+// go on. Before each delivery the archive is checked against what this
+// workstation saw of it (archivewitness.h); an archive rewritten or cut
+// is told once (takeAlarm).
 namespace archive {
+
+class Store;
+class Witness;
 
 class Writer
 {
 public:
     static constexpr int DefaultRetryMilliseconds = 30000;
+    // How long the destructor waits for the delivery thread to end.
+    static constexpr int StopMilliseconds = 1000;
 
-    // `queuePath` empty: LocalQueue::defaultPath().
+    // `queuePath` empty: LocalQueue::defaultPath(); `witnessPath` empty:
+    // Witness::defaultPath().
     explicit Writer(const SettingsRead &settings, const QString &queuePath = QString(),
-                    int retryMilliseconds = DefaultRetryMilliseconds);
-    // Ends the delivery thread; entries not delivered wait in the queue
-    // for the next start.
+                    int retryMilliseconds = DefaultRetryMilliseconds, const QString &witnessPath = QString());
+    // stop(StopMilliseconds).
     ~Writer();
     Writer(const Writer &) = delete;
     Writer &operator=(const Writer &) = delete;
@@ -42,48 +50,56 @@ public:
     // it then waits in memory, and the notice says that it is lost if the
     // program ends before it is delivered.
     bool record(const Entry &entry);
+    // Entries not yet delivered to this writer's archive: on disk (those
+    // set aside left out) and in memory.
+    int waitingCount();
+
+    // From any thread.
+
     // Asks for a delivery now (the window may call it now and then).
     void deliverWaiting();
     // Asks for a delivery and waits, up to `milliseconds`, until one has
-    // run; answers whether nothing waits any more. For programs without a
-    // window and for tests.
+    // run; answers whether nothing waits for this writer's archive any
+    // more. For programs without a window, searches and tests.
     bool waitForDelivery(int milliseconds);
-
-    // Entries not yet delivered: on disk and in memory.
-    int waitingCount();
+    // waitForDelivery as a function that stays safe to call after the
+    // writer has gone (it then returns at once): for a thread of another
+    // part of the program.
+    std::function<bool(int milliseconds)> deliveryWaiter() const;
+    // Entries neither on disk nor delivered.
+    int heldInMemory() const;
     // Why the last delivery failed; empty while the archive takes entries.
     QString problem() const;
     // Deliveries that failed since the start.
     int failedDeliveries() const;
     // A text for the status bar when there is news, once; empty otherwise.
+    // Its first sentence is short: a narrow panel shows at least that.
     QString takeNotice();
+    // The archive rewritten or cut since this workstation saw it: a text
+    // for a message, once; empty otherwise.
+    QString takeAlarm();
+    // Ends the deliveries: the thread stops at the next moment it may, at
+    // the latest after `milliseconds`; one held longer (a server that does
+    // not answer) is left to end by itself. What was not delivered waits
+    // on disk for the next start. Answers whether the thread ended in time.
+    bool stop(int milliseconds);
 
-    const SettingsRead &settings() const { return m_settings; }
+    const SettingsRead &settings() const;
+    // Settings::location() of its archive: the entries it delivers.
+    QString archiveLocation() const;
 
 private:
+    struct State;
     struct Pass;
 
-    void run();
-    Pass deliver(class Store &store, LocalQueue &queue, const std::vector<Entry> &held);
-    void noteOutcome(int waiting, const QString &queueProblem);
+    static void run(const std::shared_ptr<State> &state);
+    static Pass deliver(State &state, Store &store, LocalQueue &queue, Witness &witness,
+                        const std::vector<Entry> &held);
+    static void noteOutcome(State &state, const Pass &pass, int waiting);
+    static bool waitForDelivery(State &state, int milliseconds);
 
-    const SettingsRead m_settings;
-    const QString m_queuePath;
-    const int m_retryMilliseconds;
+    std::shared_ptr<State> m_state;
     LocalQueue m_queue; // this thread's connection: puts and counts
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_passed;
-    bool m_stop = false;
-    qint64 m_wanted = 0;  // deliveries asked for
-    qint64 m_done = 0;    // the last asked-for delivery that has run
-    std::vector<Entry> m_unkept; // neither delivered nor on disk
-    QString m_problem;
-    int m_failures = 0;
-    bool m_toldWaiting = false;
-    QString m_toldLocal;
-    QString m_notice;
     std::unique_ptr<QThread> m_thread;
 };
 

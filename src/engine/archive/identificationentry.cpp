@@ -75,8 +75,25 @@ QString dataFilesDigest(const QString &directory, const QString &systemId, QStri
     return QString::fromLatin1(hash.result().toHex());
 }
 
+namespace {
+
+bool refuseAltered(const Entry &entry, QString *error)
+{
+    if (!entry.altered)
+        return false;
+    if (error)
+        *error = QStringLiteral("Entry %1 does not match its checksum: it was changed after it was written, and "
+                                "is not used. \"corvale-tool archive verify\" checks the archive.")
+                     .arg(entry.sequence);
+    return true;
+}
+
+} // namespace
+
 std::optional<RecallData> recallDataOf(const Entry &entry, QString *error)
 {
+    if (refuseAltered(entry, error))
+        return std::nullopt;
     if (entry.record.isEmpty()) {
         if (error)
             *error = QStringLiteral("Entry %1 (%2) holds no record to recall.").arg(entry.sequence).arg(actionName(entry.action));
@@ -128,6 +145,8 @@ bool restoreIdentification(IdSession &session, const RecallData &data, QString *
 
 std::optional<report::Input> reprintInputOf(const Entry &entry, QString *error)
 {
+    if (refuseAltered(entry, error))
+        return std::nullopt;
     if (entry.report.isEmpty()) {
         if (error)
             *error = QStringLiteral("Entry %1 (%2) keeps no report: %3.")

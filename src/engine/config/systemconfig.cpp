@@ -1,5 +1,7 @@
 #include "engine/config/systemconfig.h"
 
+#include "engine/details/detailslimits.h"
+
 #include <array>
 
 namespace {
@@ -66,6 +68,37 @@ int readCount(const ProfileFile &profile, const QString &section, const QString 
     return profile.readInt(section, key, 0);
 }
 
+// [Details] AccNumLength, within 1 to the longest the report prints; a
+// value outside is used as the nearest it can be, and said so.
+int readAccNumLength(const ProfileFile &profile, std::vector<ConfigProblem> *problems)
+{
+    const QString section = QStringLiteral("Details");
+    const QString key = QStringLiteral("AccNumLength");
+    if (!profile.hasKey(section, key))
+        return detailslimits::AccNum;
+    const QString text = profile.readString(section, key, QString());
+    int value = 0;
+    QString used;
+    if (!ProfileFile::parseInt(text, &value)) {
+        value = detailslimits::AccNum;
+        used = QStringLiteral("AccNumLength \"%1\" is not a whole number; %2 characters are used.")
+                   .arg(text)
+                   .arg(value);
+    } else if (value < 1) {
+        used = QStringLiteral("AccNumLength is %1; an accession number takes at least 1 character, and 1 is used.")
+                   .arg(value);
+        value = 1;
+    } else if (value > detailslimits::AccNumLongest) {
+        used = QStringLiteral("AccNumLength is %1; the report prints at most %2 characters, and %2 are used.")
+                   .arg(value)
+                   .arg(detailslimits::AccNumLongest);
+        value = detailslimits::AccNumLongest;
+    }
+    if (!used.isEmpty())
+        problems->push_back({section, used, false, true});
+    return value;
+}
+
 } // namespace
 
 QString ConfigProblem::describe(const QString &fileName) const
@@ -106,6 +139,7 @@ SystemConfig readSystemConfig(const ProfileFile &profile)
 {
     SystemConfig config;
     config.captions = readCaptions(profile);
+    config.accNumLength = readAccNumLength(profile, &config.problems);
 
     // Latest accepted entry of each level; slot 0 stands for the System menu.
     std::array<int, SystemConfig::MaxLevel + 1> latest;
@@ -218,6 +252,16 @@ std::vector<ConfigProblem> SystemConfig::leftOutEntries() const
     return entries;
 }
 
+std::vector<ConfigProblem> SystemConfig::changedSettings() const
+{
+    std::vector<ConfigProblem> settings;
+    for (const ConfigProblem &problem : problems) {
+        if (problem.setting)
+            settings.push_back(problem);
+    }
+    return settings;
+}
+
 bool SystemConfig::hasChildren(int entryIndex) const
 {
     for (const MenuEntry &entry : menu) {
@@ -229,21 +273,22 @@ bool SystemConfig::hasChildren(int entryIndex) const
 
 int SystemConfig::startupEntry() const
 {
-    int topLevelSeen = 0;
-    int second = -1;
+    std::vector<int> topLevel;
     for (int i = 0; i < int(menu.size()); ++i) {
-        if (menu[size_t(i)].parent == -1 && ++topLevelSeen == 2) {
-            second = i;
-            break;
-        }
+        if (menu[size_t(i)].parent == -1)
+            topLevel.push_back(i);
     }
-    if (second < 0)
+    // A menu of one group (or of one system) has no second entry; its
+    // first entry stands in for it, so that such a menu starts with a
+    // system rather than a warning at every start.
+    if (topLevel.empty())
         return -1;
-    for (int i = second + 1; i < int(menu.size()); ++i) {
-        if (menu[size_t(i)].parent == second)
+    const int group = topLevel.size() >= 2 ? topLevel[1] : topLevel[0];
+    for (int i = group + 1; i < int(menu.size()); ++i) {
+        if (menu[size_t(i)].parent == group)
             return i;
     }
-    return -1;
+    return topLevel.size() == 1 && menu[size_t(group)].systemTag > 0 ? group : -1;
 }
 
 QString systemIdOf(const QString &value)

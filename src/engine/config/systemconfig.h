@@ -45,6 +45,7 @@ struct ConfigProblem
     QString section;
     QString text;
     bool leftOut = false; // a menu entry is left out of the System menu
+    bool setting = false; // a setting is used otherwise than written
 
     QString describe(const QString &fileName) const;
 };
@@ -57,17 +58,23 @@ struct SystemConfig
     static constexpr int MaxTests = 50;
 
     Captions captions;
+    // [Details] AccNumLength: how many characters the accession number takes.
+    int accNumLength = 10;
     std::vector<MenuEntry> menu;
     std::vector<SystemRow> systems; // systems[tag - 1]
     std::vector<ConfigProblem> problems;
 
     // The problems that leave a menu entry out.
     std::vector<ConfigProblem> leftOutEntries() const;
+    // The settings used otherwise than written.
+    std::vector<ConfigProblem> changedSettings() const;
 
     const SystemRow *system(int tag) const;
     bool hasChildren(int entryIndex) const;
     // The index of the entry the program chooses at start-up: the first
-    // entry inside the second top-level entry; -1 when there is none.
+    // entry inside the second top-level entry; when there is one top-level
+    // entry only, the first entry inside it, or that entry itself when it
+    // is a system; -1 when there is none.
     int startupEntry() const;
     // SystemTable row whose ID equals `id` exactly; the highest row wins.
     int findSystem(const QString &id) const;

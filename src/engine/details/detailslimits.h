@@ -6,7 +6,11 @@
 // fits the 1000 characters a results file line shows.
 namespace detailslimits {
 
+// The accession number's length unless crvle.ini's [Details] AccNumLength
+// gives another, up to AccNumLongest: the most the report prints on its
+// line before the date.
 inline constexpr int AccNum = 10;
+inline constexpr int AccNumLongest = 20;
 inline constexpr int Name = 24;
 inline constexpr int Specimen = 20;
 inline constexpr int Source = 20;

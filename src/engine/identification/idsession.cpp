@@ -20,6 +20,10 @@ void IdSession::recalculate(bool newProfile)
     if (!m_hasSystem)
         return;
     m_result = ::CalcIdTable(m_table, m_entry, m_data, m_system.id, newProfile, m_locale);
+    // An empty table is said to be one, wherever the comment lines go (the
+    // window, the report, corvale-tool identify).
+    if (m_result.ranked.empty())
+        m_result.notes.prepend(QString::fromLatin1(NoOrganismFits));
     ++m_calculations;
     m_lastNewProfile = newProfile;
     if (newProfile)

@@ -11,6 +11,10 @@
 #include <QString>
 #include <QStringList>
 
+// The comment line of a profile that no organism fits (the table shows no
+// organism at all).
+inline constexpr char NoOrganismFits[] = "No organism fits this profile.";
+
 // The identification of the current system: the system's tables, the test
 // entry, the identification table and the comment memo, and the table's
 // current cell. Every change of a result or of the octal code computes the
@@ -48,6 +52,9 @@ public:
     const QStringList &notes() const { return m_result.notes; }
     const CalcResult &lastResult() const { return m_result; }
     int rankedCount() const { return int(m_result.ranked.size()); }
+    // The last calculation ranked no organism: the comment lines start
+    // with NoOrganismFits.
+    bool noOrganismFits() const { return m_hasSystem && m_calculations > 0 && m_result.ranked.empty(); }
     // Counts the calculations run; the window redraws after each.
     int calculationCount() const { return m_calculations; }
     // True when the last calculation was for a new profile: the table then

@@ -157,14 +157,16 @@ bool Sender::pass(Outbox &outbox, MllpConnection &connection)
         if (connection.sendFrame(message.body, settings.answerSeconds * 1000, &error)) {
             // An answer to another message (one sent before a connection was
             // lost) is passed over; one that names none answers this one,
-            // the only one on its way.
-            while (!ack || (!ack->controlId.isEmpty() && ack->controlId != message.controlId)) {
+            // the only one on its way. An answer not understood says nothing
+            // of whether the message was taken: it goes again later.
+            for (;;) {
                 const std::optional<QByteArray> answer = connection.readFrame(settings.answerSeconds * 1000, &error);
-                if (!answer) {
-                    ack.reset();
+                if (!answer)
                     break;
-                }
-                ack = readAcknowledgement(*answer);
+                ack = readAcknowledgement(*answer, &error);
+                if (!ack || ack->controlId.isEmpty() || ack->controlId == message.controlId)
+                    break;
+                ack.reset();
             }
         }
         if (!ack) {
@@ -218,8 +220,9 @@ void Sender::run()
                 m_problem.clear();
             if (!reached && waiting > 0 && !m_toldWaiting) {
                 m_toldWaiting = true;
-                // What matters first, as the status bar's panel may cut the end.
-                m_notice = QStringLiteral("The LIS cannot be reached: %1 messages wait on this workstation and go "
+                // What matters first, a sentence of its own: a narrow panel
+                // shows the sentences that fit whole.
+                m_notice = QStringLiteral("The LIS cannot be reached. %1 messages wait on this workstation and go "
                                           "when it is back; the work goes on (%2).")
                                .arg(waiting)
                                .arg(m_problem);

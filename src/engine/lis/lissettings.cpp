@@ -40,9 +40,11 @@ SettingsRead readSettings(const ProfileFile &profile)
     }
     settings.host = value("Host");
     // A host is a name or an address: nothing that reads as an option or
-    // holds blanks.
+    // holds blanks of any script or control characters (a NUL would cut the
+    // name looked up short of the one shown).
     if (settings.host.isEmpty() || settings.host.startsWith(QLatin1Char('-'))
-        || settings.host.contains(QRegularExpression(QStringLiteral("[\\s/\\\\]")))) {
+        || settings.host.contains(QRegularExpression(QStringLiteral("[\\s/\\\\\\p{Cc}]"),
+                                                  QRegularExpression::UseUnicodePropertiesOption))) {
         read.error = where + QStringLiteral("Host \"%1\" is not a host name or address.").arg(settings.host);
         return read;
     }

@@ -1,5 +1,7 @@
 #include "engine/lis/mllpconnection.h"
 
+#include "engine/results/resultsexport.h"
+
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QStringList>
@@ -136,6 +138,31 @@ bool MllpConnection::sendFrame(const QByteArray &message, int milliseconds, QStr
     return true;
 }
 
+std::optional<QByteArray> MllpConnection::takeFrame(QByteArray *buffer)
+{
+    for (;;) {
+        const qsizetype end = buffer->indexOf(kEnd);
+        if (end < 0) {
+            // Keep only the frame begun last (a CR after an FS, or anything
+            // else outside a frame, is passed over).
+            const qsizetype start = buffer->lastIndexOf(kStart);
+            if (start < 0)
+                buffer->clear();
+            else
+                buffer->remove(0, start);
+            return std::nullopt;
+        }
+        const qsizetype start = buffer->lastIndexOf(kStart, end);
+        if (start < 0) {
+            buffer->remove(0, end + 1);
+            continue;
+        }
+        const QByteArray message = buffer->mid(start + 1, end - start - 1);
+        buffer->remove(0, end + 1);
+        return message;
+    }
+}
+
 std::optional<QByteArray> MllpConnection::readFrame(int milliseconds, QString *error)
 {
     const qint64 deadline = QDeadlineTimer::current().deadline() + milliseconds;
@@ -143,14 +170,12 @@ std::optional<QByteArray> MllpConnection::readFrame(int milliseconds, QString *e
         // The frame ends with FS and CR; a listener that leaves out the CR
         // is understood too (a CR coming later is passed over with what
         // comes before the next VT).
-        const qsizetype start = m_buffer.indexOf(kStart);
-        if (start >= 0) {
-            const qsizetype end = m_buffer.indexOf(kEnd, start);
-            if (end >= 0) {
-                const QByteArray message = m_buffer.mid(start + 1, end - start - 1);
-                m_buffer.remove(0, end + 1);
-                return message;
-            }
+        if (std::optional<QByteArray> message = takeFrame(&m_buffer))
+            return message;
+        if (m_buffer.size() > MaxFrameBytes) {
+            *error = QStringLiteral("the answer is longer than %1 bytes").arg(MaxFrameBytes);
+            close();
+            return std::nullopt;
         }
         if (!waitFor(POLLIN, deadline, error)) {
             close();
@@ -174,26 +199,71 @@ std::optional<QByteArray> MllpConnection::readFrame(int milliseconds, QString *e
     }
 }
 
-std::optional<Acknowledgement> readAcknowledgement(const QByteArray &message)
+namespace {
+
+// A text of the answer as the status bar and a terminal may show it.
+QString shownText(const QString &text)
 {
-    const QString text = QString::fromUtf8(message);
-    if (!text.startsWith(QLatin1String("MSH")) || text.size() < 4)
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar ch : text)
+        shown += ch.category() == QChar::Other_Control ? QLatin1Char(' ') : ch;
+    shown = shown.simplified();
+    if (shown.size() > Acknowledgement::MaxTextLength) {
+        shown.truncate(Acknowledgement::MaxTextLength - 1);
+        if (shown.back().isHighSurrogate())
+            shown.chop(1);
+        shown += QChar(0x2026);
+    }
+    return shown;
+}
+
+} // namespace
+
+std::optional<Acknowledgement> readAcknowledgement(const QByteArray &message, QString *error)
+{
+    auto refuse = [error](const QString &why) {
+        if (error)
+            *error = QStringLiteral("its answer is not an acknowledgement the program understands: ") + why;
         return std::nullopt;
-    const QChar separator = text.at(3);
+    };
+    const QString text = QString::fromUtf8(message);
+    if (!text.startsWith(QLatin1String("MSH")))
+        return refuse(QStringLiteral("it does not begin with MSH"));
+    // MSH-1: any character that cannot be part of a segment's name or end it.
+    const QChar separator = text.size() > 3 ? text.at(3) : QChar();
+    if (separator.isNull() || separator.isLetterOrNumber() || separator.isSpace()
+        || separator.category() == QChar::Other_Control)
+        return refuse(QStringLiteral("its MSH names no field separator"));
+    const QStringList segments = text.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
+    const QString encoding = segments.constFirst().section(separator, 1, 1);
     Acknowledgement ack;
-    bool found = false;
-    for (const QString &segment : text.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts)) {
+    QString errorText;
+    int found = 0;
+    for (const QString &segment : segments) {
         const QStringList fields = segment.split(separator);
+        auto field = [&](int index) {
+            return resultsexport::hl7Unescaped(fields.value(index), separator, encoding).trimmed();
+        };
         if (fields.at(0) == QLatin1String("MSA")) {
             ack.code = fields.value(1).trimmed().toUpper();
-            ack.controlId = fields.value(2).trimmed();
-            ack.text = fields.value(3).trimmed();
-            found = true;
-        } else if (fields.at(0) == QLatin1String("ERR") && ack.text.isEmpty()) {
-            ack.text = fields.value(8).trimmed();
+            ack.controlId = field(2);
+            ack.text = field(3);
+            ++found;
+        } else if (fields.at(0) == QLatin1String("ERR") && errorText.isEmpty()) {
+            errorText = field(8);
         }
     }
-    return found ? std::optional<Acknowledgement>(ack) : std::nullopt;
+    if (found == 0)
+        return refuse(QStringLiteral("it holds no MSA segment"));
+    if (found > 1)
+        return refuse(QStringLiteral("it holds %1 MSA segments").arg(found));
+    static const QStringList codes{QStringLiteral("AA"), QStringLiteral("AE"), QStringLiteral("AR"),
+                                   QStringLiteral("CA"), QStringLiteral("CE"), QStringLiteral("CR")};
+    if (!codes.contains(ack.code))
+        return refuse(QStringLiteral("MSA-1 \"%1\" is none of AA, AE, AR, CA, CE, CR").arg(shownText(ack.code)));
+    ack.text = shownText(ack.text.isEmpty() ? errorText : ack.text);
+    return ack;
 }
 
 } // namespace lis

@@ -32,6 +32,13 @@ public:
 
     // VT message FS CR.
     static QByteArray frame(const QByteArray &message);
+    // The first whole frame in `buffer`, taken out with everything before
+    // it: the bytes between an FS and the last VT before it (a frame cut
+    // short and begun again is passed over). nullopt while no frame is
+    // whole; the buffer then keeps only the frame begun last.
+    static std::optional<QByteArray> takeFrame(QByteArray *buffer);
+    // An answer longer than this is refused rather than held.
+    static constexpr qsizetype MaxFrameBytes = 1 << 20;
 
 private:
     bool waitFor(short events, qint64 deadline, QString *error);
@@ -42,14 +49,20 @@ private:
 };
 
 // What an acknowledgement says: MSA-1 (AA, AE, AR, or CA, CE, CR), MSA-2
-// (the control ID it answers) and its text (MSA-3, else ERR-8).
+// (the control ID it answers) and its text (MSA-3, else the first ERR-8)
+// as it may be shown: escape sequences read, control characters as
+// blanks, at most MaxTextLength characters.
 struct Acknowledgement
 {
+    static constexpr int MaxTextLength = 300;
+
     QString code;
     QString controlId;
     QString text;
     bool accepted() const { return code == QLatin1String("AA") || code == QLatin1String("CA"); }
 };
-std::optional<Acknowledgement> readAcknowledgement(const QByteArray &message);
+// nullopt, with `error` saying why, for an answer that is not an
+// acknowledgement the program understands.
+std::optional<Acknowledgement> readAcknowledgement(const QByteArray &message, QString *error = nullptr);
 
 } // namespace lis

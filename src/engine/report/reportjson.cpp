@@ -1,5 +1,7 @@
 #include "engine/report/reportjson.h"
 
+#include "engine/config/systemconfig.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -134,12 +136,22 @@ std::optional<Input> fromJson(const QByteArray &json, QString *error)
     input.octalLabel = reader.text(object, "octalLabel");
     input.octalCode = reader.text(object, "octalCode");
     const QJsonValue numTests = object.value(QLatin1String("numTests"));
+    // A system has at most MaxTests strip tests: more would be printed over
+    // the identification table and off the page.
+    input.numTests = numTests.toInt(-1);
     if (!numTests.isDouble())
         reader.fail("numTests");
-    input.numTests = numTests.toInt();
+    else if ((input.numTests < 0 || input.numTests > SystemConfig::MaxTests) && reader.error.isEmpty())
+        reader.error = QStringLiteral("numTests %1 is not from 0 to %2")
+                           .arg(numTests.toVariant().toString())
+                           .arg(SystemConfig::MaxTests);
     const QJsonValue tests = object.value(QLatin1String("tests"));
     if (!tests.isArray())
         reader.fail("tests");
+    if (tests.toArray().size() > qMax(input.numTests, 0) && reader.error.isEmpty())
+        reader.error = QStringLiteral("it holds %1 tests, more than its system's %2")
+                           .arg(tests.toArray().size())
+                           .arg(input.numTests);
     for (const QJsonValue &test : tests.toArray()) {
         const QJsonArray parts = test.toArray();
         if (!test.isArray() || parts.size() != 3 || !parts[0].isString() || !parts[1].isString()

@@ -15,6 +15,9 @@ const FontSpec kLabelFont{FontSpec::TimesNewRoman, 12, true};
 const FontSpec kValueFont{FontSpec::TimesNewRoman, 12, false};
 const FontSpec kTableCaptionFont{FontSpec::TimesNewRoman, 8, true};
 const FontSpec kTableCellFont{FontSpec::TimesNewRoman, 8, false};
+// Small enough to fit between the border and the foot of the printable
+// area on any paper down to A5 landscape.
+const FontSpec kReportNumberFont{FontSpec::Arial, 6, false};
 
 class Page
 {
@@ -146,12 +149,18 @@ void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
     const double first = manyTests ? 39.0 : 41.0;
     const double step = manyTests ? 1.35 : 2.0;
     page.setFont(testFont);
+    // A short code ends within its cell, as the test grid's column cuts it
+    // on screen: drawn on, a wide one ("MALO") would overprint its name.
+    const int codeRoom = 5 * h - h / 2;
     for (int j = 0; j < int(input.tests.size()); ++j) {
         const int line = j / 3;
         const int block = 30 * (j % 3) + 10;
         const int y = nearest(v * (first + step * line));
+        QString code = input.tests[size_t(j)][1];
+        while (!code.isEmpty() && page.measure(code).width > codeRoom)
+            code.chop(1);
         page.text(block * h, y, input.tests[size_t(j)][0]);
-        page.text((block + 2) * h, y, input.tests[size_t(j)][1]);
+        page.text((block + 2) * h, y, code);
         page.text((block + 7) * h, y, input.tests[size_t(j)][2]);
     }
 
@@ -175,6 +184,13 @@ void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
     page.setFont(kTableCaptionFont);
     for (int k = 0; k < qMin(5, int(input.comments.size())); ++k)
         page.text(25 * h, nearest(v * (90 + 1.5 * k)), input.comments.at(k));
+
+    // Below the border, in the margin: the rest of the page stays where it was.
+    if (!input.reportNumber.isEmpty()) {
+        page.setFont(kReportNumberFont);
+        const QString number = QStringLiteral("Report number %1").arg(input.reportNumber);
+        page.text(98 * h - page.measure(number).width, 98 * v + PenPixels, number);
+    }
 }
 
 } // namespace

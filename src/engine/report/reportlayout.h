@@ -77,6 +77,10 @@ struct Input
     std::vector<std::array<QString, 3>> tests; // result sign, short code, name
     std::array<std::array<QString, 16>, 6> table{}; // [column][row]
     QStringList comments; // the comment memo's lines
+    // The number the archive keeps the issued report by (its entry's id),
+    // small in the bottom margin, right; none when empty. Not part of the
+    // report's kept input: a reprint is issued under a number of its own.
+    QString reportNumber;
 };
 
 constexpr int PenPixels = 8;

@@ -837,4 +837,43 @@ QString hl7Escaped(const QString &text)
     return escaped;
 }
 
+QString hl7Unescaped(const QString &text, QChar field, QStringView encoding)
+{
+    const QChar component = encoding.size() > 0 ? encoding[0] : QLatin1Char('^');
+    const QChar repetition = encoding.size() > 1 ? encoding[1] : QLatin1Char('~');
+    const QChar escape = encoding.size() > 2 ? encoding[2] : QLatin1Char('\\');
+    const QChar subcomponent = encoding.size() > 3 ? encoding[3] : QLatin1Char('&');
+    QString plain;
+    plain.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype end = text.at(i) == escape ? text.indexOf(escape, i + 1) : -1;
+        if (end < 0) {
+            plain += text.at(i++);
+            continue;
+        }
+        const QStringView inner = QStringView(text).mid(i + 1, end - i - 1);
+        QByteArray hex;
+        if (inner == u"F") {
+            plain += field;
+        } else if (inner == u"S") {
+            plain += component;
+        } else if (inner == u"T") {
+            plain += subcomponent;
+        } else if (inner == u"R") {
+            plain += repetition;
+        } else if (inner == u"E") {
+            plain += escape;
+        } else if (inner.size() > 1 && inner.size() % 2 == 1 && inner.front() == QLatin1Char('X')
+                   && !(hex = QByteArray::fromHex(inner.mid(1).toLatin1())).isEmpty()
+                   && hex.toHex().compare(inner.mid(1).toLatin1(), Qt::CaseInsensitive) == 0) {
+            plain += QString::fromUtf8(hex);
+        } else {
+            plain += QStringView(text).mid(i, end - i + 1);
+        }
+        i = end + 1;
+    }
+    return plain;
+}
+
 } // namespace resultsexport

@@ -127,6 +127,11 @@ QString csvField(const QString &text);
 // HL7 v2 escape sequences for the delimiters |^~\& and for control
 // characters, as free text in a field must carry them.
 QString hl7Escaped(const QString &text);
+// The text an HL7 field carries, its escape sequences for the delimiters
+// and \Xhh..\ read back (the delimiters as the message's MSH-1 and MSH-2
+// declare them); any other escape sequence stays as written.
+QString hl7Unescaped(const QString &text, QChar field = QLatin1Char('|'),
+                     QStringView encoding = u"^~\\&");
 // A cell of the spreadsheet CSV (before CSV quoting): a text formula
 // ="..." that spreadsheets show as the text itself, whatever it looks like.
 QString spreadsheetText(const QString &text);

@@ -169,7 +169,7 @@ QStringList ResultsRecord::wholeLineFields() const
     return result;
 }
 
-std::optional<RecordOverflow> recordOverflow(const QStringList &fields)
+std::optional<RecordOverflow> recordOverflow(const QStringList &fields, int accNumLimit)
 {
     const ResultsRecord record = ResultsRecord::fromFields(fields);
     if (!record.isOverlong())
@@ -177,7 +177,7 @@ std::optional<RecordOverflow> recordOverflow(const QStringList &fields)
     auto characters = [](const QString &text) { return int(text.toUcs4().size()); };
     // The identification's own texts have their lengths by the data files
     // and the formats; the details have the page's limits.
-    const int limits[ResultsFieldCount] = {3,  17, 24, 20, 10, detailslimits::Date, detailslimits::AccNum,
+    const int limits[ResultsFieldCount] = {3,  17, 24, 20, 10, detailslimits::Date, accNumLimit,
                                            detailslimits::Name, detailslimits::Specimen, detailslimits::Source,
                                            detailslimits::Notes, 0, 0, 0};
     RecordOverflow worst;

@@ -100,6 +100,7 @@ QString withoutLineBreakers(QString text);
 // A record whose line would be longer than a results file line shows:
 // the field most over its limit (NotesLine1Field stands for the four
 // lines of notes together), its length and its limit, and the line's.
+// `accNumLimit` is the accession number's length as configured.
 struct RecordOverflow
 {
     int field = 0;
@@ -107,7 +108,7 @@ struct RecordOverflow
     int limit = 0;
     int lineCharacters = 0;
 };
-std::optional<RecordOverflow> recordOverflow(const QStringList &fields);
+std::optional<RecordOverflow> recordOverflow(const QStringList &fields, int accNumLimit = 10);
 
 // The next field of a line: the text before the next `delimiter` (all of
 // the rest when there is none). The cursor moves past the delimiter, or to

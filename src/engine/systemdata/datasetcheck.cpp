@@ -32,8 +32,9 @@ QStringList checkDataDirectory(const QString &directory)
         lines << iniName + QStringLiteral(": No identification system is configured.");
     else if (config.startupEntry() < 0 || config.menu[size_t(config.startupEntry())].systemTag == 0)
         lines << iniName
-                     + QStringLiteral(": The first entry inside the second top-level System menu entry "
-                                      "must be a system; the program would start with none chosen.");
+                     + QStringLiteral(": The first entry inside the second top-level System menu entry (or "
+                                      "inside the only one) must be a system; the program would start with "
+                                      "none chosen.");
     for (const SystemRow &system : config.systems) {
         const SystemDataLoad load = loadSystemData(directory, system);
         for (const DataProblem &problem : load.problems)

@@ -49,10 +49,35 @@ QString unique(const QString &candidate, int limit, const QStringList &taken)
     }
 }
 
-// A cell's percentage, or no data (-1); false when the cell is no value.
-bool parseValue(const QString &cell, const QHash<QString, double> &symbols, double *percent)
+// The spellings charts are typed with, as the one each stands for: a dash
+// or a minus sign of any kind as "-", "< 1" as "<1", "n.d." as "nd".
+QString plainSpelling(const QString &cell)
 {
-    const QString text = cell.trimmed();
+    QString text = cell.trimmed();
+    for (QChar &ch : text) {
+        const char16_t u = ch.unicode();
+        if (u == 0x2010 || u == 0x2011 || u == 0x2012 || u == 0x2013 || u == 0x2014 || u == 0x2212 || u == 0xFE63
+            || u == 0xFF0D)
+            ch = QLatin1Char('-');
+        else if (u == 0x00A0 || u == 0x202F)
+            ch = QLatin1Char(' ');
+    }
+    static const QRegularExpression boundBlank(QStringLiteral("^([<>\u2264\u2265])\\s+"));
+    text.replace(boundBlank, QStringLiteral("\\1"));
+    const QString key = text.toLower();
+    if (key == QLatin1String("n.d.") || key == QLatin1String("n.d") || key == QLatin1String("n/d"))
+        return QStringLiteral("nd");
+    return text;
+}
+
+// A cell's percentage, or no data (-1); false when the cell is no value.
+// A footnote mark after a number ("98a", "33*", "95^c") is dropped when
+// `footnotes` allows it, and `markDropped` tells so.
+bool parseValue(const QString &cell, const QHash<QString, double> &symbols, bool footnotes, double *percent,
+                bool *markDropped)
+{
+    *markDropped = false;
+    QString text = plainSpelling(cell);
     const QString key = text.toLower();
     if (key.isEmpty() || key == QLatin1String("nd")) {
         *percent = -1;
@@ -61,6 +86,16 @@ bool parseValue(const QString &cell, const QHash<QString, double> &symbols, doub
     if (symbols.contains(key)) {
         *percent = symbols.value(key);
         return true;
+    }
+    static const QRegularExpression mark(
+        QStringLiteral("^(\\d{1,3}(?:[.,]\\d+)?\\s*%?)\\s*(?:\\^?[a-z]|[*\u2020\u2021\u00a7\u00b9\u00b2\u00b3\u1d43-\u1d61])$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (footnotes) {
+        const QRegularExpressionMatch marked = mark.match(text);
+        if (marked.hasMatch()) {
+            text = marked.captured(1);
+            *markDropped = true;
+        }
     }
     static const QRegularExpression number(QStringLiteral("^(\\d{1,3})(?:[.,](\\d+))?\\s*%?$"));
     const QRegularExpressionMatch match = number.match(text);
@@ -74,6 +109,14 @@ bool parseValue(const QString &cell, const QHash<QString, double> &symbols, doub
         return false;
     *percent = value;
     return true;
+}
+
+bool looksFootnoted(const QString &cell)
+{
+    static const QRegularExpression mark(
+        QStringLiteral("^\\d{1,3}(?:[.,]\\d+)?\\s*%?\\s*(?:\\^?[a-z]|[*\u2020\u2021\u00a7\u00b9\u00b2\u00b3\u1d43-\u1d61])$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return mark.match(plainSpelling(cell)).hasMatch();
 }
 
 QString percentText(int thousandths)
@@ -147,15 +190,75 @@ QString codeFromName(const QString &name, const QStringList &taken)
 
 QString abbreviateName(const QString &name, int limit, bool organism, const QStringList &taken)
 {
-    QStringList words = name.simplified().split(QLatin1Char(' '));
-    auto joined = [&] { return words.join(QLatin1Char(' ')); };
-    if (organism && words.size() > 1 && joined().size() > limit)
-        words[0] = words[0].left(1) + QLatin1Char('.');
-    for (int i = int(words.size()) - 1; i >= 1 && joined().size() > limit; --i) {
-        if (words[i].size() > 4)
-            words[i] = words[i].left(3) + QLatin1Char('.');
+    // Units: words, and a bracketed part (with its blanks) as one.
+    QStringList units;
+    std::vector<bool> bracketed;
+    int depth = 0;
+    for (const QString &word : name.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (depth > 0) {
+            units.last() += QLatin1Char(' ') + word;
+        } else {
+            units << word;
+            bracketed.push_back(word.startsWith(QLatin1Char('(')));
+        }
+        depth = std::max(0, depth + int(word.count(QLatin1Char('('))) - int(word.count(QLatin1Char(')'))));
     }
-    return unique(joined().left(limit).trimmed(), limit, taken);
+    auto joined = [&] { return units.join(QLatin1Char(' ')); };
+    auto tooLong = [&] { return joined().size() > limit; };
+    // Its first `keep` letters and a full stop; a bracketed part keeps its
+    // brackets and shortens each word inside.
+    auto shorten = [&](int i, int keep) {
+        if (!tooLong())
+            return;
+        if (bracketed[size_t(i)]) {
+            QString inner = units[i].mid(1);
+            const bool closed = inner.endsWith(QLatin1Char(')'));
+            if (closed)
+                inner.chop(1);
+            QStringList words = inner.split(QLatin1Char(' '));
+            for (QString &word : words) {
+                if (word.size() > keep + 1)
+                    word = word.left(keep) + QLatin1Char('.');
+            }
+            units[i] = QLatin1Char('(') + words.join(QLatin1Char(' ')) + (closed ? QStringLiteral(")") : QString());
+        } else if (units[i].size() > keep + 1) {
+            units[i] = units[i].left(keep) + QLatin1Char('.');
+        }
+    };
+    const int count = int(units.size());
+    if (organism) {
+        // The genus becomes its initial; the species stays whole while the
+        // words after it (subspecies, variety) can give way, first to three
+        // letters from the end, then the middle ones to their initial.
+        if (count > 1 && tooLong())
+            units[0] = units[0].left(1) + QLatin1Char('.');
+        for (int i = count - 1; i >= 2; --i)
+            shorten(i, 3);
+        for (int i = count - 2; i >= 2; --i)
+            shorten(i, 1);
+        if (count > 1)
+            shorten(1, 3);
+    } else {
+        // A test keeps its first word longest: the words after it give way
+        // from the end, then a bracketed condition, then the first word.
+        for (int i = count - 1; i >= 1; --i) {
+            if (!bracketed[size_t(i)])
+                shorten(i, 3);
+        }
+        for (int i = count - 1; i >= 1; --i) {
+            if (bracketed[size_t(i)])
+                shorten(i, 3);
+        }
+        if (count > 0 && !bracketed[0])
+            shorten(0, 3);
+    }
+    QString result = joined().left(limit).trimmed();
+    // What must still be cut never leaves a bracket open.
+    if (result.count(QLatin1Char('(')) > result.count(QLatin1Char(')'))) {
+        const QString withoutPart = result.left(result.lastIndexOf(QLatin1Char('('))).trimmed();
+        result = withoutPart.isEmpty() ? result.left(limit - 1) + QLatin1Char(')') : withoutPart;
+    }
+    return unique(result, limit, taken);
 }
 
 Imported importTable(const CsvTable &table, const Options &options)
@@ -196,22 +299,46 @@ Imported importTable(const CsvTable &table, const Options &options)
                                     .arg(limit);
         }
     };
+    // The data files hold no control character (check refuses them): a
+    // cell with one is named rather than imported.
+    auto plain = [&](const QString &text, const char *what, int line, int column) {
+        for (const QChar ch : text) {
+            if (ch.unicode() < 0x20 || ch.unicode() == 0x7F) {
+                problem(line, column, QStringLiteral("the %1 holds a control character (U+%2)")
+                                          .arg(QLatin1String(what))
+                                          .arg(ch.unicode(), 4, 16, QLatin1Char('0')));
+                return false;
+            }
+        }
+        return true;
+    };
     for (const CsvProblem &p : table.problems)
         problem(p.line, p.column, p.text);
 
     source.systemId = options.systemId;
     if (options.systemId.isEmpty() || options.systemId.size() > 3)
         problem(0, 0, QStringLiteral("the system ID must have one to three characters"));
-    if (table.rows.empty()) {
-        problem(0, 0, QStringLiteral("the table is empty"));
+    // Rows above the header's line are titles; the rows kept are indexed
+    // as before from the header on.
+    const auto headerRow = std::find_if(table.rows.cbegin(), table.rows.cend(), [&](const std::vector<CsvCell> &row) {
+        return row.front().line >= options.headerLine;
+    });
+    if (headerRow == table.rows.cend()) {
+        problem(0, 0, table.rows.empty() ? QStringLiteral("the table is empty")
+                                         : QStringLiteral("the table has no line %1 for its header").arg(options.headerLine));
         return imported;
     }
+    if (options.headerLine > 1 && headerRow->front().line != options.headerLine) {
+        problem(options.headerLine, 1, QStringLiteral("the header's line is empty"));
+        return imported;
+    }
+    const std::vector<std::vector<CsvCell>> rows(headerRow, table.rows.cend());
     QHash<QString, double> symbols = defaultSymbols();
     for (auto it = options.symbols.cbegin(); it != options.symbols.cend(); ++it)
         symbols.insert(it.key().toLower(), it.value());
 
     // The header: which column is what.
-    const std::vector<CsvCell> &header = table.rows.front();
+    const std::vector<CsvCell> &header = rows.front();
     std::vector<ColumnKind> kinds(header.size(), ColumnKind::Test);
     int shortNameColumn = -1;
     int commentColumn = -1;
@@ -242,10 +369,15 @@ Imported importTable(const CsvTable &table, const Options &options)
         testColumns.push_back(int(c));
     }
     const int testCount = int(testColumns.size());
-    if (testCount == 0)
-        problem(header.front().line, 0, QStringLiteral("no test columns"));
+    if (testCount == 0) {
+        // Most often a title above the header.
+        problem(header.front().line, 1,
+                rows.size() > 1 ? QStringLiteral("no test columns: if this line is a title above the header, "
+                                                 "--header-line gives the header's line")
+                                : QStringLiteral("no test columns"));
+    }
     if (testCount > MaxTestsInAll)
-        problem(header.front().line, 0,
+        problem(header.front().line, 1,
                 QStringLiteral("%1 tests; at most %2 are supported").arg(testCount).arg(MaxTestsInAll));
     if (options.strip < 1 || options.strip > testCount)
         problem(0, 0, QStringLiteral("--strip %1: the table has %2 test columns").arg(options.strip).arg(testCount));
@@ -253,15 +385,17 @@ Imported importTable(const CsvTable &table, const Options &options)
     // The code row, when there is one.
     size_t firstOrganism = 1;
     std::vector<QString> codes(static_cast<size_t>(testCount));
-    if (table.rows.size() > 1 && lowerTrimmed(table.rows[1].front().text) == QLatin1String("code")) {
+    if (rows.size() > 1 && lowerTrimmed(rows[1].front().text) == QLatin1String("code")) {
         firstOrganism = 2;
-        const std::vector<CsvCell> &row = table.rows[1];
+        const std::vector<CsvCell> &row = rows[1];
         QStringList seen;
         for (int t = 0; t < testCount; ++t) {
             const size_t c = size_t(testColumns[size_t(t)]);
             const QString code = c < row.size() ? row[c].text.trimmed() : QString();
             const int line = c < row.size() ? row[c].line : row.front().line;
-            if (code.isEmpty() || code.size() > TestCodeChars || code.contains(QRegularExpression(QStringLiteral("\\s"))))
+            if (!plain(code, "short code", line, int(c) + 1)) {
+                // named already
+            } else if (code.isEmpty() || code.size() > TestCodeChars || code.contains(QRegularExpression(QStringLiteral("\\s"))))
                 problem(line, int(c) + 1,
                         QStringLiteral("the short code \"%1\" must have 1 to %2 characters and no blanks")
                             .arg(code)
@@ -284,6 +418,7 @@ Imported importTable(const CsvTable &table, const Options &options)
     for (int t = 0; t < testCount; ++t) {
         const CsvCell &cell = header[size_t(testColumns[size_t(t)])];
         QString name = cell.text.simplified();
+        plain(name, "test name", cell.line, cell.column);
         makeStorable(name, "test", cell.line, cell.column);
         makeShortEnough(name, false, TestNameChars, testNames, cell.line, cell.column);
         testNames << name;
@@ -293,8 +428,8 @@ Imported importTable(const CsvTable &table, const Options &options)
 
     // The organisms.
     QStringList organismNames;
-    for (size_t r = firstOrganism; r < table.rows.size(); ++r) {
-        const std::vector<CsvCell> &row = table.rows[r];
+    for (size_t r = firstOrganism; r < rows.size(); ++r) {
+        const std::vector<CsvCell> &row = rows[r];
         const CsvCell &first = row.front();
         auto cellAt = [&](int column) -> QString {
             return column >= 0 && size_t(column) < row.size() ? row[size_t(column)].text : QString();
@@ -308,6 +443,25 @@ Imported importTable(const CsvTable &table, const Options &options)
                 }
             }
         }
+        // A comment of its own (one no organism uses, as export-table
+        // writes it): only its number is taken.
+        if (lowerTrimmed(first.text) == QLatin1String("comment") && commentColumn >= 0) {
+            bool valuesToo = false;
+            for (size_t c = 1; c < row.size(); ++c)
+                valuesToo = valuesToo || (int(c) != commentColumn && !row[c].text.trimmed().isEmpty());
+            const QString comment = cellAt(commentColumn).simplified();
+            if (!valuesToo && !comment.isEmpty()) {
+                if (comment.size() > CommentChars)
+                    problem(first.line, columnOf(commentColumn),
+                            QStringLiteral("the comment is %1 characters long; %2 fit").arg(comment.size()).arg(CommentChars));
+                else if (!storable(comment))
+                    problem(first.line, columnOf(commentColumn),
+                            QStringLiteral("the comment has characters outside Western European text"));
+                else if (!source.comments.contains(comment))
+                    source.comments << comment;
+                continue;
+            }
+        }
         DataSetSource::Organism organism;
         organism.line = first.line;
         QString name = first.text.simplified();
@@ -316,6 +470,8 @@ Imported importTable(const CsvTable &table, const Options &options)
             continue;
         }
         QString shortName = cellAt(shortNameColumn).simplified();
+        plain(name, "organism name", first.line, 1);
+        plain(shortName, "short name", first.line, columnOf(shortNameColumn));
         // The name the data files will hold must be Western European text.
         QString &stored = shortName.isEmpty() ? name : shortName;
         makeStorable(stored, "organism", first.line, shortName.isEmpty() ? 1 : columnOf(shortNameColumn));
@@ -336,6 +492,7 @@ Imported importTable(const CsvTable &table, const Options &options)
         organism.name = name;
 
         QString comment = cellAt(commentColumn).simplified();
+        plain(comment, "comment", first.line, columnOf(commentColumn));
         if (!storable(comment)) {
             if (options.abbreviate)
                 comment = westernForm(comment);
@@ -368,12 +525,22 @@ Imported importTable(const CsvTable &table, const Options &options)
         for (int t = 0; t < testCount; ++t) {
             const int column = testColumns[size_t(t)];
             double percent = -1;
-            if (!parseValue(cellAt(column), symbols, &percent)) {
+            bool markDropped = false;
+            if (!parseValue(cellAt(column), symbols, options.footnotes, &percent, &markDropped)) {
                 problem(first.line, columnOf(column),
-                        QStringLiteral("\"%1\" (%2) is not a percentage, a symbol or ND")
-                            .arg(cellAt(column).trimmed(), testNames.value(t)));
+                        looksFootnoted(cellAt(column))
+                            ? QStringLiteral("\"%1\" (%2) is a percentage with a footnote mark: --footnotes drops "
+                                             "such marks")
+                                  .arg(cellAt(column).trimmed(), testNames.value(t))
+                            : QStringLiteral("\"%1\" (%2) is not a percentage, a symbol or ND")
+                                  .arg(cellAt(column).trimmed(), testNames.value(t)));
                 percent = -1;
             }
+            if (markDropped)
+                imported.marksDropped << QStringLiteral("%1:%2: \"%3\" read as %4")
+                                             .arg(first.line)
+                                             .arg(columnOf(column))
+                                             .arg(cellAt(column).trimmed(), percentText(int(std::lround(percent * 10.0))));
             int thousandths = -1;
             if (percent >= 0)
                 thousandths = int(std::lround(std::clamp(percent, options.clampLow, options.clampHigh) * 10.0));
@@ -398,7 +565,7 @@ Imported importTable(const CsvTable &table, const Options &options)
     for (const auto *list : {&source.tests, &source.additional}) {
         for (const auto &test : *list) {
             if (!storable(test.code))
-                problem(header.front().line, 0,
+                problem(header.front().line, 1,
                         QStringLiteral("the short code \"%1\" has characters outside Western European text").arg(test.code));
         }
     }
@@ -429,10 +596,31 @@ QString exportTable(const DataSetSource &source, QChar delimiter)
         codes << QString();
     }
     QString text = row(header) + row(codes);
+    // A comment no organism uses would be lost: then every comment gets a
+    // "comment" row, in number order, so that reading the table back gives
+    // each its number again.
+    std::vector<bool> used(size_t(source.comments.size()), false);
+    for (const auto &organism : source.organisms) {
+        if (organism.commentNumber >= 1 && organism.commentNumber <= source.comments.size())
+            used[size_t(organism.commentNumber - 1)] = true;
+    }
+    if (std::find(used.cbegin(), used.cend(), false) != used.cend()) {
+        const size_t blanks = source.tests.size() + source.additional.size();
+        for (const QString &comment : source.comments) {
+            QStringList cells{QStringLiteral("comment")};
+            for (size_t i = 0; i < blanks; ++i)
+                cells << QString();
+            cells << comment << QString();
+            text += row(cells);
+        }
+    }
+    // Beside a semicolon the decimal sign is a comma, as the spreadsheets
+    // of those locales write and read numbers.
+    const bool decimalComma = delimiter == QLatin1Char(';');
     for (const auto &organism : source.organisms) {
         QStringList cells{organism.name};
         for (const int value : organism.thousandths)
-            cells << percentText(value);
+            cells << (decimalComma ? percentText(value).replace(QLatin1Char('.'), QLatin1Char(',')) : percentText(value));
         cells << source.comments.value(organism.commentNumber - 1)
               << (organism.human ? QStringLiteral("yes") : QStringLiteral("no"));
         if (coded)

@@ -19,11 +19,13 @@
 // yes), "snomed" the organism's SNOMED CT concept id (empty: none; its
 // check digit is verified); every other column is a test. An optional row whose first cell is
 // "code" gives each test's short code. Then one row per organism: its name,
-// then a value per column.
+// then a value per column. A row whose first cell is "comment" and whose
+// only other text is in the comment column adds a comment no organism uses.
 //
 // Values: percent positive, 0 to 100, with "." or "," as decimal sign and
-// an optional "%"; "<1" and ">99"; the symbols of published charts (see
-// defaultSymbols); "ND" or an empty cell for no data. Percentages are kept
+// an optional "%"; "<1" and ">99" (also "< 1"); the symbols of published
+// charts (see defaultSymbols), any dash or minus sign as "-"; "ND", "n.d."
+// or an empty cell for no data. Percentages are kept
 // to 0.1 % and clamped to [clampLow, clampHigh] (no data excepted). No data
 // is 50 % for a strip test and "no data" for an additional test.
 namespace percenttable {
@@ -39,6 +41,11 @@ struct Options
     // Names the data files cannot hold are made to fit (westernForm,
     // abbreviateName) instead of refused.
     bool abbreviate = false;
+    // The header's line; the lines above it (a title, a source) are left out.
+    int headerLine = 1;
+    // A footnote mark after a percentage ("98a", "33*", "95^c") is dropped
+    // and the value listed, instead of refused.
+    bool footnotes = false;
 };
 
 // "+" 95, "-" 5, "d" 50, "v" 50, "w" 75, "(+)" 75, "<1" 0.5, ">99" 99.5.
@@ -61,6 +68,8 @@ struct Imported
     QStringList tooLong;
     // What was abbreviated: "long name -> short".
     QStringList abbreviated;
+    // Values whose footnote mark was dropped: "line:column: "98a" read as 98".
+    QStringList marksDropped;
     bool ok() const { return problems.empty() && tooLong.isEmpty(); }
 };
 
@@ -78,20 +87,25 @@ QString westernForm(const QString &text);
 // the code is taken (ignoring case), 2, 3 ... goes at its end, in place of
 // its last characters when there is no room ("IND2").
 QString codeFromName(const QString &name, const QStringList &taken);
-// A name shortened to at most `limit` characters. An organism's first word
-// (the genus) becomes its initial and a full stop; then, from the last word
-// back to the second, each word longer than four characters becomes its
-// first three and a full stop, until the name fits; what is still too long
-// is cut. While the result is taken (ignoring case), 2, 3 ... goes at its
-// end as for codes ("Klebsiella pneumoniae subsp. ozaenae" ->
-// "K. pneumoniae sub. oza.";
-// "Lysine decarboxylase (Moeller)" -> "Lysine dec. (Mo.").
+// A name shortened to at most `limit` characters, each step only while it
+// is still too long; a word shortened is its first three letters and a
+// full stop, and a bracketed part stays whole, brackets balanced. An
+// organism: the genus becomes its initial and a full stop, the species
+// stays whole while the words after it give way (from the end, then the
+// middle ones to their initial). A test: the words after the first give
+// way from the end, then a bracketed part's words, then the first word.
+// What is still too long is cut, never inside an open bracket. While the
+// result is taken (ignoring case), 2, 3 ... goes at its end as for codes
+// ("Klebsiella pneumoniae subsp. ozaenae" -> "K. pneumoniae sub. oza.";
+// "Lysine decarboxylase (Moeller)" -> "Lysine dec. (Moe.)";
+// "Beweglichkeit (36 °C)" -> "Bew. (36 °C)").
 QString abbreviateName(const QString &name, int limit, bool organism, const QStringList &taken);
 
 // The data set as a percent table that importTable reads back to the same
 // data: header row, code row, one row per organism with "short name"-free
 // names, "comment" and "human" columns (and "snomed" when an organism has
-// a code); values with up to one decimal, "ND" for no data.
+// a code); values with up to one decimal (a decimal comma beside ";"), "ND"
+// for no data; "comment" rows when a comment is used by no organism.
 QString exportTable(const DataSetSource &source, QChar delimiter = QLatin1Char(','));
 // The data set as compile's readable source.
 QString exportSource(const DataSetSource &source, const QString &title);

@@ -12,16 +12,23 @@
 #include "ui/shared/panelnotice.h"
 #include "ui/shared/userdialogs.h"
 
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+
 ArchiveController::ArchiveController(Window window, QObject *parent) : QObject(parent), m_window(std::move(window))
 {
 }
 
-ArchiveController::~ArchiveController() = default;
+ArchiveController::~ArchiveController()
+{
+    // Find's search thread waits on the writer: it goes first.
+    delete m_findForm.data();
+}
 
 void ArchiveController::start()
 {
@@ -42,8 +49,32 @@ void ArchiveController::start()
 
 void ArchiveController::deliverBeforeClosing()
 {
-    if (m_writer && m_writer->waitingCount() > 0)
-        m_writer->waitForDelivery(ClosingDeliveryMilliseconds);
+    if (!m_writer)
+        return;
+    const QDeadlineTimer deadline(ClosingDeliveryMilliseconds);
+    if (m_writer->waitingCount() > 0)
+        m_writer->waitForDelivery(int(std::max<qint64>(0, deadline.remainingTime() - ClosingStopMilliseconds)));
+    m_writer->stop(int(std::max<qint64>(0, deadline.remainingTime())));
+}
+
+bool ArchiveController::mayClose()
+{
+    if (!m_writer || m_writer->heldInMemory() == 0)
+        return true;
+    // A last try: the archive may take them now.
+    m_writer->waitForDelivery(SearchDeliveryMilliseconds);
+    const int held = m_writer->heldInMemory();
+    if (held == 0)
+        return true;
+    const QString text =
+        QStringLiteral("%1 archive entries could not be kept on this workstation and have not reached the archive: "
+                       "they are lost if the program closes now.\n\n%2\n\nKeep the program open, so that they can "
+                       "still be delivered? (No closes it, and they are lost.)")
+            .arg(held)
+            .arg(m_writer->problem().isEmpty() ? QStringLiteral("The archive has not taken them yet.")
+                                               : m_writer->problem());
+    return UserDialogs::instance().question(m_window.widget, QString::fromLatin1(ProgramTitle), text)
+           == UserDialogs::Answer::No;
 }
 
 void ArchiveController::systemChanged(const QString &systemId)
@@ -58,6 +89,15 @@ void ArchiveController::showNews()
     const QString notice = m_writer->takeNotice();
     if (!notice.isEmpty())
         m_window.notice->showNotice(QStringLiteral("Archive"), notice);
+    const QString alarm = m_writer->takeAlarm();
+    if (!alarm.isEmpty()) {
+        UserDialogs::instance().warning(
+            m_window.widget, QString::fromLatin1(ProgramTitle),
+            QStringLiteral("%1\n\nThe archive no longer holds what this workstation saw in it. The work goes on and "
+                           "new entries are still added; \"corvale-tool archive verify\" names what is wrong. Tell "
+                           "the person who looks after the archive.")
+                .arg(alarm));
+    }
 }
 
 void ArchiveController::commandDone(archive::Action action, const std::optional<ResultsRecord> &record,
@@ -78,9 +118,12 @@ void ArchiveController::commandDone(archive::Action action, const std::optional<
     request.record = record;
     request.previous = previous;
     if (action == archive::Action::Save) {
-        const QStringList fields = m_window.recordFields();
-        if (!recordOverflow(fields))
-            request.record = ResultsRecord::fromFields(fields);
+        // The file as written, nothing of what is on show: a save is no
+        // identification, and Recall and Print refuse it.
+        request.session = nullptr;
+        request.dataDigest.clear();
+        request.report.reset();
+        request.record.reset();
         request.savedFileSha256 = results.diskIdentity().sha256;
         request.savedRecords = results.count();
     }
@@ -90,15 +133,76 @@ void ArchiveController::commandDone(archive::Action action, const std::optional<
     showNews();
 }
 
+QString ArchiveController::refusal(const archive::Entry &entry, const QString &what)
+{
+    if (!entry.verifies()) {
+        return QStringLiteral("Entry %1 cannot be %2: it does not verify. %3 \"corvale-tool archive verify\" names "
+                              "what is wrong with the archive.")
+            .arg(entry.sequence)
+            .arg(what, entry.problem);
+    }
+    // The hash again here: the entry may have come from anywhere.
+    if (!entry.hash.isEmpty() && archive::entryHash(archive::contentTexts(entry)) != entry.hash) {
+        return QStringLiteral("Entry %1 cannot be %2: it does not match its hash.").arg(entry.sequence).arg(what);
+    }
+    if (entry.action == archive::Action::Save) {
+        return QStringLiteral("Entry %1 cannot be %2: it is a save of the results file (%3 records), which keeps no "
+                              "identification.")
+            .arg(entry.sequence)
+            .arg(what)
+            .arg(entry.savedRecords);
+    }
+    return QString();
+}
+
+bool ArchiveController::issue(archive::Entry issued, report::Input input, QWidget *parent)
+{
+    input.reportNumber = issued.id;
+    QPrinter *chosen = m_window.printer();
+    const QString pdfPath = report::suggestedPdfPath(m_window.workDir, input.accNum.value, input.date.value);
+    if (!UserDialogs::instance().choosePrinter(parent, chosen, pdfPath))
+        return false;
+    QString error;
+    bool printed = false;
+    {
+        BusyCursor busy;
+        printed = report::printReport(*chosen, input, &error);
+    }
+    if (!printed) {
+        UserDialogs::instance().error(parent, QString::fromLatin1(ProgramTitle), error);
+        return false;
+    }
+    // Issued: the archive keeps what was printed, by its number.
+    if (m_writer) {
+        m_writer->record(issued);
+        showNews();
+    }
+    return true;
+}
+
+void ArchiveController::printShown()
+{
+    const IdSession &session = *m_window.session;
+    archive::EntryRequest request;
+    request.action = archive::Action::ReportIssued;
+    request.resultsPath = m_window.results->path();
+    request.session = session.hasSystem() ? &session : nullptr;
+    request.dataDigest = session.hasSystem() ? m_dataDigest : QString();
+    request.report = m_window.reportInput();
+    const QStringList fields = m_window.recordFields();
+    if (!recordOverflow(fields))
+        request.record = ResultsRecord::fromFields(fields);
+    issue(archive::buildEntry(request), *request.report, m_window.widget);
+}
+
 void ArchiveController::find()
 {
     if (!m_findForm) {
         m_findForm = new FindArchiveForm(m_window.widget);
         m_findForm->setArchive(m_writer->settings());
-        m_findForm->setBeforeSearch([this] {
-            if (m_writer->waitingCount() > 0)
-                m_writer->waitForDelivery(SearchDeliveryMilliseconds);
-        });
+        // In the search's thread: safe after the writer has gone.
+        const std::function<bool(int)> waitForDelivery = m_writer->deliveryWaiter();
+        m_findForm->setBeforeSearch([waitForDelivery] { waitForDelivery(SearchDeliveryMilliseconds); });
         connect(m_findForm, &FindArchiveForm::recallRequested, this, &ArchiveController::recall);
         connect(m_findForm, &FindArchiveForm::printRequested, this, &ArchiveController::print);
     }
@@ -106,6 +210,11 @@ void ArchiveController::find()
     m_findForm->raise();
     m_findForm->activateWindow();
     m_findForm->accessionEdit()->setFocus(Qt::OtherFocusReason);
+}
+
+FindArchiveForm *ArchiveController::findForm() const
+{
+    return m_findForm.data();
 }
 
 QWidget *ArchiveController::messageParent() const
@@ -118,6 +227,10 @@ QWidget *ArchiveController::messageParent() const
 bool ArchiveController::recall(const archive::Entry &entry)
 {
     QWidget *parent = messageParent();
+    if (const QString refused = refusal(entry, QStringLiteral("recalled")); !refused.isEmpty()) {
+        UserDialogs::instance().warning(parent, QString::fromLatin1(ProgramTitle), refused);
+        return false;
+    }
     QString error;
     const std::optional<archive::RecallData> data = archive::recallDataOf(entry, &error);
     if (!data) {
@@ -165,21 +278,28 @@ bool ArchiveController::recall(const archive::Entry &entry)
 void ArchiveController::print(const archive::Entry &entry)
 {
     QWidget *parent = messageParent();
+    if (const QString refused = refusal(entry, QStringLiteral("printed")); !refused.isEmpty()) {
+        UserDialogs::instance().warning(parent, QString::fromLatin1(ProgramTitle), refused);
+        return;
+    }
     QString error;
     const std::optional<report::Input> input = archive::reprintInputOf(entry, &error);
     if (!input) {
         UserDialogs::instance().warning(parent, QString::fromLatin1(ProgramTitle), error);
         return;
     }
-    QPrinter *chosen = m_window.printer();
-    const QString pdfPath = report::suggestedPdfPath(m_window.workDir, input->accNum.value, input->date.value);
-    if (!UserDialogs::instance().choosePrinter(parent, chosen, pdfPath))
-        return;
-    bool printed = false;
-    {
-        BusyCursor busy;
-        printed = report::printReport(*chosen, *input, &error);
-    }
-    if (!printed)
-        UserDialogs::instance().error(parent, QString::fromLatin1(ProgramTitle), error);
+    // A reprint is a report issued again: an entry of its own, with the
+    // identification and report of the entry it was printed from.
+    archive::Entry issued = archive::newEntry(archive::Action::ReportIssued, entry.resultsPath);
+    issued.record = entry.record;
+    issued.systemId = entry.systemId;
+    issued.dataDigest = entry.dataDigest;
+    issued.testResults = entry.testResults;
+    issued.additionalTests = entry.additionalTests;
+    issued.preferredOrganism = entry.preferredOrganism;
+    issued.preferredOdds = entry.preferredOdds;
+    issued.preferredPercent = entry.preferredPercent;
+    issued.topOrganism = entry.topOrganism;
+    issued.report = entry.report;
+    issue(std::move(issued), *input, parent);
 }

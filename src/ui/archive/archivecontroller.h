@@ -5,6 +5,7 @@
 #include "engine/results/resultsrecord.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -25,8 +26,9 @@ class Writer;
 } // namespace archive
 
 // The laboratory archive as the main window uses it: opened at start-up,
-// an entry for every record command and save, its news in the status bar,
-// Find in Archive, and Recall and Print of an entry found there.
+// an entry for every record command, save and printed report, its news in
+// the status bar, Find in Archive, and Recall and Print of an entry found
+// there.
 //
 // Each subsystem of the window has a controller made this way: the window
 // makes it once and hands it, in `Window`, what it needs of the window;
@@ -37,11 +39,13 @@ class ArchiveController : public QObject
     Q_OBJECT
 public:
     // How often the archive's news is looked for, and how long a search
-    // (a little) and closing (a bounded time) wait for entries still on
-    // their way.
+    // (a little) and closing (at most, whatever the archive does) wait for
+    // entries still on their way.
     static constexpr int NewsMilliseconds = 2000;
     static constexpr int SearchDeliveryMilliseconds = 2000;
     static constexpr int ClosingDeliveryMilliseconds = 5000;
+    // Of the closing time, what the delivery thread is given to end.
+    static constexpr int ClosingStopMilliseconds = 400;
 
     // What the controller needs of the window.
     struct Window
@@ -71,32 +75,44 @@ public:
     // section that cannot be used is told, and the work goes on: the
     // entries wait on this workstation.
     void start();
-    // What waits for the archive goes now if it can, within a bounded
-    // time; what cannot go stays queued on this workstation for the next
-    // start.
+    // What waits for the archive goes now if it can, within
+    // ClosingDeliveryMilliseconds whatever the archive does; what cannot go
+    // stays queued on this workstation for the next start. Deliveries end.
     void deliverBeforeClosing();
+    // Whether the window may close: entries held in memory only (not kept
+    // on this workstation) would be lost, and the user is asked (the
+    // default keeps the program open).
+    bool mayClose();
 
     // A system was chosen: the entries made with it name its data files
     // as they are now.
     void systemChanged(const QString &systemId);
     // A record command or a save has happened: its entry goes to the
-    // archive (see ResultsCommands::Hooks::done).
+    // archive (see ResultsCommands::Hooks::done). A save's entry keeps the
+    // file's digest and count, nothing of what is on show.
     void commandDone(archive::Action action, const std::optional<ResultsRecord> &record,
                      const std::optional<ResultsRecord> &previous);
-    // Shows the archive's news in the status bar, if there is any.
+    // Shows the archive's news in the status bar, if there is any; an
+    // archive rewritten or cut in a message, once.
     void showNews();
+    // Print: the report on show, issued under a report number that its
+    // "report issued" entry keeps.
+    void printShown();
 
     // Find in Archive: opened the first time, brought to the front after.
     void find();
     // The identification, details and system of an entry on show again;
-    // false (the user told why) when it cannot be.
+    // false (the user told why) when it cannot be: an entry that does not
+    // verify, a save.
     bool recall(const archive::Entry &entry);
-    // The entry's report printed again as it was printed then.
+    // The entry's report printed again as it was printed then, issued
+    // under a new report number; refused for an entry that does not
+    // verify or keeps no report.
     void print(const archive::Entry &entry);
 
     archive::Writer *writer() const { return m_writer.get(); }
     // Made by the first Find.
-    FindArchiveForm *findForm() const { return m_findForm; }
+    FindArchiveForm *findForm() const;
 
 signals:
     // An entry has been made for a command or a save; other subsystems
@@ -106,11 +122,16 @@ signals:
 private:
     // Where a message about an entry goes: over Find when it is open.
     QWidget *messageParent() const;
+    // Why an entry cannot be used for Recall or Print; empty when it can.
+    static QString refusal(const archive::Entry &entry, const QString &what);
+    // Chooses the printer, prints `input` under the number of `issued`,
+    // and archives it; false when nothing was printed.
+    bool issue(archive::Entry issued, report::Input input, QWidget *parent);
 
     Window m_window;
     std::unique_ptr<archive::Writer> m_writer;
     // The digest of the data files of the system on show.
     QString m_dataDigest;
     QTimer *m_newsTimer = nullptr;
-    FindArchiveForm *m_findForm = nullptr;
+    QPointer<FindArchiveForm> m_findForm;
 };

@@ -2,6 +2,8 @@
 
 #include "engine/results/resultsrecord.h"
 
+#include <QColor>
+#include <QDir>
 #include <QLocale>
 
 ArchiveEntryModel::ArchiveEntryModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -30,15 +32,26 @@ int ArchiveEntryModel::columnCount(const QModelIndex &parent) const
 
 QVariant ArchiveEntryModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= count() || role != Qt::DisplayRole)
+    if (!index.isValid() || index.row() >= count())
         return {};
     const archive::Entry &e = entry(index.row());
+    // An entry that does not verify is listed so that it is seen, marked.
+    if (role == Qt::ForegroundRole)
+        return e.verifies() ? QVariant() : QVariant(QColor(0xb0, 0x00, 0x00));
+    if (role == Qt::ToolTipRole)
+        return e.verifies() ? QVariant() : QVariant(e.problem);
+    if (role != Qt::DisplayRole)
+        return {};
     switch (Column(index.column())) {
+    case Number:
+        // The entry's number in the chain, as corvale-tool archive prints it.
+        return QString::number(e.sequence);
     case When:
         // The workstation's time then, as the user there saw it.
         return QLocale().toString(e.timeUtc.toOffsetFromUtc(e.utcOffsetSeconds), QLocale::ShortFormat);
     case Action:
-        return archive::actionName(e.action);
+        return e.verifies() ? archive::actionName(e.action)
+                            : QStringLiteral("%1 (does not verify)").arg(archive::actionName(e.action));
     case Accession:
         return e.recordField(SpecNumField);
     case Name:
@@ -51,6 +64,8 @@ QVariant ArchiveEntryModel::data(const QModelIndex &index, int role) const
         return e.userName;
     case Workstation:
         return e.workstation;
+    case ResultsFile:
+        return QDir::toNativeSeparators(e.resultsPath);
     case ColumnCount:
         break;
     }
@@ -61,7 +76,8 @@ QVariant ArchiveEntryModel::headerData(int section, Qt::Orientation orientation,
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char *const headings[ColumnCount] = {"Time",     "Action", "Acc. Number", "Name",
-                                                      "Organism", "System", "User",        "Workstation"};
+    static const char *const headings[ColumnCount] = {"Entry",  "Time", "Action",      "Acc. Number",
+                                                      "Name",   "Organism", "System", "User",
+                                                      "Workstation", "Results File"};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(headings[section]) : QVariant();
 }

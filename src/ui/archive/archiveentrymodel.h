@@ -12,7 +12,7 @@ class ArchiveEntryModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { When, Action, Accession, Name, Organism, System, User, Workstation, ColumnCount };
+    enum Column { Number, When, Action, Accession, Name, Organism, System, User, Workstation, ResultsFile, ColumnCount };
 
     explicit ArchiveEntryModel(QObject *parent = nullptr);
 

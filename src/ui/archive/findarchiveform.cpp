@@ -1,7 +1,8 @@
 #include "ui/archive/findarchiveform.h"
 
 #include "ui/archive/archiveentrymodel.h"
-#include "ui/shared/busycursor.h"
+#include "ui/archive/archivesearch.h"
+#include "ui/shared/screenfit.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -119,12 +120,18 @@ FindArchiveForm::FindArchiveForm(QWidget *owner) : QDialog(owner)
 
 FindArchiveForm::~FindArchiveForm() = default;
 
+void FindArchiveForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Search and Close stay on the screen at any scale factor.
+    fitToScreen(this);
+}
+
 void FindArchiveForm::setArchive(const archive::SettingsRead &settings)
 {
     m_settings = settings;
-    m_store.reset();
-    if (m_settings.ok())
-        m_store = std::make_unique<archive::Store>(m_settings.settings);
+    delete m_search;
+    m_search = nullptr;
     setWindowTitle(m_settings.ok() ? QStringLiteral("Find in Archive - %1").arg(m_settings.settings.describe())
                                    : QStringLiteral("Find in Archive"));
 }
@@ -156,9 +163,14 @@ void FindArchiveForm::showMessage(const QString &text, bool problem)
     m_message->setText(text);
 }
 
+bool FindArchiveForm::searching() const
+{
+    return m_search && m_search->busy();
+}
+
 void FindArchiveForm::search()
 {
-    if (!m_store) {
+    if (!m_settings.ok()) {
         m_model->clear();
         showMessage(m_settings.error.isEmpty() ? QStringLiteral("No archive is set up.") : m_settings.error, true);
         return;
@@ -184,36 +196,53 @@ void FindArchiveForm::search()
     // One more than is shown tells whether more matched.
     query.limit = ShownLimit + 1;
 
-    QString error;
-    std::optional<std::vector<archive::Entry>> found;
-    {
-        BusyCursor busy;
-        if (m_beforeSearch)
-            m_beforeSearch();
-        found = m_store->search(query, &error);
+    if (!m_search) {
+        m_search = new ArchiveSearch(m_settings.settings, m_beforeSearch, this);
+        connect(m_search, &ArchiveSearch::found, this, &FindArchiveForm::showFound);
     }
-    if (!found) {
+    m_search->start(query);
+    // What was listed stays until the archive answers: the user may still
+    // recall from it.
+    showMessage(QStringLiteral("Searching the archive..."), false);
+}
+
+void FindArchiveForm::showFound()
+{
+    ArchiveSearch::Outcome outcome = m_search->outcome();
+    if (!outcome.searched) {
         // What was listed before stays: the user may still recall from it.
-        showMessage(QStringLiteral("The archive could not be searched: %1").arg(error), true);
+        showMessage(QStringLiteral("The archive could not be searched: %1").arg(outcome.error), true);
         return;
     }
-    const bool more = int(found->size()) > ShownLimit;
+    std::vector<archive::Entry> &found = outcome.entries;
+    const bool more = int(found.size()) > ShownLimit;
     if (more)
-        found->resize(size_t(ShownLimit));
-    const int shown = int(found->size());
-    m_model->setEntries(std::move(*found));
+        found.resize(size_t(ShownLimit));
+    const int shown = int(found.size());
+    int unverified = 0;
+    for (const archive::Entry &entry : found)
+        unverified += entry.verifies() ? 0 : 1;
+    m_model->setEntries(std::move(found));
     if (shown > 0)
         m_view->resizeColumnsToContents();
+    QString text;
     if (more)
-        showMessage(QStringLiteral("More than %1 entries match; the newest %1 are listed. Narrow the search to "
-                                   "see the others.")
-                        .arg(ShownLimit),
-                    false);
+        text = QStringLiteral("More than %1 entries match; the newest %1 are listed. Narrow the search to see the "
+                              "others.")
+                   .arg(ShownLimit);
     else if (shown == 0)
-        showMessage(QStringLiteral("No entry matches."), false);
+        text = QStringLiteral("No entry matches.");
     else
-        showMessage(shown == 1 ? QStringLiteral("1 entry matches.") : QStringLiteral("%1 entries match.").arg(shown),
-                    false);
+        text = shown == 1 ? QStringLiteral("1 entry matches.") : QStringLiteral("%1 entries match.").arg(shown);
+    if (unverified == 1) {
+        text += QStringLiteral(" One of them does not verify (in red): the archive was changed there, and it cannot "
+                               "be recalled or printed. \"corvale-tool archive verify\" names what is wrong.");
+    } else if (unverified > 1) {
+        text += QStringLiteral(" %1 of them do not verify (in red): the archive was changed there, and they cannot be "
+                               "recalled or printed. \"corvale-tool archive verify\" names what is wrong.")
+                    .arg(unverified);
+    }
+    showMessage(text, unverified > 0);
     selectRow(shown > 0 ? 0 : -1);
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 class ArchiveEntryModel;
+class ArchiveSearch;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
@@ -19,7 +20,10 @@ class QTableView;
 // Find in Archive: the laboratory archive searched by accession number,
 // name, days, organism and system, newest first. Recall and Print hand the
 // chosen entry to the main window, which owns the identification and the
-// printer. The dialog reads the archive through a connection of its own.
+// printer. The dialog reads the archive in a thread of its own
+// (ArchiveSearch): the window answers while a search waits for the
+// archive. An entry that does not verify is listed in red, with the
+// reason in its tool tip.
 class FindArchiveForm : public QDialog
 {
     Q_OBJECT
@@ -33,9 +37,12 @@ public:
     // The archive crvle.ini names; a section that cannot be used is told
     // at each search, and nothing is searched.
     void setArchive(const archive::SettingsRead &settings);
-    // Run before each search: the window lets what it has just recorded
-    // reach the archive first, so that a search finds it.
+    // Run before each search, in the search's thread: the window lets what
+    // it has just recorded reach the archive first, so that a search finds
+    // it. Set before the first search.
     void setBeforeSearch(std::function<void()> beforeSearch) { m_beforeSearch = std::move(beforeSearch); }
+    // A search has been asked for and has not come back yet.
+    bool searching() const;
 
     QLineEdit *accessionEdit() const { return m_accession; }
     QLineEdit *nameEdit() const { return m_name; }
@@ -58,7 +65,8 @@ public:
     void selectRow(int row);
 
 public slots:
-    // Lists the entries the fields ask for.
+    // Starts listing the entries the fields ask for; the list and the
+    // message follow when the archive has answered.
     void search();
     // Hands the highlighted entry on for Recall or Print.
     void recallHighlighted();
@@ -68,12 +76,16 @@ signals:
     void recallRequested(const archive::Entry &entry);
     void printRequested(const archive::Entry &entry);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void showMessage(const QString &text, bool problem);
     void enableEntryButtons();
+    void showFound();
 
     archive::SettingsRead m_settings;
-    std::unique_ptr<archive::Store> m_store;
+    ArchiveSearch *m_search = nullptr;
     std::function<void()> m_beforeSearch;
 
     QLineEdit *m_accession;

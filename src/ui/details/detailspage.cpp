@@ -54,6 +54,11 @@ DetailsPage::DetailsPage(QWidget *parent) : QWidget(parent)
     limitField(m_c.dateEdit, detailslimits::Date, m_dateLabel, QStringLiteral("Date"));
 
     connect(m_c.accNumEdit, &QLineEdit::textChanged, this, &DetailsPage::AccNumEditChange);
+    // A scanner types on after the field is full; what it typed is lost and
+    // the number left is not the one scanned. It stays marked until the
+    // user changes it.
+    connect(m_c.accNumEdit, &QLineEdit::inputRejected, this, [this] { markAccNumCut(true); });
+    connect(m_c.accNumEdit, &QLineEdit::textEdited, this, [this] { markAccNumCut(false); });
     connect(m_c.nameEdit, &QLineEdit::textChanged, this, &DetailsPage::NameEditChange);
 
     // Scroll bars coming and going would change the width the notes wrap
@@ -99,6 +104,7 @@ void DetailsPage::createControls()
 {
     const QString arial = QStringLiteral("Arial");
     QFrame *panel = makePanel(this, QStringLiteral("PatSpecPanel"), QRect(8, 8, 617, 313));
+    panel->setAccessibleName(QStringLiteral("Patient and specimen details"));
     const QFont fieldFont = pointFont(arial, 10);
 
     // Right-aligned captions that end at x = 197.
@@ -210,7 +216,7 @@ QString DetailsPage::caption(Field field) const
     case Field::Notes:
         break;
     }
-    const QString notes = m_notesLabel->text().remove(QLatin1Char('&')).trimmed();
+    const QString notes = m_notesLabel->text().trimmed();
     return notes.isEmpty() ? QStringLiteral("Notes") : notes;
 }
 
@@ -293,7 +299,7 @@ QString DetailsPage::captionOf(QWidget *field) const
     if (auto *combo = qobject_cast<QComboBox *>(field))
         edit = combo->lineEdit();
     if (auto *label = qobject_cast<QLabel *>(edit->property("corvaleLabel").value<QObject *>())) {
-        const QString caption = label->text().remove(QLatin1Char('&')).trimmed();
+        const QString caption = label->text().trimmed();
         if (!caption.isEmpty())
             return caption;
     }
@@ -437,6 +443,7 @@ void DetailsPage::setFromRecord(const QString &date, const QString &accNum, cons
                                 const QString &specimen, const QString &source, const QStringList &notesLines)
 {
     setWholeText(m_c.dateEdit, date);
+    markAccNumCut(false);
     setWholeText(m_c.accNumEdit, accNum);
     setWholeText(m_c.nameEdit, name);
     m_spec.combo->setCurrentIndex(-1);
@@ -518,8 +525,54 @@ void DetailsPage::UserNotesMemoChange()
     memo->setVerticalScrollBarPolicy(lines > MaxNotesLines ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
+void DetailsPage::setAccNumLength(int length)
+{
+    if (auto *limiter = const_cast<LimitValidator *>(dynamic_cast<const LimitValidator *>(m_c.accNumEdit->validator())))
+        limiter->setLimit(length, int(m_c.accNumEdit->text().size()));
+}
+
+int DetailsPage::accNumLength() const
+{
+    const auto *limiter = dynamic_cast<const LimitValidator *>(m_c.accNumEdit->validator());
+    return limiter ? limiter->limit() : detailslimits::AccNum;
+}
+
+QString DetailsPage::accNumRefusal() const
+{
+    if (!m_accNumCut)
+        return QString();
+    return QStringLiteral("%1: more was typed, scanned or pasted than its %2 characters, and what did not fit was "
+                          "not entered; the field holds \"%3\", which may not be the whole number. Correct it "
+                          "(any change to the field removes its mark), then try again.")
+        .arg(caption(Field::AccNum))
+        .arg(accNumLength())
+        .arg(m_c.accNumEdit->text());
+}
+
+void DetailsPage::markAccNumCut(bool cut)
+{
+    if (cut == m_accNumCut)
+        return;
+    m_accNumCut = cut;
+    QLineEdit *edit = m_c.accNumEdit;
+    if (cut) {
+        // Dark text on a light red, readable under any palette.
+        QPalette marked = edit->palette();
+        marked.setColor(QPalette::Base, QColor(0xff, 0xc8, 0xc8));
+        marked.setColor(QPalette::Text, Qt::black);
+        edit->setPalette(marked);
+        edit->setToolTip(QStringLiteral("Cut at %1 characters: correct the number.").arg(accNumLength()));
+        edit->setAccessibleDescription(edit->toolTip());
+    } else {
+        edit->setPalette(QPalette()); // the window's own again
+        edit->setToolTip(QString());
+        edit->setAccessibleDescription(QString());
+    }
+}
+
 void DetailsPage::ClearButtonClick()
 {
+    markAccNumCut(false);
     m_c.accNumEdit->clear();
     m_c.nameEdit->clear();
     m_spec.combo->setCurrentIndex(-1);

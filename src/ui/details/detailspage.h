@@ -49,8 +49,8 @@ public:
     void setCaptions(const Captions &captions);
     // A field's label as shown.
     QString label(Field field) const;
-    // The caption a message names a field by: its label without "&", or
-    // the field's usual name when the label is blank.
+    // The caption a message names a field by: its label as shown (an "&"
+    // in it is text), or the field's usual name when the label is blank.
     QString caption(Field field) const;
     // Accessible names of the inputs, after their labels.
     void nameInputs();
@@ -68,6 +68,15 @@ public:
     // The last note of a limit shown (tests read it; the user sees a tip
     // at the field).
     QString lastLimitNote() const { return m_lastLimitNote; }
+
+    // How many characters the accession number takes (crvle.ini).
+    void setAccNumLength(int length);
+    int accNumLength() const;
+    // Something typed, scanned or pasted into the accession number was
+    // refused at its length, so the field may hold a number cut short (or
+    // the one before): the field is marked until the user changes it, and
+    // this says why a record or report cannot be made; empty otherwise.
+    QString accNumRefusal() const;
 
     // Every label's caption and every field's text, as shown.
     report::Details details() const;
@@ -137,6 +146,7 @@ private:
     QString captionOf(QWidget *field) const;
     void limitField(QLineEdit *edit, int limit, QLabel *label, const QString &fallback);
     void showLimit(QWidget *field, const QString &note);
+    void markAccNumCut(bool cut);
 
     Controls m_c;
     QLabel *m_accNumLabel = nullptr;
@@ -155,4 +165,5 @@ private:
     QString m_recalledText;
     int m_lastNotesParagraphs = 0;
     QString m_lastLimitNote;
+    bool m_accNumCut = false;
 };

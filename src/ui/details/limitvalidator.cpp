@@ -6,6 +6,12 @@
 
 #include <algorithm>
 
+void LimitValidator::setLimit(int limit, int length)
+{
+    m_limit = limit;
+    follow(length);
+}
+
 void LimitValidator::follow(int length)
 {
     m_allowance = std::max(m_limit, length);

@@ -17,6 +17,8 @@ public:
     LimitValidator(int limit, QObject *parent) : QValidator(parent), m_limit(limit), m_allowance(limit) {}
 
     int limit() const { return m_limit; }
+    // A new limit; the text now in the field (`length`) may stay.
+    void setLimit(int limit, int length);
     // The text now in the field may stay as long as it is.
     void follow(int length);
 

@@ -159,18 +159,19 @@ void OctalCodeEdit::focusInEvent(QFocusEvent *event)
 
 void OctalCodeEdit::insertFromOutside(const QString &pasted)
 {
-    // A pasted code is taken digit by digit through the key filter, from
-    // the caret on.
+    // A paste is typed: character by character through the key filter,
+    // from the caret on, so that what a key would refuse is skipped, not
+    // the end of the paste.
     int caret = cursorPosition();
     QString next = m_shown;
     bool changed = false;
     for (const QChar ch : pasted) {
         if (caret >= next.size())
             break;
+        if (m_filter && !m_filter(ch, caret))
+            continue;
         if (!isDigit(ch))
             continue;
-        if (m_filter && !m_filter(ch, caret))
-            break;
         next[caret++] = ch;
         changed = true;
     }

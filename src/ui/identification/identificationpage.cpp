@@ -10,8 +10,11 @@
 #include "ui/shared/designfonts.h"
 #include "ui/shared/designwidgets.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 
 namespace {
@@ -24,6 +27,7 @@ IdentificationPage::IdentificationPage(const IdSession &session, QWidget *parent
     : QWidget(parent), m_session(session)
 {
     QFrame *panel3 = makePanel(this, QStringLiteral("Panel3"), QRect(8, 4, 185, 54));
+    panel3->setAccessibleName(QStringLiteral("Test results and octal code"));
     QLabel *title = makeLabel(panel3, QStringLiteral("TestResultsLabel"), QStringLiteral("TEST RESULTS"),
                               pixelFont(kArial, 11, true));
     title->setAlignment(Qt::AlignCenter);
@@ -33,6 +37,7 @@ IdentificationPage::IdentificationPage(const IdSession &session, QWidget *parent
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Raised);
     rule->setGeometry(8, 21, 169, 3);
+    rule->setAccessibleName(QStringLiteral("Rule"));
     m_octCodeLabel = makeLabel(panel3, QStringLiteral("OctCodeLabel"), QString::fromLatin1(report::OctalCodeCaption),
                                pixelFont(kArial, 11, true));
     m_octCodeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -45,6 +50,7 @@ IdentificationPage::IdentificationPage(const IdSession &session, QWidget *parent
     m_octCodeEdit->setTextMargins(0, 0, 0, 0);
 
     QFrame *testsPanel = makePanel(this, QStringLiteral("TestsPanel"), QRect(8, 58, 185, 292));
+    testsPanel->setAccessibleName(QStringLiteral("Test results"));
     m_testsGrid = new TestsGridView(testsPanel);
     m_testsGrid->setObjectName(QStringLiteral("TestsGrid"));
     m_testsGrid->setGeometry(1, 1, 183, 290);
@@ -61,6 +67,7 @@ IdentificationPage::IdentificationPage(const IdSession &session, QWidget *parent
     m_idTitlePanel->setGeometry(200, 4, 426, 30);
 
     QFrame *panel2 = makePanel(this, QStringLiteral("Panel2"), QRect(200, 34, 426, 317));
+    panel2->setAccessibleName(QStringLiteral("Identification table and comments"));
     m_idTableGrid = new IdTableGridView(panel2);
     m_idTableGrid->setObjectName(QStringLiteral("IdTableGrid"));
     m_idTableGrid->setGeometry(6, 6, 414, 272);
@@ -83,6 +90,12 @@ IdentificationPage::IdentificationPage(const IdSession &session, QWidget *parent
 
     setUpTestsGrid();
     setUpIdTableGrid();
+
+    // Where the keys were before a menu took them.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && !qobject_cast<QMenu *>(now) && !qobject_cast<QMenuBar *>(now))
+            m_octalWasLast = now == m_octCodeEdit;
+    });
 }
 
 void IdentificationPage::setUpTestsGrid()
@@ -158,6 +171,7 @@ void IdentificationPage::refresh()
     if (m_session.calculationCount() != m_shownCalculation) {
         m_shownCalculation = m_session.calculationCount();
         m_idTableModel->tableChanged();
+        m_idTableGrid->setNotice(m_session.noOrganismFits() ? QString::fromLatin1(NoOrganismFits) : QString());
 
         // The comment memo: its lines and its first line in view (its
         // scroll bar comes whenever lines are hidden).
@@ -224,4 +238,15 @@ void IdentificationPage::nameInputs()
 QWidget *IdentificationPage::firstField() const
 {
     return m_testsGrid;
+}
+
+void IdentificationPage::takeEntryFocus()
+{
+    if (m_octalWasLast) {
+        m_octCodeEdit->setFocus(Qt::OtherFocusReason);
+        m_octCodeEdit->deselect();
+        m_octCodeEdit->setCursorPosition(0);
+    } else {
+        m_testsGrid->setFocus(Qt::OtherFocusReason);
+    }
 }

@@ -43,6 +43,10 @@ public:
     void nameInputs();
     // The control that takes the keys when the page is shown.
     QWidget *firstField() const;
+    // Gives the keys back to the entry control the user was in last: the
+    // octal code field, with the caret on its first digit, or else the
+    // test grid.
+    void takeEntryFocus();
 
 signals:
     // The test grid: a key it does not use itself, a double click, the
@@ -75,6 +79,8 @@ private:
     IdTableModel *m_idTableModel = nullptr;
     QPlainTextEdit *m_notesMemo = nullptr;
 
+    // The octal code field had the keys last (menus aside).
+    bool m_octalWasLast = false;
     int m_shownCalculation = -1;
     QFont m_measuredFont;
     QHash<QString, int> m_textWidths;

@@ -234,3 +234,32 @@ void IdTableGridView::currentChanged(const QModelIndex &current, const QModelInd
     if (!m_settingCell && current.isValid())
         emit currentCellChanged(current.column() + 1, current.row() + 1);
 }
+
+void IdTableGridView::setNotice(const QString &notice)
+{
+    if (notice == m_notice)
+        return;
+    m_notice = notice;
+    setAccessibleDescription(notice);
+    viewport()->update();
+}
+
+void IdTableGridView::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    if (m_notice.isEmpty() || !model() || model()->columnCount() == 0)
+        return;
+    // Over the rows an organism would fill, from its preferred choice to
+    // its third test against.
+    const int lastRow = qMin(model()->rowCount(), 7) - 1;
+    const QRect area = (visualRect(model()->index(0, 0)) | visualRect(model()->index(lastRow, model()->columnCount() - 1)))
+                           .intersected(viewport()->rect())
+                           .adjusted(0, 0, -1, -1);
+    if (area.isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.fillRect(area, palette().color(QPalette::Base));
+    painter.setPen(palette().color(QPalette::Text));
+    painter.setFont(preferredRowFont(font()));
+    painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, m_notice);
+}

@@ -29,6 +29,10 @@ public:
     // The font of row 1 ("YES") for the grid's font `gridFont`.
     static QFont preferredRowFont(const QFont &gridFont);
     void keyboardSearch(const QString &search) override;
+    // A notice written across the organism columns' upper rows, where no
+    // organism stands ("No organism fits this profile."); empty for none.
+    void setNotice(const QString &notice);
+    QString notice() const { return m_notice; }
 
 signals:
     void cellActivated();                           // double click or Enter
@@ -40,7 +44,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     bool m_settingCell = false;
+    QString m_notice;
 };

@@ -524,8 +524,11 @@ bool ResultsCommands::confirmOnResultsPage(const QString &question)
 
 std::optional<ResultsRecord> ResultsCommands::buildRecord()
 {
+    if (m_hooks.refuseDetails && m_hooks.refuseDetails())
+        return std::nullopt;
     const QStringList fields = m_hooks.recordFields();
-    if (const std::optional<RecordOverflow> overflow = recordOverflow(fields)) {
+    const int accNumLength = m_hooks.accNumLength ? m_hooks.accNumLength() : 10;
+    if (const std::optional<RecordOverflow> overflow = recordOverflow(fields, accNumLength)) {
         UserDialogs::instance().beep();
         UserDialogs::instance().warning(
             m_window, QString::fromLatin1(ProgramTitle),
@@ -538,6 +541,15 @@ std::optional<ResultsRecord> ResultsCommands::buildRecord()
                 .arg(overflow->characters)
                 .arg(overflow->limit));
         return std::nullopt;
+    }
+    if (fields.value(PreferredOrganismIdField).isEmpty() && m_hooks.whyNoOrganism) {
+        const QString why = m_hooks.whyNoOrganism();
+        if (!why.isEmpty()
+            && !UserDialogs::instance().confirmDefaultNo(
+                m_window, QStringLiteral("Confirm"),
+                QStringLiteral("%1 The record would name no organism.\n\nKeep the record without an organism?")
+                    .arg(why)))
+            return std::nullopt;
     }
     return ResultsRecord::fromFields(fields);
 }

@@ -29,6 +29,13 @@ public:
         std::function<QStringList()> recordFields;
         // The caption a user knows a field by, for messages.
         std::function<QString(int field)> fieldCaption;
+        // The details cannot make a record: the hook has told the user why.
+        std::function<bool()> refuseDetails;
+        // How many characters the accession number takes.
+        std::function<int()> accNumLength;
+        // Why the record would name no organism ("No organism fits this
+        // profile."), or empty when it names one.
+        std::function<QString()> whyNoOrganism;
         std::function<void(Page page)> showPage;
         std::function<Page()> currentPage;
         // A record command or a save has happened (not when it was

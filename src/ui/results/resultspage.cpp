@@ -12,6 +12,7 @@
 ResultsPage::ResultsPage(QWidget *parent) : QWidget(parent)
 {
     QFrame *panel = makePanel(this, QStringLiteral("ReviewPanel"), QRect(4, 4, 622, 349));
+    panel->setAccessibleName(QStringLiteral("Results file"));
     m_grid = new ReviewGridView(panel);
     m_grid->setObjectName(QStringLiteral("ReviewGrid"));
     m_grid->setGeometry(1, 1, 620, 347);

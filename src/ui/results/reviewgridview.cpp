@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 
 ReviewGridView::ReviewGridView(QWidget *parent) : QTableView(parent)
 {
@@ -62,6 +63,20 @@ void ReviewGridView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QTableView::mouseDoubleClickEvent(event);
     emit rowDoubleClicked();
+}
+
+void ReviewGridView::keyPressEvent(QKeyEvent *event)
+{
+    // What dragging a record does, from the keys.
+    const int step = event->key() == Qt::Key_Up ? -1 : event->key() == Qt::Key_Down ? 1 : 0;
+    if (step != 0 && event->modifiers() == Qt::AltModifier) {
+        const int row = selectedRow();
+        if (row >= 0 && row + step >= 0 && model() && row + step < model()->rowCount())
+            emit rowMoved(row, row + step);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void ReviewGridView::contextMenuEvent(QContextMenuEvent *event)

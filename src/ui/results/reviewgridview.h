@@ -3,7 +3,8 @@
 #include <QTableView>
 
 // The review grid: whole rows selected by a click, resizable columns, and
-// records dragged to another place by their number cell.
+// records dragged to another place by their number cell, or moved a row up
+// or down with Alt+Up and Alt+Down.
 class ReviewGridView : public QTableView
 {
     Q_OBJECT
@@ -19,11 +20,12 @@ signals:
     // The right button over `row` (-1 over the headings or the numbers);
     // the context menu opens at `globalPos` afterwards.
     void contextMenuAt(int row, const QPoint &globalPos);
-    // A record was dragged from row `from` to row `to`.
+    // A record was dragged (or moved by keys) from row `from` to row `to`.
     void rowMoved(int from, int to);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:

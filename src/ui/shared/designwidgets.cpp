@@ -1,8 +1,11 @@
 #include "ui/shared/designwidgets.h"
 
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 QFrame *makePanel(QWidget *parent, const QString &name, const QRect &geometry, QFrame::Shadow shadow)
 {
@@ -24,9 +27,25 @@ QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, con
     return label;
 }
 
+QString shownAsWritten(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 void nameInput(QWidget *input, const QString &caption)
 {
-    input->setAccessibleName(caption.trimmed());
-    if (auto *combo = qobject_cast<QComboBox *>(input))
-        combo->lineEdit()->setAccessibleName(caption.trimmed());
+    const QString name = caption.trimmed();
+    input->setAccessibleName(name);
+    if (auto *combo = qobject_cast<QComboBox *>(input)) {
+        combo->lineEdit()->setAccessibleName(name);
+        combo->view()->setAccessibleName(name + QStringLiteral(" list"));
+    }
+    // A scroll area's viewport and the holders of its scroll bars are parts
+    // a screen reader walks through too.
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(input)) {
+        area->viewport()->setAccessibleName(name);
+        for (QWidget *part : area->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^qt_scrollarea_[hv]container$")),
+                                                           Qt::FindDirectChildrenOnly))
+            part->setAccessibleName(name);
+    }
 }

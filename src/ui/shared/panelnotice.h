@@ -7,9 +7,10 @@ class QLabel;
 class QTimer;
 
 // A status-bar panel that shows its own text and, for a while, a notice in
-// its place: in red, where the eye goes after a command. The panel's own
-// text comes back after a while, and its tool tip keeps the news. A new
-// text of its own takes the panel back at once.
+// its place: in red, where the eye goes after a command. The panel shows as
+// many of the notice's sentences as fit, whole, never one cut off; its tool
+// tip keeps the whole news. The panel's own text comes back after a while.
+// A new text of its own takes the panel back at once.
 class PanelNotice : public QObject
 {
     Q_OBJECT
@@ -24,8 +25,19 @@ public:
     // `source` names whose news it is in the tool tip ("Archive").
     void showNotice(const QString &source, const QString &text);
 
+    // What fits in `width` pixels of `metrics`: the first sentences, whole;
+    // when not even the first fits, a pointer to the tool tip.
+    static QString fitted(const QString &source, const QString &text, const class QFontMetrics &metrics, int width);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void fit();
+
     QLabel *m_panel;
+    QString m_source;
+    QString m_notice; // shown now; empty while the panel shows its own text
     QString m_ownText;
     QString m_ownToolTip;
     QTimer *m_backTimer;

@@ -14,6 +14,14 @@
 
 namespace {
 
+// A box stands over its window when the window is on screen; before it is
+// (messages of the main window's creation), the window's place is still
+// its design place, and the box stands in the middle of the screen.
+QWidget *shownOwner(QWidget *parent)
+{
+    return parent && parent->isVisible() ? parent : nullptr;
+}
+
 class WidgetDialogs final : public UserDialogs
 {
 public:
@@ -42,6 +50,18 @@ public:
     Answer warningYesNoCancel(QWidget *parent, const QString &title, const QString &text) override
     {
         return ask(QMessageBox::Warning, parent, title, text);
+    }
+
+    bool confirmDefaultNo(QWidget *parent, const QString &title, const QString &text) override
+    {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, shownOwner(parent));
+        box.setTextFormat(Qt::PlainText);
+        QPushButton *yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+        QPushButton *no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+        box.setDefaultButton(no);
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == yes;
     }
 
     QString openFileName(QWidget *parent, const FileDialogOptions &options) override
@@ -105,14 +125,14 @@ private:
     // text); they are shown as written, never as markup.
     static void tell(QMessageBox::Icon icon, QWidget *parent, const QString &title, const QString &text)
     {
-        QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+        QMessageBox box(icon, title, text, QMessageBox::Ok, shownOwner(parent));
         box.setTextFormat(Qt::PlainText);
         box.exec();
     }
 
     static Answer ask(QMessageBox::Icon icon, QWidget *parent, const QString &title, const QString &text)
     {
-        QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+        QMessageBox box(icon, title, text, QMessageBox::NoButton, shownOwner(parent));
         box.setTextFormat(Qt::PlainText);
         QPushButton *yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
         QPushButton *no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);

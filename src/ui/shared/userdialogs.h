@@ -46,6 +46,9 @@ public:
     virtual Answer question(QWidget *parent, const QString &title, const QString &text) = 0;
     // A warning with Yes (default), No and Cancel; Escape answers Cancel.
     virtual Answer warningYesNoCancel(QWidget *parent, const QString &title, const QString &text) = 0;
+    // A question with Yes and No where No, the default and Escape's answer,
+    // leaves things as they are; true for Yes only.
+    virtual bool confirmDefaultNo(QWidget *parent, const QString &title, const QString &text) = 0;
     // Empty when the user cancels.
     virtual QString openFileName(QWidget *parent, const FileDialogOptions &options) = 0;
     virtual QString saveFileName(QWidget *parent, const FileDialogOptions &options) = 0;
