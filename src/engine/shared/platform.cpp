@@ -2,6 +2,9 @@
 
 #include "engine/shared/fileerror.h"
 
+#include <QDeadlineTimer>
+
+#include <algorithm>
 #include <cerrno>
 
 // What the POSIX and the Windows side share: errno values (Windows errors
@@ -59,6 +62,30 @@ QString modeText(uint mode)
     if (mode & 02000)
         text[5] = (mode & 0010) ? QLatin1Char('s') : QLatin1Char('S');
     return QStringLiteral("%1 (%2)").arg(text, QString::number(mode & 07777, 8));
+}
+
+// Each side's one wait on a socket: 1 ready, 0 not yet, -1 failed (with
+// `error` set).
+int pollSocket(Socket socket, bool writing, int milliseconds, QString *error);
+
+bool waitSocket(Socket socket, bool writing, qint64 deadline, const std::atomic<bool> *stop, QString *error)
+{
+    // Slices short enough that a program ending is not held up.
+    constexpr qint64 kSlice = 100;
+    for (;;) {
+        if (stop && stop->load()) {
+            *error = QStringLiteral("the program is ending");
+            return false;
+        }
+        const qint64 left = deadline - QDeadlineTimer::current().deadline();
+        if (left <= 0) {
+            *error = QStringLiteral("no answer in time");
+            return false;
+        }
+        const int ready = pollSocket(socket, writing, int(std::min(left, kSlice)), error);
+        if (ready != 0)
+            return ready > 0;
+    }
 }
 
 } // namespace platform

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <atomic>
+
 // The operating system's side of files shared by several programs, users
 // and workstations, in one place: durable writes, locks, processes,
 // accounts, access modes and the file system's own time. Everything else
@@ -71,6 +73,11 @@ void copyAccess(int handle, const QString &like);
 // (yet), its folder resolved and the name added.
 QString canonicalPath(const QString &path);
 
+// What tells the file `path` names from any other on this machine (its
+// device and number); empty when it cannot be looked at. A file removed and
+// made again under the same name gets a different one.
+QByteArray fileIdentity(const QString &path);
+
 // Sets the file's modification time to now as the file system sees it
 // (a network file system: the server's clock, not this workstation's).
 bool touchNow(const QString &path);
@@ -131,5 +138,23 @@ struct Ownership
 Ownership ownershipOf(const QString &path);
 // "rw-r--r-- (644)".
 QString modeText(uint mode);
+
+// TCP connections for a sending thread. A socket never blocks; every wait
+// is bounded by a deadline (QDeadlineTimer::current().deadline() time) and
+// ends early once `stop` is set. Failures give the system's own text.
+using Socket = qintptr;
+constexpr Socket NoSocket = -1;
+// Connects to the first address of `host` that answers by the deadline;
+// NoSocket with `error` set otherwise.
+Socket connectTcp(const QString &host, int port, qint64 deadline, const std::atomic<bool> *stop, QString *error);
+// Waits until the socket takes bytes (`writing`) or has some to read.
+bool waitSocket(Socket socket, bool writing, qint64 deadline, const std::atomic<bool> *stop, QString *error);
+// Bytes sent; 0 when the socket takes none now; -1 with `error` set when
+// the connection broke.
+qint64 sendSome(Socket socket, const char *data, qint64 size, QString *error);
+// Bytes received; 0 when none are there yet; -1 when the other side closed
+// the connection (`error` left empty) or it broke (`error` says why).
+qint64 receiveSome(Socket socket, char *data, qint64 size, QString *error);
+void closeSocket(Socket socket);
 
 } // namespace platform

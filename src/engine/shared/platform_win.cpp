@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 
+// Winsock's header before windows.h, which would bring the old one.
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 #include <aclapi.h>
 #include <io.h>
@@ -453,6 +456,146 @@ Ownership ownershipOf(const QString &)
     // Access lists are not owner, group and mode bits: the message says
     // only that access is denied.
     return Ownership();
+}
+
+QByteArray fileIdentity(const QString &path)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    const HandleCloser file{openForInfo(path)};
+    if (file.handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file.handle, &info))
+        return QByteArray();
+    return QByteArray::number(quint64(info.dwVolumeSerialNumber)) + ':'
+           + QByteArray::number((quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+}
+
+namespace {
+
+QString socketErrorText(int code)
+{
+    wchar_t *text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, DWORD(code), 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    QString message = length ? QString::fromWCharArray(text, int(length)).trimmed()
+                             : QStringLiteral("Windows socket error %1").arg(code);
+    LocalFree(text);
+    return message;
+}
+
+// Winsock is started once for the program's life and never stopped:
+// sockets may be closed from any thread until the program ends.
+bool startWinsock(QString *error)
+{
+    static const int started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data);
+    }();
+    if (started != 0)
+        *error = socketErrorText(started);
+    return started == 0;
+}
+
+} // namespace
+
+int pollSocket(Socket socket, bool writing, int milliseconds, QString *error)
+{
+    // select(), not WSAPoll(): WSAPoll on Windows before 10 (2004) never
+    // reports a refused connection, and the wait would run to its end. A
+    // failed connection shows in the exception set; the caller reads why.
+    fd_set ready;
+    fd_set broken;
+    FD_ZERO(&ready);
+    FD_ZERO(&broken);
+    FD_SET(SOCKET(socket), &ready);
+    FD_SET(SOCKET(socket), &broken);
+    timeval wait{milliseconds / 1000, (milliseconds % 1000) * 1000};
+    const int count = select(0, writing ? nullptr : &ready, writing ? &ready : nullptr, &broken, &wait);
+    if (count == SOCKET_ERROR) {
+        *error = socketErrorText(WSAGetLastError());
+        return -1;
+    }
+    return count > 0 ? 1 : 0;
+}
+
+Socket connectTcp(const QString &host, int port, qint64 deadline, const std::atomic<bool> *stop, QString *error)
+{
+    if (!startWinsock(error))
+        return NoSocket;
+    ADDRINFOW hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    ADDRINFOW *found = nullptr;
+    const int looked = GetAddrInfoW(host.toStdWString().c_str(), QString::number(port).toStdWString().c_str(), &hints,
+                                    &found);
+    if (looked != 0) {
+        *error = QStringLiteral("the host %1 is not known (%2)").arg(host, socketErrorText(looked));
+        return NoSocket;
+    }
+    QString why = QStringLiteral("no address");
+    for (ADDRINFOW *address = found; address; address = address->ai_next) {
+        // Not inherited by programs started meanwhile.
+        const SOCKET socket = WSASocketW(address->ai_family, address->ai_socktype, address->ai_protocol, nullptr, 0,
+                                         WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+        if (socket == INVALID_SOCKET) {
+            why = socketErrorText(WSAGetLastError());
+            continue;
+        }
+        u_long nonBlocking = 1;
+        ioctlsocket(socket, FIONBIO, &nonBlocking);
+        if (::connect(socket, address->ai_addr, int(address->ai_addrlen)) == 0) {
+            FreeAddrInfoW(found);
+            return Socket(socket);
+        }
+        const int started = WSAGetLastError();
+        if (started == WSAEWOULDBLOCK && waitSocket(Socket(socket), true, deadline, stop, &why)) {
+            int status = 0;
+            int size = sizeof status;
+            getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&status), &size);
+            if (status == 0) {
+                FreeAddrInfoW(found);
+                return Socket(socket);
+            }
+            why = socketErrorText(status);
+        } else if (started != WSAEWOULDBLOCK) {
+            why = socketErrorText(started);
+        }
+        closesocket(socket);
+    }
+    FreeAddrInfoW(found);
+    *error = QStringLiteral("cannot connect to %1, port %2: %3").arg(host).arg(port).arg(why);
+    return NoSocket;
+}
+
+qint64 sendSome(Socket socket, const char *data, qint64 size, QString *error)
+{
+    const int written = ::send(SOCKET(socket), data, int(std::min<qint64>(size, 1 << 30)), 0);
+    if (written != SOCKET_ERROR)
+        return written;
+    const int code = WSAGetLastError();
+    if (code == WSAEWOULDBLOCK || code == WSAEINTR)
+        return 0;
+    *error = socketErrorText(code);
+    return -1;
+}
+
+qint64 receiveSome(Socket socket, char *data, qint64 size, QString *error)
+{
+    const int got = ::recv(SOCKET(socket), data, int(std::min<qint64>(size, 1 << 30)), 0);
+    if (got > 0)
+        return got;
+    if (got == 0)
+        return -1;
+    const int code = WSAGetLastError();
+    if (code == WSAEWOULDBLOCK || code == WSAEINTR)
+        return 0;
+    *error = socketErrorText(code);
+    return -1;
+}
+
+void closeSocket(Socket socket)
+{
+    if (socket != NoSocket)
+        closesocket(SOCKET(socket));
 }
 
 } // namespace platform
