@@ -132,31 +132,34 @@ qt="$cache/qt6-windows"
 if [ ! -f "$qt/.built-$qt_version" ]; then
     unpack qt6-base "$qt_version" "$cache/src/qtbase"
     say "building Qt $qt_version for Windows (Core, Sql, Test)"
-    # A build that was stopped goes on where it was.
     rm -rf "$qt"
     # Only what the engine, the tool and their tests use (Qt Gui, for the
     # tool's report and the window, is the next step); the third-party
     # libraries from Qt's own source (Debian's build uses the system's).
-    nice -n "$niceness" cmake -G Ninja -S "$cache/src/qtbase" -B "$cache/build-qt" \
-        -DCMAKE_TOOLCHAIN_FILE="$cache/toolchain.cmake" \
-        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-        -DCMAKE_INSTALL_PREFIX="$qt" -DCMAKE_BUILD_TYPE=Release \
-        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-        -DFEATURE_gui=OFF -DFEATURE_widgets=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF \
-        -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_concurrent=OFF \
-        -DFEATURE_xml=OFF -DFEATURE_printsupport=OFF -DFEATURE_direct2d=OFF \
-        -DFEATURE_sql_psql=OFF -DFEATURE_sql_odbc=OFF -DFEATURE_sql_mysql=OFF \
-        -DFEATURE_sql_ibase=OFF -DFEATURE_sql_oci=OFF -DFEATURE_sql_db2=OFF \
-        -DFEATURE_sql_sqlite=ON -DFEATURE_system_sqlite=ON \
-        -DSQLite3_INCLUDE_DIR="$prefix/include" -DSQLite3_LIBRARY="$prefix/lib/libsqlite3.a" \
-        -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF \
-        -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF \
-        -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
-        -DFEATURE_system_doubleconversion=OFF -DFEATURE_zstd=OFF \
-        -DFEATURE_icu=OFF -DFEATURE_openssl=OFF -DFEATURE_glib=OFF \
-        >"$cache/qt-configure.log" 2>&1 \
-        || { tail -40 "$cache/qt-configure.log" >&2; exit 1; }
-    nice -n "$niceness" cmake --build "$cache/build-qt" -j"$jobs" >"$cache/qt-build.log" 2>&1 \
+    # A build that was stopped goes on where it was, without configuring
+    # again.
+    if [ ! -f "$cache/build-qt/build.ninja" ]; then
+        nice -n "$niceness" cmake -G Ninja -S "$cache/src/qtbase" -B "$cache/build-qt" \
+            -DCMAKE_TOOLCHAIN_FILE="$cache/toolchain.cmake" \
+            -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+            -DCMAKE_INSTALL_PREFIX="$qt" -DCMAKE_BUILD_TYPE=Release \
+            -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+            -DFEATURE_gui=OFF -DFEATURE_widgets=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF \
+            -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_concurrent=OFF \
+            -DFEATURE_xml=OFF -DFEATURE_printsupport=OFF -DFEATURE_direct2d=OFF \
+            -DFEATURE_sql_psql=OFF -DFEATURE_sql_odbc=OFF -DFEATURE_sql_mysql=OFF \
+            -DFEATURE_sql_ibase=OFF -DFEATURE_sql_oci=OFF -DFEATURE_sql_db2=OFF \
+            -DFEATURE_sql_sqlite=ON -DFEATURE_system_sqlite=ON \
+            -DSQLite3_INCLUDE_DIR="$prefix/include" -DSQLite3_LIBRARY="$prefix/lib/libsqlite3.a" \
+            -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF \
+            -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF \
+            -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
+            -DFEATURE_system_doubleconversion=OFF -DFEATURE_zstd=OFF \
+            -DFEATURE_icu=OFF -DFEATURE_openssl=OFF -DFEATURE_glib=OFF \
+            >"$cache/qt-configure.log" 2>&1 \
+            || { tail -40 "$cache/qt-configure.log" >&2; exit 1; }
+    fi
+    nice -n "$niceness" cmake --build "$cache/build-qt" -j"$jobs" >>"$cache/qt-build.log" 2>&1 \
         || { tail -40 "$cache/qt-build.log" >&2; exit 1; }
     nice -n "$niceness" cmake --install "$cache/build-qt" >/dev/null
     rm -rf "$cache/build-qt"

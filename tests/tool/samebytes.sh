@@ -9,8 +9,8 @@
 #   settings), followed by the Windows corvale-tool.
 set -uo pipefail
 [ $# -ge 4 ] || { echo "usage: $0 LINUX_TOOL DEMO_DATA WINDOWS_RUNNER... WINDOWS_TOOL" >&2; exit 2; }
-linux_tool=$1
-demo=$2
+linux_tool=$(realpath "$1")
+demo=$(realpath "$2")
 shift 2
 windows=("$@")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
