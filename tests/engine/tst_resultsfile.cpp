@@ -387,6 +387,12 @@ QString makeReadOnly(const QString &path)
                    : QStringLiteral("running as root where chattr +i is not available");
     }
     const bool folder = QFileInfo(path).isDir();
+#ifdef Q_OS_WIN
+    // Windows ignores a folder's read-only attribute when a file is made
+    // in it; only an access list that denies it would do (not under wine).
+    if (folder)
+        return QStringLiteral("a folder cannot be made read-only by its attributes on Windows");
+#endif
     return QFile::setPermissions(path, folder ? QFileDevice::ReadOwner | QFileDevice::ExeOwner : QFileDevice::ReadOwner)
                ? QString()
                : QStringLiteral("cannot set permissions");
