@@ -1,8 +1,7 @@
 // A report kept with an archive entry, as Print reads it back (a database
 // anyone with access can edit): it is refused with a reason, or read whole
 // (the same report when written and read again), no more tests than its
-// system has, and then printed from the page's top to its bottom whatever
-// it holds.
+// system has, and then printed within the page whatever it holds.
 
 #include "fuzzcommon.h"
 
@@ -41,10 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const report::Op &op : ops) {
         if (op.kind == report::Op::NewPage)
             ++pages;
-        // Top to bottom within the page; a text or label too long for its
-        // line may run past the edges, and what follows it on the line too.
         if (op.kind == report::Op::Text || op.kind == report::Op::Line || op.kind == report::Op::RoundRect)
             FUZZ_CHECK(op.y1 >= 0 && op.y1 <= height);
+        // Side to side too: a text too long for its line is cut, not run off the paper.
+        if (op.kind == report::Op::Text)
+            FUZZ_CHECK(op.x1 >= 0 && op.x1 + measure(op.font, op.text).width <= width);
     }
     FUZZ_CHECK(pages == 2);
     return 0;

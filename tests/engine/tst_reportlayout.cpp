@@ -200,31 +200,35 @@ private slots:
     void fontOpsFollowTheTexts();
     void reportNumberMovesNothing_data();
     void reportNumberMovesNothing();
+    void textsStayInsideTheBorder_data();
+    void textsStayInsideTheBorder();
 };
 
 void TestReportLayout::pageHead_data()
 {
     QTest::addColumn<QSize>("area");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("printedTitle");
     QTest::addColumn<QList<int>>("border");   // x1, y1, x2, y2, ellipse width, height
     QTest::addColumn<QList<int>>("titleBox"); // the same
     QTest::addColumn<QPoint>("titleAt");
     QTest::addColumn<QPoint>("systemTitleAt");
 
     // "Corvale 2009" is 288 wide and 41 high: x = (4961 - 288) div 2, y = 5V - 20.
-    QTest::newRow("portrait") << Portrait << QStringLiteral("Corvale 2009")
+    QTest::newRow("portrait") << Portrait << QStringLiteral("Corvale 2009") << QStringLiteral("Corvale 2009")
                               << QList<int>{245, 350, 4802, 6860, 196, 210}
                               << QList<int>{2287, 260, 2673, 441, 196, 210} << QPoint(2336, 330) << QPoint(2385, 630);
-    QTest::newRow("landscape") << Landscape << QStringLiteral("Corvale 2009")
+    QTest::newRow("landscape") << Landscape << QStringLiteral("Corvale 2009") << QStringLiteral("Corvale 2009")
                                << QList<int>{350, 245, 6860, 4802, 280, 147}
                                << QList<int>{3294, 176, 3722, 315, 280, 147} << QPoint(3364, 225)
                                << QPoint(3413, 441);
-    // 6000 wide: (4961 - 6000) div 2 truncates toward zero to -519, and the
-    // box runs past both edges of the page.
-    QTest::newRow("title wider than the page") << Portrait << QString(250, QLatin1Char('W'))
-                                               << QList<int>{245, 350, 4802, 6860, 196, 210}
-                                               << QList<int>{-568, 260, 5530, 441, 196, 210} << QPoint(-519, 330)
-                                               << QPoint(2385, 630);
+    // 6000 wide, more than the border holds: cut to what fits its box inside
+    // the border about the page's centre (2 * (2480 - 6H - 8) = 4356), 180
+    // letters and an ellipsis, 4344 wide, rather than run off both edges.
+    QTest::newRow("title wider than the page")
+        << Portrait << QString(250, QLatin1Char('W')) << QString(180, QLatin1Char('W')) + QChar(0x2026)
+        << QList<int>{245, 350, 4802, 6860, 196, 210} << QList<int>{259, 260, 4701, 441, 196, 210} << QPoint(308, 330)
+        << QPoint(2385, 630);
 }
 
 // The border, the title on its top edge in a white box drawn before it,
@@ -233,6 +237,7 @@ void TestReportLayout::pageHead()
 {
     QFETCH(QSize, area);
     QFETCH(QString, title);
+    QFETCH(QString, printedTitle);
     QFETCH(QList<int>, border);
     QFETCH(QList<int>, titleBox);
     QFETCH(QPoint, titleAt);
@@ -246,7 +251,7 @@ void TestReportLayout::pageHead()
     COMPARE_OP(ops[1], roundRectOp(border[0], border[1], border[2], border[3], border[4], border[5]));
     COMPARE_OP(ops[2], fontOp(ArialTitle));
     COMPARE_OP(ops[3], roundRectOp(titleBox[0], titleBox[1], titleBox[2], titleBox[3], titleBox[4], titleBox[5]));
-    COMPARE_OP(ops[4], textOp(titleAt.x(), titleAt.y(), title, ArialTitle));
+    COMPARE_OP(ops[4], textOp(titleAt.x(), titleAt.y(), printedTitle, ArialTitle));
     COMPARE_OP(ops[5], fontOp(ArialSystem));
     COMPARE_OP(ops[6], textOp(systemTitleAt.x(), systemTitleAt.y(), QStringLiteral("Enteric 24"), ArialSystem));
 }
@@ -747,6 +752,91 @@ void TestReportLayout::reportNumberMovesNothing()
     for (const Op &op : numbered)
         copies += op.kind == Op::Text && op.text == number.text ? 1 : 0;
     QCOMPARE(copies, 2);
+}
+
+void TestReportLayout::textsStayInsideTheBorder_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("whole"); // printed as it is
+    QTest::addColumn<bool>("cut");      // `text` printed only in part, marked
+
+    const QString date = QStringLiteral("Wednesday 13 December 2026, 10:15");
+    const QString longLabel = QStringLiteral("Date and time the specimen was taken on the ward, local time");
+    QTest::newRow("date under a long label moves left, whole") << "date label" << longLabel << date << false;
+    QTest::newRow("date under a label too long for the line: label cut, date whole")
+        << "date label" << longLabel.repeated(8) << date << true;
+    QTest::newRow("name longer than its line") << "name" << QStringLiteral("Name ").repeated(100) << QString() << true;
+    QTest::newRow("title") << "title" << QStringLiteral("Corvale - ").repeated(60) << QString() << true;
+    QTest::newRow("system title") << "system" << QStringLiteral("Enteric ").repeated(60) << QString() << true;
+    QTest::newRow("test name in the third block") << "test 3" << QStringLiteral("Lysine ").repeated(40) << QString() << true;
+    QTest::newRow("notes line") << "notes" << QStringLiteral("note ").repeated(200) << QString() << true;
+    QTest::newRow("comment") << "comment" << QStringLiteral(" #1. ").repeated(200) << QString() << true;
+    QTest::newRow("organism in the last column") << "column 5" << QStringLiteral("Proteus ").repeated(20) << QString() << true;
+    QTest::newRow("row caption") << "caption" << QStringLiteral("Odds ").repeated(200) << QString() << true;
+    QTest::newRow("report number") << "number" << QStringLiteral("7").repeated(2000) << QString() << true;
+    QTest::newRow("cut between a surrogate pair's halves")
+        << "name" << QString::fromUtf8("\xF0\x9F\xA6\xA0").repeated(400) << QString() << true;
+}
+
+void TestReportLayout::textsStayInsideTheBorder()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, whole);
+    QFETCH(bool, cut);
+
+    Input input = sampleInput();
+    input.date.value = QStringLiteral("Wednesday 13 December 2026, 10:15");
+    if (field == QLatin1String("date label"))
+        input.date.label = text;
+    else if (field == QLatin1String("name"))
+        input.name.value = text;
+    else if (field == QLatin1String("title"))
+        input.title = text;
+    else if (field == QLatin1String("system"))
+        input.systemTitle = text;
+    else if (field == QLatin1String("test 3"))
+        input.tests[2][2] = text;
+    else if (field == QLatin1String("notes"))
+        input.notesLines[1] = text;
+    else if (field == QLatin1String("comment"))
+        input.comments[0] = text;
+    else if (field == QLatin1String("column 5"))
+        input.table[5][0] = text;
+    else if (field == QLatin1String("caption"))
+        input.table[0][2] = text;
+    else if (field == QLatin1String("number"))
+        input.reportNumber = text;
+    else
+        QFAIL("unknown field");
+
+    for (const QSize area : {Portrait, Landscape}) {
+        const std::vector<Op> ops = layout(input, area);
+        const int h = area.width() / 100;
+        for (const Op &op : ops) {
+            if (op.kind != Op::Text)
+                continue;
+            const int width = fakeMeasure(op.font, op.text).width;
+            QVERIFY2(op.x1 >= 5 * h && op.x1 + width <= 98 * h,
+                     qPrintable(report::describe(op)));
+            QVERIFY2(!op.text.isEmpty() && !op.text.back().isHighSurrogate(), qPrintable(report::describe(op)));
+        }
+        if (!whole.isEmpty())
+            QVERIFY2(indexOfText(ops, whole) > 0, qPrintable(describeAll(ops)));
+        // The label line of a detail stays on one line with its value.
+        if (field == QLatin1String("date label")) {
+            const int value = indexOfText(ops, whole);
+            QCOMPARE(ops[size_t(value - 2)].y1, ops[size_t(value)].y1);
+        }
+        bool foundCut = false;
+        for (const QString &printed : texts(ops))
+            foundCut = foundCut || (printed.endsWith(QChar(0x2026)) && printed.contains(text.left(6)));
+        QCOMPARE(indexOfText(ops, text) >= 0 || (field == QLatin1String("date label")
+                                                     && indexOfText(ops, text + QLatin1Char(':')) >= 0),
+                 !cut);
+        QCOMPARE(foundCut, cut);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestReportLayout)

@@ -77,6 +77,8 @@ private slots:
     void journalBringsEveryKindOfChangeBack();
     void restoreMergesWithTheFileAsItIsNow();
     void damagedJournalRestoresWhatCanBeRead();
+    void journalLineThatASaveWouldBreakIsNotRestored_data();
+    void journalLineThatASaveWouldBreakIsNotRestored();
     void journalOfARunningProgramIsNotOffered();
     void journalGoesBesideTheFileWithoutAStateFolder();
     void noThenCancelKeepsTheJournalTrue();
@@ -259,6 +261,47 @@ void TestResultsDocument::restoreMergesWithTheFileAsItIsNow()
     QCOMPARE(names(next), QStringLiteral("B theirs lost"));
     QVERIFY(!next.save().error.isError());
     QCOMPARE(readAll(path()), lineOf("B") + lineOf("theirs") + lineOf("lost"));
+}
+
+void TestResultsDocument::journalLineThatASaveWouldBreakIsNotRestored_data()
+{
+    QTest::addColumn<QByteArray>("line");
+
+    const QByteArray whole = QByteArray("Q7R") + QByteArray(13, '\t');
+    QTest::newRow("end-of-file mark") << QByteArray("Q7R\t\t\t\t\t\t\ttwo\x1a\t\t\t\t\t\t");
+    QTest::newRow("carriage return") << QByteArray("Q7R\t\t\t\t\t\t\ttwo\rthree\t\t\t\t\t\t");
+    QTest::newRow("line feed ending a whole record") << whole + '\n' + whole;
+}
+
+// A journal damaged into a record a save would split or end (records after
+// it hidden past an end-of-file mark): restored up to it, and said.
+void TestResultsDocument::journalLineThatASaveWouldBreakIsNotRestored()
+{
+    QFETCH(QByteArray, line);
+    QVERIFY(writeAll(path(), lineOf("A")));
+    QString journal;
+    {
+        ResultsDocument crashed;
+        crashed.load(path());
+        crashed.append(named("one"));
+        crashed.append(named("two"));
+        journal = RecoveryJournal::folder();
+    }
+    journal = QDir(journal).filePath(QDir(journal).entryList({QStringLiteral("*.journal")}).value(0));
+    QByteArray bytes = readAll(journal);
+    const qsizetype last = bytes.lastIndexOf("\nA ");
+    QVERIFY(last > 0);
+    bytes = bytes.left(last + 3) + line.toBase64() + bytes.mid(bytes.indexOf('\n', last + 1));
+    QVERIFY(writeAll(journal, bytes));
+
+    ResultsDocument next;
+    next.load(path());
+    const ResultsDocument::Restored restored = next.restore(journal);
+    QVERIFY(restored.restored);
+    QVERIFY(!restored.problem.isEmpty());
+    QCOMPARE(names(next), QStringLiteral("A one"));
+    QVERIFY(!next.save().error.isError());
+    QCOMPARE(readAll(path()), lineOf("A") + lineOf("one"));
 }
 
 void TestResultsDocument::damagedJournalRestoresWhatCanBeRead()

@@ -38,6 +38,29 @@ public:
 
     TextSize measure(const QString &text) const { return m_measure(m_font, text); }
 
+    // The text when it fits `room`; otherwise its longest start that fits
+    // with an ellipsis, so that a cut shows on paper.
+    QString fitted(const QString &text, int room) const
+    {
+        if (measure(text).width <= room)
+            return text;
+        const QString mark(QChar(0x2026));
+        if (room <= 0 || measure(mark).width > room)
+            return QString();
+        int fits = 0;
+        int over = int(text.size());
+        while (over - fits > 1) {
+            const int mid = fits + (over - fits) / 2;
+            if (measure(text.left(mid) + mark).width <= room)
+                fits = mid;
+            else
+                over = mid;
+        }
+        if (fits > 0 && text.at(fits - 1).isHighSurrogate())
+            --fits;
+        return text.left(fits) + mark;
+    }
+
     void text(int x, int y, const QString &text)
     {
         if (text.isEmpty())
@@ -101,16 +124,42 @@ void sectionHeading(Page &page, const QString &heading, int y, int h)
     page.line(12 * h + size.width, y, 98 * h, y);
 }
 
-// A detail: its label and colon in bold italic, its value after it.
-int detail(Page &page, const Input::Detail &detail, int labelX, int valueX, int y)
+struct DetailExtent
 {
+    int labelWidth = 0;
+    int end = 0; // where its value ends
+};
+
+// A detail: its label and colon in bold italic, its value after it. One too
+// long for its line keeps as much of the value, the patient's own text, as
+// it can: it moves left as far as `leftmost` allows, then its label is cut,
+// then the value, each cut marked.
+DetailExtent detail(Page &page, const Input::Detail &detail, int labelX, int valueX, int y, int right,
+                    int leftmost)
+{
+    const int gap = valueX - labelX;
     page.setFont(kLabelFont);
-    const QString label = detail.label + QLatin1Char(':');
-    const int w = page.measure(label).width;
+    QString label = detail.label + QLatin1Char(':');
+    int w = page.measure(label).width;
+    page.setFont(kValueFont);
+    QString value = detail.value;
+    const int valueWidth = page.measure(value).width;
+    if (labelX + gap + w + valueWidth > right) {
+        labelX = qMax(qMin(leftmost, labelX), right - gap - w - valueWidth);
+        const int room = right - labelX - gap;
+        if (w + valueWidth > room) {
+            page.setFont(kLabelFont);
+            label = page.fitted(label, qMax(room - valueWidth, room / 3));
+            w = page.measure(label).width;
+            page.setFont(kValueFont);
+            value = page.fitted(value, room - w);
+        }
+    }
+    page.setFont(kLabelFont);
     page.text(labelX, y, label);
     page.setFont(kValueFont);
-    page.text(valueX + w, y, detail.value);
-    return w;
+    page.text(labelX + gap + w, y, value);
+    return {w, labelX + gap + w + page.measure(value).width};
 }
 
 void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
@@ -119,31 +168,39 @@ void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
 
     // Border, with the title centred on its top edge in a box of its own.
     page.roundRect(5 * h, 5 * v, 98 * h, 98 * v, 4 * h, 3 * v);
+    // Texts stay inside the border; what would pass it is cut.
+    const int right = 98 * h - PenPixels;
     page.setFont(kTitleFont);
-    const TextSize title = page.measure(input.title);
+    // Centred on the page, so as wide as the nearer side of the border leaves.
+    const int centre = printableWidth / 2;
+    const QString titleText = page.fitted(input.title, 2 * qMin(centre - 6 * h - PenPixels, right - h - centre));
+    const TextSize title = page.measure(titleText);
     const int titleX = (printableWidth - title.width) / 2;
     const int titleY = 5 * v - title.height / 2;
     page.roundRect(titleX - h, titleY - v, titleX + title.width + h, titleY + title.height + v, 4 * h, 3 * v);
-    page.text(titleX, titleY, input.title);
+    page.text(titleX, titleY, titleText);
 
     page.setFont(kSystemTitleFont);
-    const TextSize system = page.measure(input.systemTitle);
-    page.text((printableWidth - system.width) / 2, 9 * v, input.systemTitle);
+    const QString systemText = page.fitted(input.systemTitle, 2 * qMin(centre - 5 * h - PenPixels, right - centre));
+    const TextSize system = page.measure(systemText);
+    page.text((printableWidth - system.width) / 2, 9 * v, systemText);
 
     sectionHeading(page, QStringLiteral("Specimen Details"), 15 * v, h);
-    detail(page, input.accNum, 12 * h, 13 * h, 17 * v);
-    detail(page, input.date, 75 * h, 76 * h, 17 * v);
-    detail(page, input.name, 12 * h, 13 * h, 19 * v);
-    detail(page, input.specimen, 12 * h, 13 * h, 21 * v);
-    detail(page, input.source, 12 * h, 13 * h, 23 * v);
-    const int notesWidth = detail(page, {input.notesLabel, QString()}, 12 * h, 13 * h, 26 * v);
+    const int accEnd = detail(page, input.accNum, 12 * h, 13 * h, 17 * v, right, 12 * h).end;
+    // A long date moves left towards the accession number rather than off the page.
+    detail(page, input.date, 75 * h, 76 * h, 17 * v, right, accEnd + 2 * h);
+    detail(page, input.name, 12 * h, 13 * h, 19 * v, right, 12 * h);
+    detail(page, input.specimen, 12 * h, 13 * h, 21 * v, right, 12 * h);
+    detail(page, input.source, 12 * h, 13 * h, 23 * v, right, 12 * h);
+    const int notesWidth = detail(page, {input.notesLabel, QString()}, 12 * h, 13 * h, 26 * v, right, 12 * h).labelWidth;
     page.setFont(kValueFont);
+    const int notesX = 13 * h + notesWidth;
     for (int k = 0; k < qMin(4, int(input.notesLines.size())); ++k)
-        page.text(13 * h + notesWidth, (26 + 2 * k) * v, input.notesLines.at(k));
+        page.text(notesX, (26 + 2 * k) * v, page.fitted(input.notesLines.at(k), right - notesX));
 
     sectionHeading(page, QStringLiteral("Test Results"), 36 * v, h);
     const bool manyTests = input.numTests > 30;
-    detail(page, {input.octalLabel, input.octalCode}, 12 * h, 13 * h, (manyTests ? 37 : 38) * v);
+    detail(page, {input.octalLabel, input.octalCode}, 12 * h, 13 * h, (manyTests ? 37 : 38) * v, right, 12 * h);
 
     const FontSpec testFont{FontSpec::TimesNewRoman, manyTests ? 8 : 10, false};
     const double first = manyTests ? 39.0 : 41.0;
@@ -161,7 +218,7 @@ void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
             code.chop(1);
         page.text(block * h, y, input.tests[size_t(j)][0]);
         page.text((block + 2) * h, y, code);
-        page.text((block + 7) * h, y, input.tests[size_t(j)][2]);
+        page.text((block + 7) * h, y, page.fitted(input.tests[size_t(j)][2], right - (block + 7) * h));
     }
 
     sectionHeading(page, QStringLiteral("Identification Table"), 62 * v, h);
@@ -169,13 +226,18 @@ void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
         const int y = nearest(v * (64 + 1.5 * j));
         for (int n = 5; n >= 0; --n) {
             page.setFont(j < 2 || n == 0 ? kTableCaptionFont : kTableCellFont);
-            const QString &text = input.table[size_t(n)][size_t(j)];
+            QString text = input.table[size_t(n)][size_t(j)];
             if (text.isEmpty())
                 continue;
             int x = 6 * h;
             if (n > 0) {
+                // Centred on its column, as wide as the border leaves on both sides.
+                const int centre = (16 * n + 9) * h;
+                text = page.fitted(text, 2 * qMin(centre - 5 * h - PenPixels, right - centre));
                 const double w = page.measure(text).width;
                 x = nearest(h * ((16.0 - w / h) / 2.0 + 16 * n + 1));
+            } else {
+                text = page.fitted(text, right - x);
             }
             page.text(x, y, text);
         }
@@ -183,12 +245,13 @@ void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
 
     page.setFont(kTableCaptionFont);
     for (int k = 0; k < qMin(5, int(input.comments.size())); ++k)
-        page.text(25 * h, nearest(v * (90 + 1.5 * k)), input.comments.at(k));
+        page.text(25 * h, nearest(v * (90 + 1.5 * k)), page.fitted(input.comments.at(k), right - 25 * h));
 
     // Below the border, in the margin: the rest of the page stays where it was.
     if (!input.reportNumber.isEmpty()) {
         page.setFont(kReportNumberFont);
-        const QString number = QStringLiteral("Report number %1").arg(input.reportNumber);
+        const QString number =
+            page.fitted(QStringLiteral("Report number %1").arg(input.reportNumber), 93 * h);
         page.text(98 * h - page.measure(number).width, 98 * v + PenPixels, number);
     }
 }

@@ -47,6 +47,13 @@ int lastErrorOrIo()
     return error ? error : EIO;
 }
 
+// A record's line as the journal wrote it: one a save writes and a load
+// reads back as that one record. A damaged journal may hold any bytes.
+bool unb64Record(const QByteArray &text, QByteArray *bytes)
+{
+    return unb64(text, bytes) && resultsfile::isWholeLine(*bytes);
+}
+
 QString systemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -502,8 +509,13 @@ std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &jo
                 contents.identity.sha256 = QByteArray::fromHex(disk[2]);
             diskRead = true;
         } else if (line.startsWith("trailer ")) {
-            if (line.mid(8) != "-" && !unb64(line.mid(8), &contents.trailer))
+            // What followed an end-of-file mark, the mark first; anything
+            // else would be saved as records.
+            if (line.mid(8) != "-"
+                && (!unb64(line.mid(8), &contents.trailer) || !contents.trailer.startsWith('\x1a'))) {
+                contents.trailer.clear();
                 damage << QStringLiteral("its header is damaged");
+            }
         } else if (line.startsWith("supersedes ") && unb64(line.mid(11), &value)) {
             contents.supersedes = QString::fromUtf8(value);
         } else if (line.startsWith("base ")) {
@@ -514,7 +526,7 @@ std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &jo
             baseRead = ok && count >= 0;
             for (qsizetype i = 0; baseRead && i < count; ++i) {
                 QByteArray record;
-                baseRead = next(&line) && line != "changes" && unb64(line, &record);
+                baseRead = next(&line) && line != "changes" && unb64Record(line, &record);
                 if (baseRead)
                     contents.base.push_back(ResultsRecord::fromLine(record));
             }
@@ -570,11 +582,11 @@ std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &jo
         bool good = line.size() >= 2 && line.at(1) == ' ';
         switch (change.kind) {
         case Kind::Append:
-            good = good && parts.size() == 1 && unb64(parts[0], &change.line);
+            good = good && parts.size() == 1 && unb64Record(parts[0], &change.line);
             break;
         case Kind::Insert:
         case Kind::Replace:
-            good = good && parts.size() == 2 && number(0, &change.row) && unb64(parts[1], &change.line);
+            good = good && parts.size() == 2 && number(0, &change.row) && unb64Record(parts[1], &change.line);
             break;
         case Kind::Remove:
             good = good && parts.size() == 1 && number(0, &change.row);
@@ -606,7 +618,7 @@ std::optional<RecoveryJournal::Contents> RecoveryJournal::read(const QString &jo
             for (int i = 0; good && i < count; ++i) {
                 QByteArray record;
                 QByteArray text;
-                good = next(&text) && unb64(text, &record);
+                good = next(&text) && unb64Record(text, &record);
                 change.lines.push_back(record);
             }
             break;

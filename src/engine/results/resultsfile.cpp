@@ -174,6 +174,14 @@ Load parse(const QByteArray &bytes)
     return result;
 }
 
+bool isWholeLine(const QByteArray &line)
+{
+    if (line.contains('\r') || line.contains('\x1a'))
+        return false;
+    const Load again = parse(line + "\r\n");
+    return again.records.size() == 1 && again.records[0].line() == line && again.trailer.isEmpty();
+}
+
 Load load(const QString &path, QByteArray *read)
 {
     QFile file(path);

@@ -56,6 +56,9 @@ struct Load
 };
 
 Load parse(const QByteArray &bytes);
+// Whether a record's line, saved and loaded again, is that one record: it
+// holds no CR or Ctrl-Z, nor a line feed where a load ends a line.
+bool isWholeLine(const QByteArray &line);
 // `bytes`, when given, receives the file's bytes as read.
 Load load(const QString &path, QByteArray *bytes = nullptr);
 
