@@ -157,6 +157,32 @@ double cpuSeconds()
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The CPU time the server's processes (`pids`, its backends and workers)
+// have used so far, as /proc shows it.
+double processesCpuSeconds(const QList<qint64> &pids)
+{
+    double ticks = 0;
+    for (qint64 pid : pids) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // After the command's name in parentheses: state is field 3, utime
+        // and stime fields 14 and 15.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            ticks += fields[11].toDouble() + fields[12].toDouble();
+    }
+    return ticks / double(::sysconf(_SC_CLK_TCK));
+}
+
+// The machine's load average over the last minute.
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : -1;
+}
+
 double milliseconds(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
@@ -241,13 +267,24 @@ int postgresqlImport(const Template &t)
         });
     }
     QThread::msleep(300);
+    // Every connection is open now: the server's processes stay the same
+    // through the import.
+    QList<qint64> serverPids;
+    if (const std::optional<QString> pids =
+            server.psql(QStringLiteral("bench"), QStringLiteral("SELECT pid FROM pg_stat_activity"), &error)) {
+        for (const QString &pid : pids->split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            serverPids << pid.trimmed().toLongLong();
+    }
+    const double loadBefore = loadAverage();
     QElapsedTimer timer;
     timer.start();
+    const double serverBefore = processesCpuSeconds(serverPids);
     const double cpuBefore = cpuSeconds();
     const std::optional<archive::ImportOutcome> outcome =
         archive::importRecords(target, records, QStringLiteral("/srv/lab/year.cvr"), &error);
     const double seconds = milliseconds(timer) / 1000.0;
     const double cpu = cpuSeconds() - cpuBefore;
+    const double serverCpu = processesCpuSeconds(serverPids) - serverBefore;
     const int during = appended;
     stop = true;
     for (std::thread &workstation : workstations)
@@ -258,6 +295,9 @@ int postgresqlImport(const Template &t)
     }
     printFigure("PostgreSQL: import of 100,000 records, two workstations appending", seconds, "s");
     printFigure("  CPU time of this process meanwhile (the appenders' too)", cpu, "s");
+    printFigure("  CPU time of the server meanwhile (every connection's)", serverCpu, "s");
+    printFigure("  load average of the machine before", loadBefore, "");
+    printFigure("  load average of the machine after", loadAverage(), "");
     printFigure("  entries the two workstations appended meanwhile", double(during), "");
     const archive::Verification verification = target.verify(&error);
     if (!verification.intact) {

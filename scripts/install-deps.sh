@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     cmake g++ make
     qt6-base-dev          # Qt 6 Core, Gui, Widgets, PrintSupport, Sql, Test
+    qt6-tools-dev qt6-l10n-tools  # Qt Linguist's lupdate and lrelease, and their CMake functions
+    qt6-translations-l10n # Qt's own translations (qtbase_de.qm): its dialogs' buttons
     libqt6sql6-sqlite     # the archive's SQLite driver (the default archive, the local queue)
     libqt6sql6-psql       # the archive's PostgreSQL driver (a shared archive)
     postgresql            # a private server the archive's tests start themselves

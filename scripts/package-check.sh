@@ -82,7 +82,8 @@ version=$(dpkg-deb --field "$deb" Version)
 changelog_version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
 [ "$version" = "$changelog_version" ] \
     || fail "package version $version, but packaging/changelog starts with $changelog_version"
-for dependency in fonts-liberation libqt6widgets6 libqt6gui6 libqt6printsupport6 libqt6sql6 libqt6sql6-sqlite; do
+for dependency in fonts-liberation libqt6widgets6 libqt6gui6 libqt6printsupport6 libqt6sql6 libqt6sql6-sqlite \
+        qt6-translations-l10n; do
     dpkg-deb --field "$deb" Depends | grep -q "$dependency" || fail "Depends lacks $dependency"
 done
 
@@ -103,6 +104,7 @@ appstreamcli validate-tree --no-net --strict "$root" || fail "appstreamcli valid
 
 for file in usr/bin/corvale usr/bin/corvale-tool usr/libexec/corvale/corvale \
         usr/share/corvale/demo-data/crvle.ini usr/share/corvale/help/crvleh/hs10.htm \
+        usr/share/corvale/translations/corvale_de.qm \
         usr/share/icons/hicolor/scalable/apps/$app_id.svg usr/share/icons/hicolor/16x16/apps/$app_id.png \
         usr/share/icons/hicolor/256x256/apps/$app_id.png \
         usr/share/man/man1/corvale.1.gz usr/share/man/man1/corvale-tool.1.gz \

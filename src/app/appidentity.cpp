@@ -1,5 +1,9 @@
 #include "app/appidentity.h"
 
+#include <QCoreApplication>
+
+#include "engine/config/systemconfig.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -35,4 +39,23 @@ QString demoDataFolder()
             return QDir::cleanPath(folder);
     }
     return QString();
+}
+
+QString configurationMissingText(const QString &workDir)
+{
+    const QString ini = QString::fromLatin1(ConfigFileName);
+    const QString demo = demoDataFolder();
+    return QCoreApplication::translate(
+               "TForm1",
+               "The configuration file %1 was not found in the working folder %2, so there are no "
+               "identification systems to choose from.\n\n"
+               "Corvale reads %1 and the systems' data files from the folder it is started in:\n"
+               "- start it with the \"corvale\" command or from the applications menu, which start it "
+               "in your own working folder (with the demonstration data the first time);\n"
+               "- or set CORVALE_DATA_DIR to your laboratory's data folder before starting it;\n"
+               "- or start it in the folder that holds %1 and the data files.%3")
+        .arg(ini, QDir::toNativeSeparators(workDir),
+             demo.isEmpty() ? QString()
+                            : QCoreApplication::translate("TForm1", "\n\nThe demonstration data are in %1.")
+                                  .arg(QDir::toNativeSeparators(demo)));
 }

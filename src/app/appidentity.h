@@ -12,3 +12,7 @@ void setApplicationIdentity();
 // The demonstration data set installed with the program (or built beside
 // it); empty when none is found.
 QString demoDataFolder();
+
+// What to tell the user when the configuration file is not in `workDir`:
+// where the program looks for it, and how to start it elsewhere.
+QString configurationMissingText(const QString &workDir);

@@ -4,6 +4,7 @@
 #include "app/cvsplash.h"
 #include "app/cvunit1.h"
 #include "app/htmlhelp.h"
+#include "app/language.h"
 
 #include <QApplication>
 
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     setApplicationIdentity();
+    language::install(app, QCoreApplication::arguments());
 
     HtmlHelpBinding::load();
     ShowSplash();

@@ -19,7 +19,7 @@ TSplash::TSplash(QWidget *owner, bool splashMode)
     : QDialog(owner), m_splashMode(splashMode)
 {
     setObjectName(QStringLiteral("Splash"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
     setModal(true);
 
     m_image = new QLabel(this);
@@ -37,16 +37,16 @@ TSplash::TSplash(QWidget *owner, bool splashMode)
     versionFont.setPixelSize(11);
     m_version->setFont(versionFont);
     m_version->move(280, 232);
-    m_version->setText(QStringLiteral("Version ") + VersionText());
+    m_version->setText(tr("Version %1").arg(VersionText()));
     m_version->adjustSize();
 
     m_notice = new QLabel(this);
     m_notice->setObjectName(QStringLiteral("NoticeLabel"));
     m_notice->setGeometry(8, 266, 341, 16);
     m_notice->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    m_notice->setText(QStringLiteral("Copyright \u00A9 2026 The Corvale developers"));
+    m_notice->setText(tr("Copyright \u00A9 2026 The Corvale developers"));
 
-    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close = new QPushButton(tr("Close"), this);
     m_close->setObjectName(QStringLiteral("btnClose"));
     m_close->setGeometry(136, 285, 75, 25);
     connect(m_close, &QPushButton::clicked, this, &TSplash::ClickEvent);

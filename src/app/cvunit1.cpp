@@ -18,6 +18,7 @@
 #include "ui/results/cvsort.h"
 #include "ui/results/resultscommands.h"
 #include "ui/results/resultspage.h"
+#include "ui/results/reviewgridmodel.h"
 #include "ui/results/reviewgridview.h"
 #include "ui/shared/busycursor.h"
 #include "ui/shared/designfonts.h"
@@ -26,8 +27,8 @@
 #include "ui/shared/userdialogs.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
@@ -78,10 +79,15 @@ TForm1::TForm1(const QString &workDir, QWidget *parent)
 
 TForm1::~TForm1()
 {
-    if (m_archive)
-        m_archive->deliverBeforeClosing();
+    // One deadline for both: the LIS's sending goes on while the archive's
+    // delivery is waited for.
+    const QDeadlineTimer closing(ClosingMilliseconds);
     if (m_lis)
-        m_lis->finish(ArchiveController::ClosingDeliveryMilliseconds);
+        m_lis->startClosing();
+    if (m_archive)
+        m_archive->deliverBeforeClosing(closing);
+    if (m_lis)
+        m_lis->finish(closing);
     // The pick lists go back to their files when the window goes.
     if (m_details)
         m_details->saveWordLists(m_workDir);
@@ -103,13 +109,13 @@ void TForm1::createNotebook(QWidget *client)
     m_resultsPage = new ResultsPage;
     const QFont pageFont = pixelFont(QStringLiteral("System"), 13, true);
     const std::pair<QWidget *, const char *> pages[] = {
-        {m_identification, "Organism Identification"},
-        {m_details, "Patient/Specimen Details"},
-        {m_resultsPage, "Results File"},
+        {m_identification, QT_TR_NOOP("Organism Identification")},
+        {m_details, QT_TR_NOOP("Patient/Specimen Details")},
+        {m_resultsPage, QT_TR_NOOP("Results File")},
     };
     for (const auto &[page, caption] : pages) {
         page->setFont(pageFont);
-        m_notebook->addTab(page, QString::fromLatin1(caption));
+        m_notebook->addTab(page, tr(caption));
     }
 
     // The tool bar shows whose details are on the details page.
@@ -123,17 +129,10 @@ void TForm1::createResultsCommands()
 {
     ResultsCommands::Hooks hooks;
     hooks.recordFields = [this] { return recordFields(); };
-    hooks.fieldCaption = [this](int field) { return fieldCaption(field); };
+    hooks.fieldCaption = [this](int field) { return m_details->fieldCaption(field); };
     hooks.refuseDetails = [this] { return refuseCutAccNum(); };
     hooks.accNumLength = [this] { return m_details->accNumLength(); };
-    hooks.whyNoOrganism = [this] {
-        if (m_currentSystem == 0)
-            return QStringLiteral("No identification system is chosen.");
-        if (m_session.preferredColumn() > 0)
-            return QString();
-        return m_session.noOrganismFits() ? QString::fromLatin1(NoOrganismFits)
-                                          : QStringLiteral("No organism of the table is the preferred identification.");
-    };
+    hooks.whyNoOrganism = [this] { return m_session.whyNoPreferredOrganism(); };
     hooks.showPage = [this](Page page) { showPage(page); };
     hooks.currentPage = [this] { return currentPage(); };
     hooks.done = [this](archive::Action action, const std::optional<ResultsRecord> &record,
@@ -152,7 +151,7 @@ void TForm1::createResultsCommands()
     connect(m_resultsPage, &ResultsPage::highlightChanged, this, &TForm1::RecordCommands);
     connect(m_resultsCommands, &ResultsCommands::fileNameChanged, this, &TForm1::showResultsFileName);
     connect(m_resultsCommands, &ResultsCommands::notice, this,
-            [this](const QString &text) { m_resultsFileNotice->showNotice(QStringLiteral("Open elsewhere"), text); });
+            [this](const QString &text) { m_resultsFileNotice->showNotice(tr("Open elsewhere"), text); });
 
     connect(m_resultsPage, &ResultsPage::recordActivated, this, &TForm1::ReviewGridDblClick);
     connect(m_resultsPage, &ResultsPage::rowMoved, this, &TForm1::ReviewGridRowMoved);
@@ -216,8 +215,8 @@ void TForm1::FormCreate()
                 UserDialogs::instance().warning(this, QString::fromLatin1(ProgramTitle),
                                                 heading + QStringLiteral(":\n\n") + lines.join(QLatin1Char('\n')));
         };
-        warn(QStringLiteral("Some entries of the configuration file are left out"), m_config.leftOutEntries());
-        warn(QStringLiteral("Some settings of the configuration file are used otherwise than written"),
+        warn(tr("Some entries of the configuration file are left out"), m_config.leftOutEntries());
+        warn(tr("Some settings of the configuration file are used otherwise than written"),
              m_config.changedSettings());
     }
 
@@ -257,13 +256,13 @@ void TForm1::FormCreate()
 void TForm1::nameInputs()
 {
     // The parts that hold the others, as a screen reader walks them.
-    centralWidget()->setAccessibleName(QStringLiteral("Main window"));
-    menuBar()->setAccessibleName(QStringLiteral("Menu bar"));
-    m_toolPanel->setAccessibleName(QStringLiteral("Tool bar"));
-    m_statusPanel->setAccessibleName(QStringLiteral("Status bar"));
-    m_notebook->setAccessibleName(QStringLiteral("Pages"));
+    centralWidget()->setAccessibleName(tr("Main window"));
+    menuBar()->setAccessibleName(tr("Menu bar"));
+    m_toolPanel->setAccessibleName(tr("Tool bar"));
+    m_statusPanel->setAccessibleName(tr("Status bar"));
+    m_notebook->setAccessibleName(tr("Pages"));
     if (auto *stack = m_notebook->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        stack->setAccessibleName(QStringLiteral("Page"));
+        stack->setAccessibleName(tr("Page"));
     for (int i = 0; i < PageCount; ++i)
         m_notebook->widget(i)->setAccessibleName(m_notebook->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&")));
     m_identification->nameInputs();
@@ -301,62 +300,18 @@ void TForm1::applyCaptions(const Captions &captions)
     m_details->setAccNumLength(m_config.accNumLength);
 }
 
-QAction *TForm1::actionForSystem(int tag) const
-{
-    if (!m_systemGroup || tag <= 0)
-        return nullptr;
-    for (QAction *action : m_systemGroup->actions()) {
-        if (action->data().toInt() == tag)
-            return action;
-    }
-    return nullptr;
-}
-
 void TForm1::tellConfigurationMissing()
 {
-    const QString ini = QString::fromLatin1(ConfigFileName);
-    const QString demo = demoDataFolder();
-    showError(QStringLiteral("The configuration file %1 was not found in the working folder %2, so there are no "
-                             "identification systems to choose from.\n\n"
-                             "Corvale reads %1 and the systems' data files from the folder it is started in:\n"
-                             "- start it with the \"corvale\" command or from the applications menu, which start it "
-                             "in your own working folder (with the demonstration data the first time);\n"
-                             "- or set CORVALE_DATA_DIR to your laboratory's data folder before starting it;\n"
-                             "- or start it in the folder that holds %1 and the data files.%3")
-                  .arg(ini, QDir::toNativeSeparators(m_workDir),
-                       demo.isEmpty() ? QString()
-                                      : QStringLiteral("\n\nThe demonstration data are in %1.")
-                                            .arg(QDir::toNativeSeparators(demo))));
+    showError(configurationMissingText(m_workDir));
 }
 
 void TForm1::chooseStartupSystem()
 {
-    const int index = m_config.startupEntry();
-    if (index < 0) {
-        showError(QStringLiteral("No identification system was chosen: the System menu of %1 holds no system "
-                                 "to start with (the first entry inside its second top-level entry). Choose a "
-                                 "system from the System menu.")
-                      .arg(QString::fromLatin1(ConfigFileName)));
-        return;
-    }
-    const MenuEntry &entry = m_config.menu[size_t(index)];
-    if (entry.systemTag == 0) {
-        showError(QStringLiteral("No identification system was chosen: the entry of the System menu of %1 that "
-                                 "the program starts with (the first inside its second top-level entry), "
-                                 "\"%2\", is a heading, not a system. Choose a system from the System menu.")
-                      .arg(QString::fromLatin1(ConfigFileName), QString(entry.caption).remove(QLatin1Char('&'))));
-        return;
-    }
-    // Activated exactly as a click would.
-    SystemMenu(entry.systemTag);
-}
-
-void TForm1::markCurrentSystem()
-{
-    if (!m_systemGroup)
-        return;
-    for (QAction *action : m_systemGroup->actions())
-        action->setChecked(action->data().toInt() == m_currentSystem);
+    QString why;
+    if (const int tag = m_config.startupSystem(&why))
+        SystemMenu(tag); // activated exactly as a click would
+    else
+        showError(why);
 }
 
 void TForm1::SystemMenu(int tag)
@@ -376,9 +331,9 @@ void TForm1::SystemMenu(int tag)
         // failed load leaves the previous system current and usable.
         QString text = load.error().message();
         text += m_currentSystem > 0
-                    ? QStringLiteral("\n\nSystem %1 was not loaded; system %2 stays in use.")
+                    ? tr("\n\nSystem %1 was not loaded; system %2 stays in use.")
                           .arg(system->id, currentSystemRow()->id)
-                    : QStringLiteral("\n\nSystem %1 was not loaded; no system is in use.").arg(system->id);
+                    : tr("\n\nSystem %1 was not loaded; no system is in use.").arg(system->id);
         showError(text);
         return;
     }
@@ -403,8 +358,8 @@ void TForm1::SystemMenu(int tag)
             lines << problem.describe();
         UserDialogs::instance().warning(
             this, QString::fromLatin1(ProgramTitle),
-            QStringLiteral("The data files of system %1 have faults; identifications may be "
-                           "affected. Have the data set checked.\n\n")
+            tr("The data files of system %1 have faults; identifications may be "
+               "affected. Have the data set checked.\n\n")
                     .arg(system->id)
                 + lines.join(QLatin1Char('\n')));
     }
@@ -467,7 +422,7 @@ void TForm1::showEntryOutcome(const TestEntry::Outcome &outcome)
 {
     if (outcome.refused) {
         UserDialogs::instance().beep();
-        UserDialogs::instance().warning(this, QStringLiteral("Warning"), outcome.warning);
+        UserDialogs::instance().warning(this, tr("Warning"), outcome.warning);
     }
     refreshIdentification();
 }
@@ -514,7 +469,7 @@ void TForm1::createSortForm()
     if (m_sortForm)
         return;
     QStringList headings;
-    const QStringList all = reviewGridHeadings();
+    const QStringList all = shownReviewGridHeadings();
     for (int choice = 0; choice < SortChoiceCount; ++choice)
         headings << all.value(sortChoiceColumn(choice));
     m_sortForm = new TSortForm(headings, this);
@@ -628,30 +583,6 @@ QStringList TForm1::recordFields() const
     return identificationRecordFields(m_session.identification(), m_details->details());
 }
 
-QString TForm1::fieldCaption(int field) const
-{
-    using Field = DetailsPage::Field;
-    switch (field) {
-    case DateField:
-        return m_details->caption(Field::Date);
-    case SpecNumField:
-        return m_details->caption(Field::AccNum);
-    case NameField:
-        return m_details->caption(Field::Name);
-    case SpecimenField:
-        return m_details->caption(Field::Specimen);
-    case SourceField:
-        return m_details->caption(Field::Source);
-    case NotesLine1Field:
-    case NotesLine2Field:
-    case NotesLine3Field:
-    case NotesLine4Field:
-        return m_details->caption(Field::Notes);
-    default:
-        return reviewGridHeadings().value(gridColumnOfField(field));
-    }
-}
-
 void TForm1::Append1Click()
 {
     m_resultsCommands->append();
@@ -686,10 +617,7 @@ void TForm1::Recall1Click()
     const ResultsRecord record = results().record(row);
 
     // 1. The details.
-    m_details->setFromRecord(record.field(DateField), record.field(SpecNumField), record.field(NameField),
-                             record.field(SpecimenField), record.field(SourceField),
-                             {record.field(NotesLine1Field), record.field(NotesLine2Field),
-                              record.field(NotesLine3Field), record.field(NotesLine4Field)});
+    m_details->setFromRecord(record);
 
     // 2. The record's system, when it is another one and is configured.
     const QString sysId = record.field(SysIdField);
@@ -732,9 +660,7 @@ void TForm1::startArchive()
     window.printer = [this] { return printer(); };
     m_archive = new ArchiveController(std::move(window), this);
     m_archive->start();
-    m_lis = new LisController(this, m_workDir);
-    connect(m_lis, &LisController::notice, this,
-            [this](const QString &text) { m_resultsFileNotice->showNotice(QStringLiteral("LIS"), text); });
+    m_lis = new LisController(this, m_workDir, m_resultsFileNotice);
     connect(m_archive, &ArchiveController::entryMade, m_lis, &LisController::entryMade);
 }
 

@@ -42,6 +42,8 @@ public:
     // Design size of the client area (below the menu bar).
     static constexpr int DesignClientWidth = 636;
     static constexpr int DesignClientHeight = 439;
+    // Closing waits at most this long, whatever the archive and the LIS do.
+    static constexpr int ClosingMilliseconds = 5000;
 
     // Creates the window and runs its creation steps. Files are read from
     // and written to `workDir` (the working directory when empty).
@@ -194,8 +196,6 @@ private:
     // Sort needs a record; Insert, Replace, Delete and Recall a
     // highlighted one.
     void RecordCommands();
-    // The caption of a record field's control, for messages.
-    QString fieldCaption(int field) const;
     void showPage(Page page);
     Page currentPage() const;
     // The status bar's results-file panel.

@@ -56,32 +56,32 @@ void TForm1::createMenus()
         return action;
     };
 
-    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    QMenu *file = bar->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("File1"));
-    m_new1 = addAction(file, QStringLiteral("New1"), QStringLiteral("&New..."), QKeySequence(Qt::CTRL | Qt::Key_N));
+    m_new1 = addAction(file, QStringLiteral("New1"), tr("&New..."), QKeySequence(Qt::CTRL | Qt::Key_N));
     connect(m_new1, &QAction::triggered, this, &TForm1::New1Click);
-    m_open1 = addAction(file, QStringLiteral("Open1"), QStringLiteral("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_open1 = addAction(file, QStringLiteral("Open1"), tr("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(m_open1, &QAction::triggered, this, &TForm1::Open1Click);
     file->addSeparator();
-    m_save1 = addAction(file, QStringLiteral("Save1"), QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_save1 = addAction(file, QStringLiteral("Save1"), tr("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(m_save1, &QAction::triggered, this, [this] { Save1Click(); });
-    connect(addAction(file, QStringLiteral("SaveAs1"), QStringLiteral("Save &As..."),
+    connect(addAction(file, QStringLiteral("SaveAs1"), tr("Save &As..."),
                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
             &QAction::triggered, this, &TForm1::SaveAs1Click);
-    connect(addAction(file, QStringLiteral("Export1"), QStringLiteral("&Export...")), &QAction::triggered, this,
+    connect(addAction(file, QStringLiteral("Export1"), tr("&Export...")), &QAction::triggered, this,
             &TForm1::Export1Click);
     file->addSeparator();
-    m_print1 = addAction(file, QStringLiteral("Print1"), QStringLiteral("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_print1 = addAction(file, QStringLiteral("Print1"), tr("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(m_print1, &QAction::triggered, this, &TForm1::Print1Click);
-    connect(addAction(file, QStringLiteral("PrintSetup1"), QStringLiteral("P&rint Setup...")), &QAction::triggered,
+    connect(addAction(file, QStringLiteral("PrintSetup1"), tr("P&rint Setup...")), &QAction::triggered,
             this, &TForm1::PrintSetup1Click);
     file->addSeparator();
-    connect(addAction(file, QStringLiteral("Exit1"), QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q)),
+    connect(addAction(file, QStringLiteral("Exit1"), tr("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q)),
             &QAction::triggered, this, &TForm1::Exit1Click);
 
     // The Edit menu and the review grid's menu hold the same commands; the
     // two items of a pair run the same handler and are enabled together.
-    QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
+    QMenu *edit = bar->addMenu(tr("&Edit"));
     edit->setObjectName(QStringLiteral("Edit1"));
     m_reviewPopupMenu = new QMenu(this);
     m_reviewPopupMenu->setObjectName(QStringLiteral("ReviewPopupMenu"));
@@ -96,18 +96,18 @@ void TForm1::createMenus()
     };
     // The commands used most have keys that no field takes for itself.
     const RecordCommand commands[] = {
-        {"Append", "&Append...", &TForm1::Append1Click, &m_append, false, QKeySequence(Qt::CTRL | Qt::Key_Return)},
-        {"Insert", "&Insert...", &TForm1::Insert1Click, &m_insert, false, QKeySequence(Qt::CTRL | Qt::Key_I)},
-        {"Replace", "R&eplace...", &TForm1::Replace1Click, &m_replace, false, {}},
-        {"Delete", "&Delete...", &TForm1::Delete1Click, &m_delete, true, {}},
-        {"Sort", "&Sort...", &TForm1::Sort1Click, &m_sort, true, {}},
-        {"Recall", "&Recall", &TForm1::Recall1Click, &m_recall, false, QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {"Append", QT_TR_NOOP("&Append..."), &TForm1::Append1Click, &m_append, false, QKeySequence(Qt::CTRL | Qt::Key_Return)},
+        {"Insert", QT_TR_NOOP("&Insert..."), &TForm1::Insert1Click, &m_insert, false, QKeySequence(Qt::CTRL | Qt::Key_I)},
+        {"Replace", QT_TR_NOOP("R&eplace..."), &TForm1::Replace1Click, &m_replace, false, {}},
+        {"Delete", QT_TR_NOOP("&Delete..."), &TForm1::Delete1Click, &m_delete, true, {}},
+        {"Sort", QT_TR_NOOP("&Sort..."), &TForm1::Sort1Click, &m_sort, true, {}},
+        {"Recall", QT_TR_NOOP("&Recall"), &TForm1::Recall1Click, &m_recall, false, QKeySequence(Qt::CTRL | Qt::Key_R)},
     };
     for (const RecordCommand &command : commands) {
         for (QMenu *menu : {edit, m_reviewPopupMenu}) {
             const bool inEdit = menu == edit;
             const QString name = QString::fromLatin1(command.name) + (inEdit ? QStringLiteral("1") : QStringLiteral("2"));
-            QAction *action = addAction(menu, name, QString::fromLatin1(command.caption),
+            QAction *action = addAction(menu, name, tr(command.caption),
                                         inEdit ? command.keys : QKeySequence());
             connect(action, &QAction::triggered, this, command.handler);
             (inEdit ? command.items->edit : command.items->review) = action;
@@ -119,35 +119,35 @@ void TForm1::createMenus()
     m_append.edit->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
 
     edit->addSeparator();
-    connect(addAction(edit, QStringLiteral("FindinArchive1"), QStringLiteral("&Find in Archive..."),
+    connect(addAction(edit, QStringLiteral("FindinArchive1"), tr("&Find in Archive..."),
                       QKeySequence(Qt::CTRL | Qt::Key_F)),
             &QAction::triggered, this, &TForm1::FindinArchive1Click);
 
-    m_systemMenu = bar->addMenu(QStringLiteral("&System"));
+    m_systemMenu = bar->addMenu(tr("&System"));
     m_systemMenu->setObjectName(QStringLiteral("System1"));
 
-    QMenu *view = bar->addMenu(QStringLiteral("&View"));
+    QMenu *view = bar->addMenu(tr("&View"));
     view->setObjectName(QStringLiteral("View1"));
     QAction *&organismId = m_viewActions[int(Page::Identification)];
     QAction *&details = m_viewActions[int(Page::Details)];
     QAction *&review = m_viewActions[int(Page::Results)];
-    organismId = addAction(view, QStringLiteral("OrganismID1"), QStringLiteral("Page 1"));
-    details = addAction(view, QStringLiteral("PatientSpecimenData1"), QStringLiteral("Page 2"));
-    review = addAction(view, QStringLiteral("ReviewData1"), QStringLiteral("Page 3"));
+    organismId = addAction(view, QStringLiteral("OrganismID1"), tr("Page 1"));
+    details = addAction(view, QStringLiteral("PatientSpecimenData1"), tr("Page 2"));
+    review = addAction(view, QStringLiteral("ReviewData1"), tr("Page 3"));
     connect(organismId, &QAction::triggered, this, &TForm1::OrganismID1Click);
     connect(details, &QAction::triggered, this, &TForm1::PatientSpecimenData1Click);
     connect(review, &QAction::triggered, this, &TForm1::ReviewData1Click);
 
-    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
+    QMenu *help = bar->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
-    connect(addAction(help, QStringLiteral("Contents1"), QStringLiteral("&Contents"), QKeySequence(Qt::Key_F1)),
+    connect(addAction(help, QStringLiteral("Contents1"), tr("&Contents"), QKeySequence(Qt::Key_F1)),
             &QAction::triggered, this, &TForm1::Contents1Click);
-    connect(addAction(help, QStringLiteral("SearchforHelpOn1"), QStringLiteral("&Search for Help On...")),
+    connect(addAction(help, QStringLiteral("SearchforHelpOn1"), tr("&Search for Help On...")),
             &QAction::triggered, this, &TForm1::SearchforHelpOn1Click);
-    connect(addAction(help, QStringLiteral("HowtoUseHelp1"), QStringLiteral("&How to Use Help")),
+    connect(addAction(help, QStringLiteral("HowtoUseHelp1"), tr("&How to Use Help")),
             &QAction::triggered, this, &TForm1::HowtoUseHelp1Click);
     help->addSeparator();
-    connect(addAction(help, QStringLiteral("About1"), QStringLiteral("&About...")), &QAction::triggered, this,
+    connect(addAction(help, QStringLiteral("About1"), tr("&About...")), &QAction::triggered, this,
             &TForm1::About1Click);
 }
 
@@ -165,10 +165,10 @@ void TForm1::createToolPanel(QWidget *client)
         QAction *command;
     };
     const ButtonDesign buttons[] = {
-        {"SpeedButton1", 8, "New results file", m_new1},
-        {"SpeedButton2", 36, "Open results file", m_open1},
-        {"SpeedButton3", 64, "Save results file", m_save1},
-        {"SpeedButton4", 104, "Print report", m_print1},
+        {"SpeedButton1", 8, QT_TR_NOOP("New results file"), m_new1},
+        {"SpeedButton2", 36, QT_TR_NOOP("Open results file"), m_open1},
+        {"SpeedButton3", 64, QT_TR_NOOP("Save results file"), m_save1},
+        {"SpeedButton4", 104, QT_TR_NOOP("Print report"), m_print1},
     };
     for (int i = 0; i < 4; ++i) {
         const ButtonDesign &design = buttons[i];
@@ -176,7 +176,7 @@ void TForm1::createToolPanel(QWidget *client)
         button->setObjectName(QString::fromLatin1(design.name));
         button->setGeometry(design.x, 3, 25, 25);
         button->setAutoRaise(false);
-        button->setToolTip(QString::fromLatin1(design.hint));
+        button->setToolTip(tr(design.hint));
         // The button runs the menu command, so a disabled command disables it.
         connect(button, &QToolButton::clicked, design.command, &QAction::trigger);
         connect(design.command, &QAction::enabledChanged, button, &QToolButton::setEnabled);
@@ -187,11 +187,11 @@ void TForm1::createToolPanel(QWidget *client)
     m_accDisplayLabel = makeLabel(m_toolPanel, QStringLiteral("AccDisplayLabel"), QString(),
                                   pixelFont(kArial, 11, true));
     m_accDisplayLabel->setGeometry(184, 8, 70, 15);
-    m_accDisplayLabel->setToolTip(QStringLiteral("The current accession number"));
+    m_accDisplayLabel->setToolTip(tr("The current accession number"));
     m_nameDisplayLabel = makeLabel(m_toolPanel, QStringLiteral("NameDisplayLabel"), QString(),
                                    pixelFont(kArial, 11, true));
     m_nameDisplayLabel->setGeometry(256, 8, 370, 15);
-    m_nameDisplayLabel->setToolTip(QStringLiteral("The current name"));
+    m_nameDisplayLabel->setToolTip(tr("The current name"));
 }
 
 void TForm1::createStatusPanel(QWidget *client)
@@ -203,13 +203,13 @@ void TForm1::createStatusPanel(QWidget *client)
     m_statusPanel->setAutoFillBackground(true);
 
     m_sysIdPanel = makeStatusPanel(m_statusPanel, QStringLiteral("SysIdPanel"), QStringLiteral("Q7R"),
-                                   QStringLiteral("The current system ID"));
+                                   tr("The current system ID"));
     m_sysIdPanel->setGeometry(0, 0, 33, height);
     m_sysTitlePanel = makeStatusPanel(m_statusPanel, QStringLiteral("SysTitlePanel"),
-                                      QStringLiteral("SysTitlePanel"), QStringLiteral("The current system title"));
+                                      QStringLiteral("SysTitlePanel"), tr("The current system title"));
     m_sysTitlePanel->setGeometry(33, 0, 281, height);
     m_saveTitlePanel = makeStatusPanel(m_statusPanel, QStringLiteral("SaveTitlePanel"),
-                                       QStringLiteral("crvle.cvr"), QStringLiteral("The current results file"));
+                                       QStringLiteral("crvle.cvr"), tr("The current results file"));
     m_saveTitlePanel->setGeometry(314, 0, DesignClientWidth - 314, height);
     m_resultsFileNotice = new PanelNotice(m_saveTitlePanel);
 }
@@ -224,12 +224,12 @@ void TForm1::createPopupMenus()
         menu->addAction(action);
         return action;
     };
-    connect(addItem(m_testPopupMenu, QStringLiteral("PositiveResult"), QStringLiteral("Positive Result  (+)")),
+    connect(addItem(m_testPopupMenu, QStringLiteral("PositiveResult"), tr("Positive Result  (+)")),
             &QAction::triggered, this, &TForm1::PositiveResultClick);
-    connect(addItem(m_testPopupMenu, QStringLiteral("NegativeResult"), QStringLiteral("Negative Result  (-)")),
+    connect(addItem(m_testPopupMenu, QStringLiteral("NegativeResult"), tr("Negative Result  (-)")),
             &QAction::triggered, this, &TForm1::NegativeResultClick);
     connect(addItem(m_testPopupMenu, QStringLiteral("IndeterminateResult"),
-                    QStringLiteral("Indeterminate Result  (?)")),
+                    tr("Indeterminate Result  (?)")),
             &QAction::triggered, this, &TForm1::IndeterminateResultClick);
 
     m_idPopupMenu = new QMenu(this);
@@ -279,6 +279,25 @@ void TForm1::buildSystemMenu()
             parentMenu->addAction(action);
         }
     }
+}
+
+QAction *TForm1::actionForSystem(int tag) const
+{
+    if (!m_systemGroup || tag <= 0)
+        return nullptr;
+    for (QAction *action : m_systemGroup->actions()) {
+        if (action->data().toInt() == tag)
+            return action;
+    }
+    return nullptr;
+}
+
+void TForm1::markCurrentSystem()
+{
+    if (!m_systemGroup)
+        return;
+    for (QAction *action : m_systemGroup->actions())
+        action->setChecked(action->data().toInt() == m_currentSystem);
 }
 
 void TForm1::paintToolGlyphs()

@@ -18,7 +18,7 @@ void HelpWindow::showEvent(QShowEvent *event)
 HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("HelpWindow"));
-    setWindowTitle(QStringLiteral("Corvale 2009 Help"));
+    setWindowTitle(tr("Corvale 2009 Help"));
     resize(640, 560);
 
     m_browser = new QTextBrowser(this);
@@ -32,10 +32,10 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         return button;
     };
-    m_contents = makeButton(QStringLiteral("&Contents"), QStringLiteral("ContentsButton"));
-    m_index = makeButton(QStringLiteral("&Index"), QStringLiteral("IndexButton"));
-    QToolButton *back = makeButton(QStringLiteral("< &Back"), QStringLiteral("BackButton"));
-    QToolButton *forward = makeButton(QStringLiteral("&Forward >"), QStringLiteral("ForwardButton"));
+    m_contents = makeButton(tr("&Contents"), QStringLiteral("ContentsButton"));
+    m_index = makeButton(tr("&Index"), QStringLiteral("IndexButton"));
+    QToolButton *back = makeButton(tr("< &Back"), QStringLiteral("BackButton"));
+    QToolButton *forward = makeButton(tr("&Forward >"), QStringLiteral("ForwardButton"));
     back->setEnabled(false);
     forward->setEnabled(false);
     connect(back, &QToolButton::clicked, m_browser, &QTextBrowser::backward);
@@ -79,10 +79,10 @@ void HelpWindow::showMissing(const QString &helpName, const QString &page)
     m_missing = true;
     m_browser->clear();
     m_browser->setHtml(
-        QStringLiteral("<h2>Help file not found</h2>"
-                       "<p>The help page <b>%1</b> of the help file <b>%2</b> could not be found.</p>"
-                       "<p>The help is looked for in the folder <code>help/%2</code> of the working "
-                       "folder and in the program's installation. Reinstalling the program restores "
-                       "it.</p>")
+        tr("<h2>Help file not found</h2>"
+           "<p>The help page <b>%1</b> of the help file <b>%2</b> could not be found.</p>"
+           "<p>The help is looked for in the folder <code>help/%2</code> of the working "
+           "folder and in the program's installation. Reinstalling the program restores "
+           "it.</p>")
             .arg(page.toHtmlEscaped(), helpName.toHtmlEscaped()));
 }

@@ -12,6 +12,7 @@
 #include "engine/archive/archivewriter.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -149,6 +150,8 @@ private slots:
     void verifyNamesRowsOutsideTheChain();
     void witnessNamesAnArchiveCutOrRewritten_data();
     void witnessNamesAnArchiveCutOrRewritten();
+    void witnessKeepsEveryProgramsHighestReading();
+    void unreadableWitnessIsLeftAsItIs();
     void newerArchiveIsLeftAlone();
     void missingFolderIsNamed();
 
@@ -500,6 +503,66 @@ void TestArchiveStore::witnessNamesAnArchiveCutOrRewritten()
     QCOMPARE(*store.count(&error), cut ? qint64(5) : qint64(7));
     // And the witness still remembers what it saw first.
     QVERIFY(!checkWitness(store, witness, &error)->problem.isEmpty());
+}
+
+void TestArchiveStore::witnessKeepsEveryProgramsHighestReading()
+{
+    // Two programs of one user record what they see at the same time, in
+    // one file: each checks after every reading that neither its own
+    // archive's reading nor the shared one went back (see archive_worker).
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("witnessed.json"));
+    constexpr int kReadings = 50;
+    const QStringList names{QStringLiteral("one"), QStringLiteral("second")};
+    std::vector<std::unique_ptr<QProcess>> programs;
+    for (const QString &name : names) {
+        programs.push_back(std::make_unique<QProcess>());
+        programs.back()->setProcessChannelMode(QProcess::ForwardedChannels);
+        programs.back()->start(QStringLiteral(CORVALE_ARCHIVE_WORKER),
+                               {QStringLiteral("witness"), path, name, QString::number(kReadings)});
+    }
+    for (const auto &program : programs) {
+        QVERIFY(program->waitForFinished(120000));
+        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program->exitCode(), 0);
+    }
+    Witness witness(path);
+    QCOMPARE(witness.of(QStringLiteral("shared"))->sequence, qint64(2 * kReadings + names.last().size()));
+    for (const QString &name : names)
+        QCOMPARE(witness.of(name)->sequence, qint64(kReadings));
+}
+
+void TestArchiveStore::unreadableWitnessIsLeftAsItIs()
+{
+    // Rewriting a file it cannot read would drop every other archive's
+    // reading: the file stays, and the failure is said.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("witnessed.json"));
+    const QByteArray damaged = "{\"version\": 1, \"archives\": [{\"archive\": \"a\", \"entry\": \"9\"";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(damaged);
+    file.close();
+    Sighting seen;
+    seen.archiveId = QStringLiteral("b");
+    seen.sequence = 3;
+    QString error;
+    QVERIFY(!Witness(path).record(seen, &error));
+    QVERIFY2(error.contains(QStringLiteral("witnessed.json")) && error.contains(QStringLiteral("left as it is")),
+             qPrintable(error));
+    // The program delivers all the same, and says so once.
+    SettingsRead settings;
+    settings.settings = sqliteSettings(dir.path());
+    Writer writer(settings, dir.filePath(QStringLiteral("waiting.sqlite")), kRetry, path);
+    for (const QString &accession : {QStringLiteral("W-1"), QStringLiteral("W-2")}) {
+        QVERIFY(writer.record(archivefixture::entry(accession)));
+        QVERIFY(writer.waitForDelivery(kPatience));
+    }
+    const QString notice = writer.takeNotice();
+    QCOMPARE(notice.count(QStringLiteral("cannot be kept")), 1);
+    QVERIFY2(notice.contains(QStringLiteral("witnessed.json")), qPrintable(notice));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), damaged);
 }
 
 void TestArchiveStore::newerArchiveIsLeftAlone()

@@ -769,6 +769,7 @@ void TestReportLayout::textsStayInsideTheBorder_data()
     QTest::newRow("name longer than its line") << "name" << QStringLiteral("Name ").repeated(100) << QString() << true;
     QTest::newRow("title") << "title" << QStringLiteral("Corvale - ").repeated(60) << QString() << true;
     QTest::newRow("system title") << "system" << QStringLiteral("Enteric ").repeated(60) << QString() << true;
+    QTest::newRow("test result sign") << "sign 3" << QStringLiteral("-").repeated(120) << QString() << true;
     QTest::newRow("test name in the third block") << "test 3" << QStringLiteral("Lysine ").repeated(40) << QString() << true;
     QTest::newRow("notes line") << "notes" << QStringLiteral("note ").repeated(200) << QString() << true;
     QTest::newRow("comment") << "comment" << QStringLiteral(" #1. ").repeated(200) << QString() << true;
@@ -798,6 +799,8 @@ void TestReportLayout::textsStayInsideTheBorder()
         input.systemTitle = text;
     else if (field == QLatin1String("test 3"))
         input.tests[2][2] = text;
+    else if (field == QLatin1String("sign 3"))
+        input.tests[2][0] = text;
     else if (field == QLatin1String("notes"))
         input.notesLines[1] = text;
     else if (field == QLatin1String("comment"))

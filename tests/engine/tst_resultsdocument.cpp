@@ -93,6 +93,7 @@ private slots:
 
 private:
     QString path(const char *name = "crvle.cvr") const { return QDir(m_dir->path()).filePath(QString::fromLatin1(name)); }
+    QString journalOfACrashAfterTwoAppends() const;
 
     QTemporaryDir *m_dir = nullptr;
     QTemporaryDir *m_state = nullptr;
@@ -263,6 +264,23 @@ void TestResultsDocument::restoreMergesWithTheFileAsItIsNow()
     QCOMPARE(readAll(path()), lineOf("B") + lineOf("theirs") + lineOf("lost"));
 }
 
+// "A" on disk, "one" and "two" appended by a program that then crashed:
+// its journal, the only one; empty when there is not exactly one.
+QString TestResultsDocument::journalOfACrashAfterTwoAppends() const
+{
+    if (!writeAll(path(), lineOf("A")))
+        return QString();
+    {
+        ResultsDocument crashed;
+        crashed.load(path());
+        crashed.append(named("one"));
+        crashed.append(named("two"));
+    }
+    const QDir folder(RecoveryJournal::folder());
+    const QStringList files = folder.entryList({QStringLiteral("*.journal")});
+    return files.size() == 1 ? folder.filePath(files[0]) : QString();
+}
+
 void TestResultsDocument::journalLineThatASaveWouldBreakIsNotRestored_data()
 {
     QTest::addColumn<QByteArray>("line");
@@ -278,16 +296,8 @@ void TestResultsDocument::journalLineThatASaveWouldBreakIsNotRestored_data()
 void TestResultsDocument::journalLineThatASaveWouldBreakIsNotRestored()
 {
     QFETCH(QByteArray, line);
-    QVERIFY(writeAll(path(), lineOf("A")));
-    QString journal;
-    {
-        ResultsDocument crashed;
-        crashed.load(path());
-        crashed.append(named("one"));
-        crashed.append(named("two"));
-        journal = RecoveryJournal::folder();
-    }
-    journal = QDir(journal).filePath(QDir(journal).entryList({QStringLiteral("*.journal")}).value(0));
+    const QString journal = journalOfACrashAfterTwoAppends();
+    QVERIFY(!journal.isEmpty());
     QByteArray bytes = readAll(journal);
     const qsizetype last = bytes.lastIndexOf("\nA ");
     QVERIFY(last > 0);
@@ -306,18 +316,8 @@ void TestResultsDocument::journalLineThatASaveWouldBreakIsNotRestored()
 
 void TestResultsDocument::damagedJournalRestoresWhatCanBeRead()
 {
-    QVERIFY(writeAll(path(), lineOf("A")));
-    QString journal;
-    {
-        ResultsDocument crashed;
-        crashed.load(path());
-        crashed.append(named("one"));
-        crashed.append(named("two"));
-        journal = RecoveryJournal::folder();
-    }
-    const QStringList files = QDir(journal).entryList({QStringLiteral("*.journal")});
-    QCOMPARE(files.size(), 1);
-    journal = QDir(journal).filePath(files[0]);
+    const QString journal = journalOfACrashAfterTwoAppends();
+    QVERIFY(!journal.isEmpty());
     // A power cut in the middle of the last change: half a line.
     QByteArray bytes = readAll(journal);
     QVERIFY(bytes.endsWith('\n'));

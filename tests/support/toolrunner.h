@@ -12,6 +12,8 @@ struct ToolRun
     int exitCode = -1;
     QString out;
     QString err;
+    // Standard output's bytes as written (decoding drops a byte order mark).
+    QByteArray outBytes;
 
     // Standard output's lines, empty ones left out.
     QStringList lines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
@@ -29,8 +31,9 @@ inline ToolRun runProgram(const QString &program, const QStringList &arguments,
     if (!process.waitForFinished(60000))
         process.kill();
     process.waitForFinished(5000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    const QByteArray out = process.readAllStandardOutput();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QString::fromUtf8(out),
+            QString::fromUtf8(process.readAllStandardError()), out};
 }
 
 // corvale-tool, in `workingDirectory` when given.

@@ -55,19 +55,17 @@ private slots:
         QFETCH(QByteArray, stamp);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("SOURCE_DATE_EPOCH"), QStringLiteral("1767225600"));
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(CORVALE_TOOL),
-                      {QStringLiteral("export"), m_results, QStringLiteral("--format"), format});
-        QVERIFY(process.waitForFinished(60000));
-        QCOMPARE(process.exitCode(), 0);
-        const QByteArray standardOutput = process.readAllStandardOutput();
+        const ToolRun toStandardOutput =
+            runProgram(QStringLiteral(CORVALE_TOOL),
+                       {QStringLiteral("export"), m_results, QStringLiteral("--format"), format}, environment);
+        QCOMPARE(toStandardOutput.exitCode, 0);
+        const QByteArray &standardOutput = toStandardOutput.outBytes;
         QVERIFY2(standardOutput.startsWith(starts), standardOutput.left(80).constData());
         QVERIFY2(standardOutput.contains(stamp), standardOutput.left(200).constData());
         QVERIFY(!standardOutput.contains("\r\r"));
-        QVERIFY(QString::fromUtf8(standardOutput).contains(QString::fromUtf8("René")));
-        QVERIFY(QString::fromUtf8(standardOutput).contains(QString::fromUtf8("Zoë")));
-        QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+        QVERIFY(toStandardOutput.out.contains(QString::fromUtf8("René")));
+        QVERIFY(toStandardOutput.out.contains(QString::fromUtf8("Zoë")));
+        QCOMPARE(toStandardOutput.err,
                  QStringLiteral("2 records, 2 exported, 0 outside the date range, 1 exported with a date that "
                                 "cannot be read (flagged).\n0 records with their organism's SNOMED CT code.\n"));
 

@@ -5,6 +5,7 @@
 #include "app/cvunit1.h"
 #include "archivefixture.h"
 #include "fixtures.h"
+#include "mllplistener.h"
 #include "privatepostgres.h"
 #include "scripteddialogs.h"
 #include "toolrunner.h"
@@ -19,6 +20,7 @@
 #include "ui/archive/archiveentrymodel.h"
 #include "ui/archive/findarchiveform.h"
 #include "ui/details/detailspage.h"
+#include "ui/lis/liscontroller.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -759,16 +761,29 @@ void TestArchiveWindow::entryThatDoesNotVerifyIsShownAndRefused()
 void TestArchiveWindow::closingWithALockedArchiveKeepsItsPromise_data()
 {
     QTest::addColumn<bool>("searching"); // a search of Find waits for the archive too
-    QTest::newRow("an entry on its way") << false;
-    QTest::newRow("and Find searching") << true;
+    QTest::addColumn<bool>("lisSilent");  // the LIS takes the messages and never answers
+    QTest::newRow("an entry on its way") << false << false;
+    QTest::newRow("and Find searching") << true << false;
+    QTest::newRow("and the LIS silent") << true << true;
 }
 
 void TestArchiveWindow::closingWithALockedArchiveKeepsItsPromise()
 {
-    // Another program holds the archive longer than the program waits:
-    // closing still ends within the promised 5 seconds (6 with the
-    // window's own work), and the entry stays queued for the next start.
+    // Another program holds the archive longer than the program waits,
+    // and the LIS may not answer either: closing still ends within the
+    // promised 5 seconds (6 with the window's own work), and the entry and
+    // the messages stay queued for the next start.
     QFETCH(bool, searching);
+    QFETCH(bool, lisSilent);
+    MllpListener listener;
+    if (lisSilent) {
+        QString error;
+        QVERIFY2(listener.start(&error), qPrintable(error));
+        listener.setMode(QStringLiteral("silent"));
+        // Each message waits longer for its answer than closing may take.
+        writeFixture(m_dir->path(), listener.section().replace(QStringLiteral("AnswerSeconds=2"),
+                                                               QStringLiteral("AnswerSeconds=30")));
+    }
     makeForm();
     appendPatient(QStringLiteral("AC1"), QStringLiteral("First"));
     QCOMPARE(entries().size(), size_t(1));
@@ -788,10 +803,21 @@ void TestArchiveWindow::closingWithALockedArchiveKeepsItsPromise()
     qInfo("closing with the archive held took %lld ms", took);
     QVERIFY2(took < 6000, qPrintable(QStringLiteral("closing took %1 ms").arg(took)));
     lock.unlock();
+    if (lisSilent)
+        listener.setMode(QStringLiteral("accept"));
     makeForm();
     const std::vector<archive::Entry> found = entries();
     QCOMPARE(found.size(), size_t(2));
     QCOMPARE(found[1].recordField(SpecNumField), QStringLiteral("AC2"));
+    if (lisSilent) {
+        QVERIFY(m_form->lisController()->sender()->waitForDelivery(20000));
+        QStringList answered;
+        for (const QJsonObject &message : listener.received()) {
+            if (message.value(QStringLiteral("answer")).toString() == QLatin1String("AA"))
+                answered << message.value(QStringLiteral("accession")).toString();
+        }
+        QCOMPARE(answered, QStringList({QStringLiteral("AC1"), QStringLiteral("AC2")}));
+    }
 }
 
 void TestArchiveWindow::findWithALockedArchiveLeavesTheWindowAnswering()

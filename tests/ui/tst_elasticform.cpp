@@ -11,6 +11,7 @@
 #include "engine/shared/rounding.h"
 
 #include "offscreenscreens.h"
+#include "windowfixture.h"
 
 #include <QApplication>
 #include <QFile>
@@ -35,21 +36,10 @@
 
 namespace {
 
+using windowfixture::nearest;
+using windowfixture::screenNamed;
+
 const QString kArial = QStringLiteral("Arial");
-
-QScreen *screenNamed(const char *name)
-{
-    for (QScreen *screen : QGuiApplication::screens()) {
-        if (screen->name() == QLatin1String(name))
-            return screen;
-    }
-    return nullptr;
-}
-
-int nearest(double x)
-{
-    return int(std::nearbyint(x));
-}
 
 QFrame *panel(QWidget *parent, const char *name, const QRect &bounds)
 {
@@ -237,7 +227,6 @@ private slots:
 private:
     // Shows `window` on the named screen and waits for its start-up.
     void showOn(QWidget *window, const char *screen, bool maximized = false);
-    void settle(int ms = 2 * TElasticForm::DragSettleTime);
     QSize m_designClient;
     QMargins m_frame;
     QTemporaryDir m_dir;
@@ -271,18 +260,7 @@ void TestElasticForm::cleanup()
 
 void TestElasticForm::showOn(QWidget *window, const char *screen, bool maximized)
 {
-    window->move(screenNamed(screen)->availableGeometry().topLeft() + QPoint(50, 50));
-    if (maximized)
-        window->setWindowState(Qt::WindowMaximized);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    settle();
-}
-
-void TestElasticForm::settle(int ms)
-{
-    QTest::qWait(ms);
+    QVERIFY(windowfixture::showOn(window, screenNamed(screen), maximized));
 }
 
 void TestElasticForm::creationErrors()
@@ -460,8 +438,7 @@ void TestElasticForm::labelsGrowButNeverShrink()
     // A label with a frame is a panel: it keeps its bounds whatever its text.
     form.statusPanel->setText(QString(200, QLatin1Char('W')));
     form.resize(form.width() + 20, form.height());
-    settle();
-    QCOMPARE(form.statusPanel->width(), nearest(640.0 * form.width() / m_designClient.width()));
+    QTRY_COMPARE(form.statusPanel->width(), nearest(640.0 * form.width() / m_designClient.width()));
 }
 
 void TestElasticForm::sizeChanges_data()
@@ -489,8 +466,10 @@ void TestElasticForm::sizeChanges()
 
     const QSize size = form.size() + change;
     form.resize(size);
-    settle();
-    QCOMPARE(form.size(), size);
+    QTRY_COMPARE(form.size(), size);
+    QVERIFY(windowfixture::waitUntilSettled(&form));
+    if (rescales)
+        QTRY_VERIFY(elastic->rescaleCount() > before);
     QCOMPARE(elastic->rescaleCount() > before, rescales);
     if (!rescales) {
         QCOMPARE(form.panel3->geometry(), panelBefore);
@@ -519,22 +498,22 @@ void TestElasticForm::dragRescalesOnceAtItsEnd()
     // changes; nothing is rescaled until they stop.
     QWindow *handle = form.windowHandle();
     for (int step = 1; step <= 4; ++step) {
-        handle->resize(form.width() + 40, form.height() + 30);
-        QTest::qWait(TElasticForm::DragSettleTime / 5);
+        const QSize target(form.width() + 40, form.height() + 30);
+        handle->resize(target);
+        QTRY_COMPARE(form.size(), target);
         QVERIFY(elastic->isDragging());
         QCOMPARE(elastic->rescaleCount(), before);
         QCOMPARE(form.panel3->geometry(), panelBefore);
     }
-    settle();
-    QVERIFY(!elastic->isDragging());
+    QTRY_VERIFY(!elastic->isDragging());
     QCOMPARE(elastic->rescaleCount(), before + 1);
     QVERIFY(form.panel3->width() > panelBefore.width());
 
     // A drag of 4 pixels still rescales once at its end.
     const int afterBigDrag = elastic->rescaleCount();
     handle->resize(form.width() + 4, form.height() + 4);
-    settle();
-    QCOMPARE(elastic->rescaleCount(), afterBigDrag + 1);
+    QTRY_COMPARE(elastic->rescaleCount(), afterBigDrag + 1);
+    QVERIFY(!elastic->isDragging());
 }
 
 void TestElasticForm::maximizeAndRestore()
@@ -547,9 +526,9 @@ void TestElasticForm::maximizeAndRestore()
     const QRect gridNormal = form.testsGrid->geometry();
 
     form.showMaximized();
-    settle();
     QVERIFY(form.isMaximized());
-    QCOMPARE(form.frameGeometry().size(), QSize(1032, 776));
+    QTRY_COMPARE(form.frameGeometry().size(), QSize(1032, 776));
+    QVERIFY(windowfixture::waitUntilSettled(&form));
     // 10 x the smaller of 1032 / 640 and 776 / 481.
     QCOMPARE(elastic->Font().pixelSize(), nearest(16 * 96.0 / 72));
     QVERIFY(form.panel3->width() > panelNormal.width() * 3 / 2);
@@ -557,8 +536,8 @@ void TestElasticForm::maximizeAndRestore()
     QVERIFY(!elastic->sizeLocked());
 
     form.showNormal();
-    settle();
-    QCOMPARE(form.frameGeometry(), normal);
+    QTRY_COMPARE(form.frameGeometry(), normal);
+    QVERIFY(windowfixture::waitUntilSettled(&form));
     // Every rescaling starts from the base values: back where they were.
     QCOMPARE(form.panel3->geometry(), panelNormal);
     QCOMPARE(form.testsGrid->geometry(), gridNormal);
@@ -599,8 +578,8 @@ void TestElasticForm::restoringAWindowThatOpenedMaximized()
                          outer);
     for (int cycle = 0; cycle < 2; ++cycle) {
         form.showNormal();
-        settle();
-        QCOMPARE(form.frameGeometry(), expected);
+        QTRY_COMPARE(form.frameGeometry(), expected);
+        QVERIFY(windowfixture::waitUntilSettled(&form));
         QCOMPARE(pixels(&form), windowPixels);
         QVERIFY2(std::abs(elastic->fontFactor() - 1.0) < 0.02, qPrintable(QString::number(elastic->fontFactor())));
         const double fx = double(form.width()) / elastic->baseClientSize().width();
@@ -609,8 +588,9 @@ void TestElasticForm::restoringAWindowThatOpenedMaximized()
 
         // Maximized again and restored, it comes back to the same place.
         form.showMaximized();
-        settle();
         QVERIFY(form.isMaximized());
+        QTRY_COMPARE(form.frameGeometry(), available);
+        QVERIFY(windowfixture::waitUntilSettled(&form));
     }
 }
 
@@ -642,20 +622,29 @@ void TestElasticForm::showRescaleOffUntilACommand()
     QApplication::sendEvent(&form, &enter);
     QVERIFY(elastic->showRescaleOff());
 
+    // Each waits for what the command brings: the new size or position,
+    // then the end of the drag or of the state change.
     QWindow *handle = form.windowHandle();
-    if (command == "maximize")
+    if (command == "maximize") {
         form.showMaximized();
-    else if (command == "drag")
-        handle->resize(form.width() + 40, form.height() + 30);
-    else if (command == "move")
-        handle->setPosition(handle->position() + QPoint(30, 20));
-    else if (command == "restore")
+        QTRY_COMPARE(form.frameGeometry().size(), QSize(1032, 776));
+    } else if (command == "drag") {
+        const QSize target(form.width() + 40, form.height() + 30);
+        handle->resize(target);
+        QTRY_COMPARE(form.size(), target);
+    } else if (command == "move") {
+        const QPoint target = handle->position() + QPoint(30, 20);
+        handle->setPosition(target);
+        QTRY_COMPARE(form.geometry().topLeft(), target);
+    } else if (command == "restore") {
         form.showNormal();
-    else if (command == "minimize")
+        QTRY_VERIFY(form.frameGeometry().width() < 1032);
+    } else if (command == "minimize") {
         form.showMinimized();
-    else if (command == "close")
+    } else if (command == "close") {
         form.close();
-    settle();
+    }
+    QVERIFY(windowfixture::waitUntilSettled(&form));
     QCOMPARE(elastic->showRescaleOff(), stillOff);
     if (command == "minimize" || command == "close")
         return;
@@ -683,14 +672,14 @@ void TestElasticForm::keepingProportions()
 
     const QSize frame(m_frame.left() + m_frame.right(), m_frame.top() + m_frame.bottom());
     form.resize(QSize(600, 400) - frame);
-    settle();
-    QCOMPARE(form.frameGeometry().size(), QSize(600, 400));
+    QTRY_COMPARE(form.frameGeometry().size(), QSize(600, 400));
+    QVERIFY(windowfixture::waitUntilSettled(&form));
     const QPoint topLeft = form.frameGeometry().topLeft();
 
     // A drag from 600 by 400 to 700 by 420: growing, the width more.
     form.windowHandle()->resize(QSize(700, 420) - frame);
-    settle();
-    QCOMPARE(form.frameGeometry(), QRect(topLeft, QSize(700, 467)));
+    QTRY_COMPARE(form.frameGeometry(), QRect(topLeft, QSize(700, 467)));
+    QVERIFY(windowfixture::waitUntilSettled(&form));
 }
 
 void TestElasticForm::sizeLimits_data()
@@ -758,8 +747,10 @@ void TestElasticForm::hiddenControlsComeBackAsTheyWere()
     QVERIFY(!form.statusPanel->isVisible());
 
     // A rescaling does not bring back what the program hid.
+    const int before = elastic->rescaleCount();
     form.resize(form.width() + 50, form.height() + 50);
-    settle();
+    QTRY_VERIFY(elastic->rescaleCount() > before);
+    QVERIFY(windowfixture::waitUntilSettled(&form));
     QVERIFY(!form.statusPanel->isVisible());
     QVERIFY(form.toolPanel->isVisible());
 }
@@ -792,8 +783,10 @@ void TestElasticForm::gridColumnCountChange()
     auto *model = static_cast<QStandardItemModel *>(form.testsGrid->model());
     model->insertColumn(3);
     form.testsGrid->setColumnWidth(3, 40);
+    const int before = elastic->rescaleCount();
     form.resize(2 * form.width(), form.height());
-    settle();
+    QTRY_VERIFY(elastic->rescaleCount() > before);
+    QVERIFY(windowfixture::waitUntilSettled(&form));
     const int frame = 2 * form.testsGrid->frameWidth();
     const TFrame &record = elastic->records()[size_t(elastic->managedControls().indexOf(form.testsGrid))];
     QCOMPARE(record.ColumnCount, 4);
@@ -810,8 +803,10 @@ void TestElasticForm::notElastic()
     elastic->setElasticFont(false);
     showOn(&form, "design");
 
+    const int before = elastic->rescaleCount();
     form.resize(2 * form.width(), 2 * form.height());
-    settle();
+    QTRY_VERIFY(elastic->rescaleCount() > before);
+    QVERIFY(windowfixture::waitUntilSettled(&form));
     QCOMPARE(form.panel3->geometry(), QRect(16, 4, 370, 54));
     QCOMPARE(form.testsGrid->verticalHeader()->defaultSectionSize(), 14);
     QCOMPARE(pixels(&form), 13);
@@ -830,11 +825,11 @@ void TestElasticForm::activeControlGetsTheFocus()
     // controls, and minimizing names the control that had it.
     form.testsGrid->setFocus();
     form.showMaximized();
-    settle();
+    QTRY_COMPARE(form.frameGeometry().size(), QSize(1032, 776));
+    QVERIFY(windowfixture::waitUntilSettled(&form));
     QCOMPARE(form.focusWidget(), form.testsGrid);
     form.showMinimized();
-    settle();
-    QCOMPARE(elastic->EFActiveControl(), QStringLiteral("TestsGrid"));
+    QTRY_COMPARE(elastic->EFActiveControl(), QStringLiteral("TestsGrid"));
 }
 
 void TestElasticForm::mainWindowClientArea()
@@ -902,7 +897,8 @@ void TestElasticForm::placementReopensWhereLeft()
         elastic->setElFrmIniFile(store);
         showOn(&form, "design");
         form.setGeometry(QRect(100, 120, 700, 500).marginsRemoved(m_frame));
-        settle();
+        QTRY_COMPARE(form.frameGeometry(), QRect(100, 120, 700, 500));
+        QVERIFY(windowfixture::waitUntilSettled(&form));
         form.clearButton->hide();
         left = form.frameGeometry();
         form.close();
@@ -930,9 +926,11 @@ void TestElasticForm::placementReopensMaximized()
         elastic->setElFrmIniFile(store);
         showOn(&form, "design");
         form.setGeometry(normal.marginsRemoved(m_frame));
-        settle();
+        QTRY_COMPARE(form.frameGeometry(), normal);
+        QVERIFY(windowfixture::waitUntilSettled(&form));
         form.showMaximized();
-        settle();
+        QTRY_COMPARE(form.frameGeometry().size(), QSize(1032, 776));
+        QVERIFY(windowfixture::waitUntilSettled(&form));
         form.close();
     }
     QSettings saved(store, QSettings::IniFormat);
@@ -949,8 +947,8 @@ void TestElasticForm::placementReopensMaximized()
     QVERIFY(again.panel3->width() > 185 * 3 / 2);
 
     again.showNormal();
-    settle();
-    QCOMPARE(again.frameGeometry(), normal);
+    QTRY_COMPARE(again.frameGeometry(), normal);
+    QVERIFY(windowfixture::waitUntilSettled(&again));
     QCOMPARE(again.panel3->width(), nearest(185.0 * again.width() / m_designClient.width()));
 }
 
@@ -963,7 +961,8 @@ void TestElasticForm::placementIgnoredForOtherControls()
         elastic->setElFrmIniFile(store);
         showOn(&form, "design");
         form.setGeometry(QRect(100, 120, 700, 500).marginsRemoved(m_frame));
-        settle();
+        QTRY_COMPARE(form.frameGeometry(), QRect(100, 120, 700, 500));
+        QVERIFY(windowfixture::waitUntilSettled(&form));
         form.clearButton->hide();
         form.close();
     }
@@ -986,7 +985,7 @@ void TestElasticForm::placementOffByDefault()
         makeElastic(&form, m_designClient);
         showOn(&form, "design");
         form.resize(700, 500);
-        settle();
+        QTRY_COMPARE(form.size(), QSize(700, 500));
         form.close();
     }
     QVERIFY(!QDir(folder).exists() || QDir(folder).isEmpty());
@@ -1003,11 +1002,11 @@ void TestElasticForm::screenChange()
     // Onto the screen twice as large: the window's bounds double from the
     // screen's corner and the controls and fonts follow.
     form.move(screenNamed("double")->availableGeometry().topLeft() + before.topLeft());
-    settle();
+    QTRY_COMPARE(form.frameGeometry(),
+                 QRect(screenNamed("double")->availableGeometry().topLeft() + 2 * before.topLeft(), 2 * before.size()));
+    QVERIFY(windowfixture::waitUntilSettled(&form));
     QCOMPARE(form.screen(), screenNamed("double"));
     QCOMPARE(elastic->DesignScreenWidth(), 2064);
-    QCOMPARE(form.frameGeometry(),
-             QRect(screenNamed("double")->availableGeometry().topLeft() + 2 * before.topLeft(), 2 * before.size()));
     QVERIFY(std::abs(elastic->Font().pixelSize() - 2 * fontBefore) <= 1);
     QVERIFY(std::abs(form.panel3->width() - 2 * 185) <= 2);
 }

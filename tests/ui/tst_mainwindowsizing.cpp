@@ -11,6 +11,7 @@
 #include "scripteddialogs.h"
 
 #include "offscreenscreens.h"
+#include "windowfixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,21 +29,10 @@
 
 namespace {
 
+using windowfixture::nearest;
+using windowfixture::screenNamed;
+
 const QString kEcoli = QStringLiteral("++-----+-++-+++-++---+++");
-
-QScreen *screenNamed(const QByteArray &name)
-{
-    for (QScreen *screen : QGuiApplication::screens()) {
-        if (screen->name() == QLatin1String(name))
-            return screen;
-    }
-    return nullptr;
-}
-
-int nearest(double x)
-{
-    return int(std::nearbyint(x));
-}
 
 } // namespace
 
@@ -104,13 +94,7 @@ void TestMainWindowSizing::open(const QByteArray &screen)
     QVERIFY(m_form->windowHandle());
     m_form->setWindowState(Qt::WindowNoState);
     m_form->windowHandle()->setScreen(screenNamed(screen));
-    m_form->move(screenNamed(screen)->availableGeometry().topLeft() + QPoint(50, 50));
-    m_form->setWindowState(Qt::WindowMaximized);
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    QTest::qWait(2 * TElasticForm::DragSettleTime);
-    QVERIFY(m_form->isMaximized());
-    QCOMPARE(m_form->screen(), screenNamed(screen));
+    QVERIFY(windowfixture::showOn(m_form.get(), screenNamed(screen), true));
     for (const QChar key : kEcoli)
         m_form->TestsGridKeyPress(key, true);
     m_grid = m_form->findChild<QTableView *>(QStringLiteral("IdTableGrid"));
@@ -158,17 +142,18 @@ void TestMainWindowSizing::identificationGrid()
     // Restored: the design's share of the screen, centred, at about the
     // fonts of the design; the columns fitted again to the smaller text.
     m_form->showNormal();
-    QTest::qWait(2 * TElasticForm::DragSettleTime);
     const QRect available = screenNamed(screen)->availableGeometry();
     const QSize outer(nearest(644.0 * available.width() / 1032), nearest(485.0 * available.height() / 776));
-    QCOMPARE(m_form->frameGeometry().size(), outer);
+    QTRY_COMPARE(m_form->frameGeometry().size(), outer);
+    QVERIFY(windowfixture::waitUntilSettled(m_form.get()));
     QCOMPARE(m_form->frameGeometry().topLeft() - available.topLeft(),
              QPoint((available.width() - outer.width()) / 2, (available.height() - outer.height()) / 2));
     QVERIFY2(std::abs(elastic->fontFactor() - 1.0) < 0.05, qPrintable(QString::number(elastic->fontFactor())));
     checkColumnsFitTheirTexts();
 
     m_form->showMaximized();
-    QTest::qWait(2 * TElasticForm::DragSettleTime);
+    QTRY_COMPARE(m_form->frameGeometry(), available);
+    QVERIFY(windowfixture::waitUntilSettled(m_form.get()));
     checkColumnsFitTheirTexts();
 }
 
@@ -197,10 +182,12 @@ void TestMainWindowSizing::barsKeepToTheClientEdges()
         return;
     if (size.isValid()) {
         m_form->showNormal();
-        QTest::qWait(2 * TElasticForm::DragSettleTime);
+        QTRY_VERIFY(!m_form->isMaximized() && m_form->frameGeometry().width() < m_form->screen()->availableSize().width());
+        QVERIFY(windowfixture::waitUntilSettled(m_form.get()));
         if (!size.isEmpty()) {
             m_form->resize(size);
-            QTest::qWait(2 * TElasticForm::DragSettleTime);
+            QTRY_COMPARE(m_form->size(), size);
+            QVERIFY(windowfixture::waitUntilSettled(m_form.get()));
         }
     }
     QWidget *client = m_form->centralWidget();

@@ -5,6 +5,7 @@
 #include "ui/shared/panelnotice.h"
 
 #include <QLabel>
+#include <QTimer>
 #include <QtTest>
 
 class TestPanelNotice : public QObject
@@ -54,8 +55,11 @@ void TestPanelNotice::newOwnTextTakesThePanelBack()
     notice->showOwnText(QStringLiteral("/lab/other.cvr"));
     QCOMPARE(panel.text(), QStringLiteral("/lab/other.cvr"));
     QCOMPARE(panel.styleSheet(), QString());
-    // The notice's time runs out: the new text stays, not the old one.
-    QTest::qWait(3 * kShown);
+    // The notice's time no longer runs: nothing is left to bring the old
+    // text back.
+    for (const QTimer *timer : notice->findChildren<QTimer *>())
+        QVERIFY(!timer->isActive());
+    QCoreApplication::processEvents();
     QCOMPARE(panel.text(), QStringLiteral("/lab/other.cvr"));
 
     // The next notice gives way to the newest own text.

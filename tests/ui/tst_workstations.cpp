@@ -13,7 +13,6 @@
 #include "engine/shared/platform.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSysInfo>
@@ -311,10 +310,7 @@ void TestWorkstations::linkInAnotherFolderIsTheSameFile()
     // and the tool tip keeps the news.
     const QString news = QStringLiteral("crvle.cvr is now open on workstation %1").arg(QSysInfo::machineHostName());
     QString panel;
-    QElapsedTimer waited;
-    waited.start();
-    while (!(panel = a.show(QStringLiteral("SaveTitlePanel"))).contains(news) && waited.elapsed() < 12000)
-        QTest::qWait(250);
+    QTRY_VERIFY_WITH_TIMEOUT((panel = a.show(QStringLiteral("SaveTitlePanel"))).contains(news), 12000);
     QVERIFY2(panel.section(QLatin1Char('\t'), 0, 0).contains(news), qPrintable(panel));
     QVERIFY2(panel.section(QLatin1Char('\t'), 1).contains(news), qPrintable(panel));
 

@@ -657,7 +657,7 @@ bool Store::setUpPostgresql(QString *error)
                       "CREATE OR REPLACE FUNCTION %1%2(batch TEXT) RETURNS INTEGER\n"
                       "LANGUAGE plpgsql SECURITY DEFINER %3 SET corvale.appending = 'on' AS $body$\n"
                       "DECLARE\n"
-                      "  entries JSON := batch::json;\n"
+                      "  entries JSONB := batch::jsonb;\n"
                       "  head_seq BIGINT; head_hash TEXT; taken INTEGER; chained BOOLEAN;\n"
                       "  end_seq BIGINT; end_hash TEXT;\n"
                       "BEGIN\n"
@@ -666,15 +666,15 @@ bool Store::setUpPostgresql(QString *error)
                       "  SELECT count(*), coalesce(bool_and(ok), true) INTO taken, chained FROM (\n"
                       "    SELECT (r.v->>0)::bigint > coalesce(lag((r.v->>0)::bigint) OVER (ORDER BY r.i), head_seq)\n"
                       "           AND r.v->>%6 = coalesce(lag(r.v->>%7) OVER (ORDER BY r.i), head_hash) AS ok\n"
-                      "    FROM json_array_elements(entries) WITH ORDINALITY AS r(v, i)) c;\n"
+                      "    FROM jsonb_array_elements(entries) WITH ORDINALITY AS r(v, i)) c;\n"
                       "  IF NOT chained THEN\n"
                       "    RAISE EXCEPTION 'the entries do not go on from entry % of the chain', head_seq;\n"
                       "  END IF;\n"
                       "  IF taken = 0 THEN RETURN 0; END IF;\n"
                       "  INSERT INTO %5 (%8)\n"
-                      "    SELECT %9 FROM json_array_elements(entries) WITH ORDINALITY AS r(v, i) ORDER BY r.i;\n"
-                      "  SELECT (r.v->>0)::bigint, r.v->>%7 INTO end_seq, end_hash\n"
-                      "    FROM json_array_elements(entries) WITH ORDINALITY AS r(v, i) ORDER BY r.i DESC LIMIT 1;\n"
+                      "    SELECT %9 FROM jsonb_array_elements(entries) AS r(v);\n"
+                      "  end_seq := (entries->(taken - 1)->>0)::bigint;\n"
+                      "  end_hash := entries->(taken - 1)->>%7;\n"
                       "  UPDATE %4 SET last_seq = end_seq, last_hash = end_hash WHERE id = 1;\n"
                       "  RETURN taken;\n"
                       "END\n"
@@ -889,7 +889,21 @@ std::optional<Store::Added> Store::appendOnce(std::vector<Entry> &entries, QStri
     // entry there costs no hash and no insert (on PostgreSQL always: the
     // function takes whole batches).
     QSet<QString> present;
-    if (isPostgresql() || entries.size() >= kLookUpFirst) {
+    if (isPostgresql() && !entries.empty()) {
+        // The whole batch's ids in one round trip.
+        QJsonArray ids;
+        for (const Entry &entry : entries)
+            ids.append(stored(entry.id));
+        QSqlQuery lookUp(db);
+        lookUp.setForwardOnly(true);
+        lookUp.prepare(QStringLiteral("SELECT entry_id FROM %1 WHERE entry_id IN (SELECT jsonb_array_elements_text(?::jsonb))")
+                           .arg(kEntryTable));
+        lookUp.addBindValue(QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)));
+        if (!lookUp.exec())
+            return abandon(lookUp);
+        while (lookUp.next())
+            present.insert(unstored(lookUp.value(0).toString()));
+    } else if (entries.size() >= kLookUpFirst) {
         for (size_t start = 0; start < entries.size(); start += kLookUpSlice) {
             const size_t end = std::min(entries.size(), start + kLookUpSlice);
             QStringList marks;

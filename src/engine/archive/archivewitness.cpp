@@ -1,6 +1,8 @@
 #include "engine/archive/archivewitness.h"
 
 #include "engine/shared/atomicfile.h"
+#include "engine/shared/platform.h"
+#include "engine/shared/savelock.h"
 #include "engine/shared/statefolder.h"
 
 #include <QDir>
@@ -42,15 +44,32 @@ Sighting fromObject(const QJsonObject &object)
     return seen;
 }
 
+// The sightings kept; none when there is no file yet. False, with `error`
+// set, when there is one that cannot be read as sightings.
+bool readAll(const QString &path, std::vector<Sighting> *all, QString *error = nullptr)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.exists())
+        return true;
+    QJsonParseError parsed;
+    const QJsonDocument document =
+        file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &parsed) : QJsonDocument();
+    if (!file.isOpen() || parsed.error != QJsonParseError::NoError || !document.isObject()) {
+        if (error)
+            *error = QStringLiteral("%1 cannot be read as the sightings of archives (%2); it is left as it is")
+                         .arg(QDir::toNativeSeparators(path),
+                              file.isOpen() ? parsed.errorString() : file.errorString());
+        return false;
+    }
+    for (const QJsonValue &value : document.object().value(QStringLiteral("archives")).toArray())
+        all->push_back(fromObject(value.toObject()));
+    return true;
+}
+
 std::vector<Sighting> readAll(const QString &path)
 {
     std::vector<Sighting> all;
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return all;
-    const QJsonArray array = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("archives")).toArray();
-    for (const QJsonValue &value : array)
-        all.push_back(fromObject(value.toObject()));
+    readAll(path, &all);
     return all;
 }
 
@@ -91,7 +110,19 @@ bool Witness::record(const Sighting &seen, QString *error)
                          .arg(QDir::toNativeSeparators(stateFolderPath(QStringLiteral("archive"))));
         return false;
     }
-    std::vector<Sighting> all = readAll(m_path);
+    // Programs of the user share the file: each reads, adds its own and
+    // writes it back while it holds the lock, so that none puts back an
+    // older reading over another's higher one.
+    SaveLock lock(platform::canonicalPath(m_path));
+    FileError locked;
+    if (!lock.acquire(LockMilliseconds, &locked)) {
+        if (error)
+            *error = locked.message();
+        return false;
+    }
+    std::vector<Sighting> all;
+    if (!readAll(m_path, &all, error))
+        return false;
     bool kept = false;
     for (Sighting &known : all) {
         if (known.archiveId != seen.archiveId)

@@ -31,6 +31,10 @@ struct Sighting
 class Witness
 {
 public:
+    // How long a reading waits for another program of the user to finish
+    // writing the file.
+    static constexpr int LockMilliseconds = 5000;
+
     // $XDG_STATE_HOME/corvale/archive/witnessed.json; empty when the folder
     // cannot be made.
     static QString defaultPath();
@@ -43,7 +47,9 @@ public:
     // The last sighting of any archive at that location.
     std::optional<Sighting> lastAt(const QString &location) const;
     // Keeps `seen`, unless a sighting of the same archive further on is
-    // kept already.
+    // kept already; never lowers one, whatever other programs of the user
+    // record at the same time. A file that cannot be read is left as it
+    // is, and nothing is kept (false, `error` says why).
     bool record(const Sighting &seen, QString *error);
 
 private:

@@ -47,6 +47,7 @@ struct Writer::State
     int deliveredSinceTold = 0;
     QString toldLocal;
     bool alarmTold = false;
+    bool witnessTold = false;
     QString notice;
     QString alarm;
 };
@@ -61,6 +62,7 @@ struct Writer::Pass
     QStringList news;     // about the queue's file
     QStringList setAside; // entries set aside in this pass, each described
     QString alarm;
+    QString witnessProblem; // what was seen could not be kept
 };
 
 Writer::Writer(const SettingsRead &settings, const QString &queuePath, int retryMilliseconds,
@@ -316,8 +318,9 @@ Writer::Pass Writer::deliver(State &state, Store &store, LocalQueue &queue, Witn
     }
     // What this workstation has now seen: kept only of an archive that
     // agreed with what it saw before, so that a rewritten one stays named.
-    if (check->problem.isEmpty())
-        recordSighting(witness, store.settings(), check->head.archiveId, lastSeq, lastHash, &error);
+    if (check->problem.isEmpty()
+        && !recordSighting(witness, store.settings(), check->head.archiveId, lastSeq, lastHash, &error))
+        pass.witnessProblem = error;
     pass.delivered = true;
     return pass;
 }
@@ -404,6 +407,10 @@ void Writer::noteOutcome(State &state, const Pass &pass, int onDisk)
     }
     // Told once: the archive goes on growing past what was seen, and the
     // text with it.
+    if (!pass.witnessProblem.isEmpty() && !state.witnessTold) {
+        state.witnessTold = true;
+        news << QStringLiteral("What this workstation saw of the archive cannot be kept. %1.").arg(pass.witnessProblem);
+    }
     if (!pass.alarm.isEmpty() && !state.alarmTold) {
         state.alarmTold = true;
         state.alarm = pass.alarm;

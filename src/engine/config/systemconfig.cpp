@@ -1,5 +1,7 @@
 #include "engine/config/systemconfig.h"
 
+#include <QCoreApplication>
+
 #include "engine/details/detailslimits.h"
 
 #include <array>
@@ -289,6 +291,30 @@ int SystemConfig::startupEntry() const
             return i;
     }
     return topLevel.size() == 1 && menu[size_t(group)].systemTag > 0 ? group : -1;
+}
+
+// The window shows `why` in its language; English without a translator.
+int SystemConfig::startupSystem(QString *why) const
+{
+    const int index = startupEntry();
+    if (index < 0) {
+        *why = QCoreApplication::translate("TForm1",
+                                           "No identification system was chosen: the System menu of %1 holds no "
+                                           "system to start with (the first entry inside its second top-level "
+                                           "entry). Choose a system from the System menu.")
+                   .arg(QString::fromLatin1(ConfigFileName));
+        return 0;
+    }
+    const MenuEntry &entry = menu[size_t(index)];
+    if (entry.systemTag == 0) {
+        *why = QCoreApplication::translate("TForm1",
+                                           "No identification system was chosen: the entry of the System menu of "
+                                           "%1 that the program starts with (the first inside its second "
+                                           "top-level entry), \"%2\", is a heading, not a system. Choose a system "
+                                           "from the System menu.")
+                   .arg(QString::fromLatin1(ConfigFileName), QString(entry.caption).remove(QLatin1Char('&')));
+    }
+    return entry.systemTag;
 }
 
 QString systemIdOf(const QString &value)

@@ -76,6 +76,9 @@ struct SystemConfig
     // entry only, the first entry inside it, or that entry itself when it
     // is a system; -1 when there is none.
     int startupEntry() const;
+    // The SystemTable row the program starts with; 0, with `why` set to
+    // what to tell the user, when the menu holds none.
+    int startupSystem(QString *why) const;
     // SystemTable row whose ID equals `id` exactly; the highest row wins.
     int findSystem(const QString &id) const;
 };

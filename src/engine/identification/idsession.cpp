@@ -1,5 +1,7 @@
 #include "engine/identification/idsession.h"
 
+#include <QCoreApplication>
+
 IdSession::IdSession(const QLocale &locale) : m_locale(locale)
 {
     m_table.setUpCaptions();
@@ -186,6 +188,17 @@ int IdSession::preferredColumn() const
 {
     const int column = m_table.preferredColumn();
     return column <= rankedCount() ? column : 0;
+}
+
+QString IdSession::whyNoPreferredOrganism() const
+{
+    // Shown by the window in its language; English without a translator.
+    if (!m_hasSystem)
+        return QCoreApplication::translate("TForm1", "No identification system is chosen.");
+    if (preferredColumn() > 0)
+        return QString();
+    return noOrganismFits() ? QCoreApplication::translate("IdSession", NoOrganismFits)
+                            : QCoreApplication::translate("TForm1", "No organism of the table is the preferred identification.");
 }
 
 int IdSession::markPreferred(const QString &name)

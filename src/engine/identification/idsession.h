@@ -13,7 +13,7 @@
 
 // The comment line of a profile that no organism fits (the table shows no
 // organism at all).
-inline constexpr char NoOrganismFits[] = "No organism fits this profile.";
+inline constexpr char NoOrganismFits[] = QT_TRANSLATE_NOOP("IdSession", "No organism fits this profile.");
 
 // The identification of the current system: the system's tables, the test
 // entry, the identification table and the comment memo, and the table's
@@ -55,6 +55,8 @@ public:
     // The last calculation ranked no organism: the comment lines start
     // with NoOrganismFits.
     bool noOrganismFits() const { return m_hasSystem && m_calculations > 0 && m_result.ranked.empty(); }
+    // Why there is no preferred organism to record; empty when there is.
+    QString whyNoPreferredOrganism() const;
     // Counts the calculations run; the window redraws after each.
     int calculationCount() const { return m_calculations; }
     // True when the last calculation was for a new profile: the table then

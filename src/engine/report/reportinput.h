@@ -2,6 +2,8 @@
 
 #include "engine/report/reportlayout.h"
 
+#include <QCoreApplication>
+
 class IdSession;
 
 namespace report {
@@ -24,13 +26,15 @@ struct Details
     QStringList notesLines;
 };
 
-inline constexpr char OctalCodeCaption[] = "Octal Code ";
+inline constexpr char OctalCodeCaption[] = QT_TRANSLATE_NOOP("report", "Octal Code ");
 
 // What the report prints of the identification on show: the system's
 // title, the test results, the code, the identification table and the
-// comment lines of `session`.
+// comment lines of `session`. The report's fixed texts are in the window's
+// language (translated where the program installed a translator: never in
+// corvale-tool); the laboratory's texts are printed as configured.
 Input reportInput(const IdSession &session, const QString &title, const Details &details,
-                  const QString &octalLabel = QString::fromLatin1(OctalCodeCaption));
+                  const QString &octalLabel = QCoreApplication::translate("report", OctalCodeCaption));
 
 // Where the print dialog offers to write the report as a PDF file: in
 // `folder`, named after the accession number and the date ("A123

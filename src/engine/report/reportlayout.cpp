@@ -2,6 +2,8 @@
 
 #include "engine/shared/rounding.h"
 
+#include <QCoreApplication>
+
 namespace report {
 
 namespace {
@@ -37,21 +39,24 @@ public:
     }
 
     TextSize measure(const QString &text) const { return m_measure(m_font, text); }
+    // In another font, without drawing anything in it.
+    TextSize measure(const FontSpec &font, const QString &text) const { return m_measure(font, text); }
 
+    QString fitted(const QString &text, int room) const { return fitted(m_font, text, room); }
     // The text when it fits `room`; otherwise its longest start that fits
     // with an ellipsis, so that a cut shows on paper.
-    QString fitted(const QString &text, int room) const
+    QString fitted(const FontSpec &font, const QString &text, int room) const
     {
-        if (measure(text).width <= room)
+        if (measure(font, text).width <= room)
             return text;
         const QString mark(QChar(0x2026));
-        if (room <= 0 || measure(mark).width > room)
+        if (room <= 0 || measure(font, mark).width > room)
             return QString();
         int fits = 0;
         int over = int(text.size());
         while (over - fits > 1) {
             const int mid = fits + (over - fits) / 2;
-            if (measure(text.left(mid) + mark).width <= room)
+            if (measure(font, text.left(mid) + mark).width <= room)
                 fits = mid;
             else
                 over = mid;
@@ -138,28 +143,25 @@ DetailExtent detail(Page &page, const Input::Detail &detail, int labelX, int val
                     int leftmost)
 {
     const int gap = valueX - labelX;
-    page.setFont(kLabelFont);
     QString label = detail.label + QLatin1Char(':');
-    int w = page.measure(label).width;
-    page.setFont(kValueFont);
+    int w = page.measure(kLabelFont, label).width;
     QString value = detail.value;
-    const int valueWidth = page.measure(value).width;
+    int valueWidth = page.measure(kValueFont, value).width;
     if (labelX + gap + w + valueWidth > right) {
         labelX = qMax(qMin(leftmost, labelX), right - gap - w - valueWidth);
         const int room = right - labelX - gap;
         if (w + valueWidth > room) {
-            page.setFont(kLabelFont);
-            label = page.fitted(label, qMax(room - valueWidth, room / 3));
-            w = page.measure(label).width;
-            page.setFont(kValueFont);
-            value = page.fitted(value, room - w);
+            label = page.fitted(kLabelFont, label, qMax(room - valueWidth, room / 3));
+            w = page.measure(kLabelFont, label).width;
+            value = page.fitted(kValueFont, value, room - w);
+            valueWidth = page.measure(kValueFont, value).width;
         }
     }
     page.setFont(kLabelFont);
     page.text(labelX, y, label);
     page.setFont(kValueFont);
     page.text(labelX + gap + w, y, value);
-    return {w, labelX + gap + w + page.measure(value).width};
+    return {w, labelX + gap + w + valueWidth};
 }
 
 void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
@@ -185,7 +187,7 @@ void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
     const TextSize system = page.measure(systemText);
     page.text((printableWidth - system.width) / 2, 9 * v, systemText);
 
-    sectionHeading(page, QStringLiteral("Specimen Details"), 15 * v, h);
+    sectionHeading(page, QCoreApplication::translate("report", "Specimen Details"), 15 * v, h);
     const int accEnd = detail(page, input.accNum, 12 * h, 13 * h, 17 * v, right, 12 * h).end;
     // A long date moves left towards the accession number rather than off the page.
     detail(page, input.date, 75 * h, 76 * h, 17 * v, right, accEnd + 2 * h);
@@ -198,7 +200,7 @@ void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
     for (int k = 0; k < qMin(4, int(input.notesLines.size())); ++k)
         page.text(notesX, (26 + 2 * k) * v, page.fitted(input.notesLines.at(k), right - notesX));
 
-    sectionHeading(page, QStringLiteral("Test Results"), 36 * v, h);
+    sectionHeading(page, QCoreApplication::translate("report", "Test Results"), 36 * v, h);
     const bool manyTests = input.numTests > 30;
     detail(page, {input.octalLabel, input.octalCode}, 12 * h, 13 * h, (manyTests ? 37 : 38) * v, right, 12 * h);
 
@@ -216,12 +218,13 @@ void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
         QString code = input.tests[size_t(j)][1];
         while (!code.isEmpty() && page.measure(code).width > codeRoom)
             code.chop(1);
-        page.text(block * h, y, input.tests[size_t(j)][0]);
+        // A sign is one character; a kept report may hold anything there.
+        page.text(block * h, y, page.fitted(input.tests[size_t(j)][0], 2 * h - h / 2));
         page.text((block + 2) * h, y, code);
         page.text((block + 7) * h, y, page.fitted(input.tests[size_t(j)][2], right - (block + 7) * h));
     }
 
-    sectionHeading(page, QStringLiteral("Identification Table"), 62 * v, h);
+    sectionHeading(page, QCoreApplication::translate("report", "Identification Table"), 62 * v, h);
     for (int j = 0; j < 16; ++j) {
         const int y = nearest(v * (64 + 1.5 * j));
         for (int n = 5; n >= 0; --n) {
@@ -250,8 +253,8 @@ void drawPage(Page &page, const Input &input, int printableWidth, int h, int v)
     // Below the border, in the margin: the rest of the page stays where it was.
     if (!input.reportNumber.isEmpty()) {
         page.setFont(kReportNumberFont);
-        const QString number =
-            page.fitted(QStringLiteral("Report number %1").arg(input.reportNumber), 93 * h);
+        const QString number = page.fitted(
+            QCoreApplication::translate("report", "Report number %1").arg(input.reportNumber), 93 * h);
         page.text(98 * h - page.measure(number).width, 98 * v + PenPixels, number);
     }
 }

@@ -26,11 +26,25 @@ int fieldOfGridColumn(int gridColumn)
 
 QStringList reviewGridHeadings()
 {
-    return {QStringLiteral(" "),           QStringLiteral("Date"),         QStringLiteral("Spec Num"),
-            QStringLiteral("Name"),        QStringLiteral("Sys ID"),       QStringLiteral("Oct Index"),
-            QStringLiteral("Preferred Organism ID"), QStringLiteral("Probability"), QStringLiteral("% Prob"),
-            QStringLiteral("Specimen"),    QStringLiteral("Source"),       QStringLiteral("Notes Line 1"),
-            QStringLiteral("Notes Line 2"), QStringLiteral("Notes Line 3"), QStringLiteral("Notes Line 4")};
+    // English here (exports and corvale-tool use them); the window shows
+    // them translated, context "ResultsGrid".
+    return {
+        QStringLiteral(" "),
+        QStringLiteral(QT_TRANSLATE_NOOP("ResultsGrid", "Date")),
+        QStringLiteral(QT_TRANSLATE_NOOP("ResultsGrid", "Spec Num")),
+        QStringLiteral(QT_TRANSLATE_NOOP("ResultsGrid", "Name")),
+        QStringLiteral(QT_TRANSLATE_NOOP("ResultsGrid", "Sys ID")),
+        QStringLiteral(QT_TRANSLATE_NOOP("ResultsGrid", "Oct Index")),
+        QStringLiteral(QT_TRANSLATE_NOOP("ResultsGrid", "Preferred Organism ID")),
+        QStringLiteral(QT_TRANSLATE_NOOP("ResultsGrid", "Probability")),
+        QStringLiteral(QT_TRANSLATE_NOOP("ResultsGrid", "% Prob")),
+        QStringLiteral(QT_TRANSLATE_NOOP("ResultsGrid", "Specimen")),
+        QStringLiteral(QT_TRANSLATE_NOOP("ResultsGrid", "Source")),
+        QStringLiteral(QT_TRANSLATE_NOOP("ResultsGrid", "Notes Line 1")),
+        QStringLiteral(QT_TRANSLATE_NOOP("ResultsGrid", "Notes Line 2")),
+        QStringLiteral(QT_TRANSLATE_NOOP("ResultsGrid", "Notes Line 3")),
+        QStringLiteral(QT_TRANSLATE_NOOP("ResultsGrid", "Notes Line 4")),
+    };
 }
 
 std::array<int, ResultsFieldCount + 1> reviewGridWidths()

@@ -37,8 +37,8 @@ void ArchiveController::start()
     if (!settings.ok()) {
         UserDialogs::instance().warning(
             m_window.widget, QString::fromLatin1(ProgramTitle),
-            QStringLiteral("%1\n\nThe work goes on: the archive entries wait on this workstation and are "
-                           "delivered once the section is put right and the program started again.")
+            tr("%1\n\nThe work goes on: the archive entries wait on this workstation and are "
+               "delivered once the section is put right and the program started again.")
                 .arg(settings.error));
     }
     m_newsTimer = new QTimer(this);
@@ -47,14 +47,13 @@ void ArchiveController::start()
     m_newsTimer->start();
 }
 
-void ArchiveController::deliverBeforeClosing()
+void ArchiveController::deliverBeforeClosing(const QDeadlineTimer &closing)
 {
     if (!m_writer)
         return;
-    const QDeadlineTimer deadline(ClosingDeliveryMilliseconds);
     if (m_writer->waitingCount() > 0)
-        m_writer->waitForDelivery(int(std::max<qint64>(0, deadline.remainingTime() - ClosingStopMilliseconds)));
-    m_writer->stop(int(std::max<qint64>(0, deadline.remainingTime())));
+        m_writer->waitForDelivery(int(std::max<qint64>(0, closing.remainingTime() - ClosingStopMilliseconds)));
+    m_writer->stop(int(std::max<qint64>(0, closing.remainingTime())));
 }
 
 bool ArchiveController::mayClose()
@@ -67,11 +66,11 @@ bool ArchiveController::mayClose()
     if (held == 0)
         return true;
     const QString text =
-        QStringLiteral("%1 archive entries could not be kept on this workstation and have not reached the archive: "
-                       "they are lost if the program closes now.\n\n%2\n\nKeep the program open, so that they can "
-                       "still be delivered? (No closes it, and they are lost.)")
+        tr("%1 archive entries could not be kept on this workstation and have not reached the archive: "
+           "they are lost if the program closes now.\n\n%2\n\nKeep the program open, so that they can "
+           "still be delivered? (No closes it, and they are lost.)")
             .arg(held)
-            .arg(m_writer->problem().isEmpty() ? QStringLiteral("The archive has not taken them yet.")
+            .arg(m_writer->problem().isEmpty() ? tr("The archive has not taken them yet.")
                                                : m_writer->problem());
     return UserDialogs::instance().question(m_window.widget, QString::fromLatin1(ProgramTitle), text)
            == UserDialogs::Answer::No;
@@ -88,14 +87,14 @@ void ArchiveController::showNews()
         return;
     const QString notice = m_writer->takeNotice();
     if (!notice.isEmpty())
-        m_window.notice->showNotice(QStringLiteral("Archive"), notice);
+        m_window.notice->showNotice(tr("Archive"), notice);
     const QString alarm = m_writer->takeAlarm();
     if (!alarm.isEmpty()) {
         UserDialogs::instance().warning(
             m_window.widget, QString::fromLatin1(ProgramTitle),
-            QStringLiteral("%1\n\nThe archive no longer holds what this workstation saw in it. The work goes on and "
-                           "new entries are still added; \"corvale-tool archive verify\" names what is wrong. Tell "
-                           "the person who looks after the archive.")
+            tr("%1\n\nThe archive no longer holds what this workstation saw in it. The work goes on and "
+               "new entries are still added; \"corvale-tool archive verify\" names what is wrong. Tell "
+               "the person who looks after the archive.")
                 .arg(alarm));
     }
 }
@@ -136,18 +135,18 @@ void ArchiveController::commandDone(archive::Action action, const std::optional<
 QString ArchiveController::refusal(const archive::Entry &entry, const QString &what)
 {
     if (!entry.verifies()) {
-        return QStringLiteral("Entry %1 cannot be %2: it does not verify. %3 \"corvale-tool archive verify\" names "
-                              "what is wrong with the archive.")
+        return tr("Entry %1 cannot be %2: it does not verify. %3 \"corvale-tool archive verify\" names "
+                  "what is wrong with the archive.")
             .arg(entry.sequence)
             .arg(what, entry.problem);
     }
     // The hash again here: the entry may have come from anywhere.
     if (!entry.hash.isEmpty() && archive::entryHash(archive::contentTexts(entry)) != entry.hash) {
-        return QStringLiteral("Entry %1 cannot be %2: it does not match its hash.").arg(entry.sequence).arg(what);
+        return tr("Entry %1 cannot be %2: it does not match its hash.").arg(entry.sequence).arg(what);
     }
     if (entry.action == archive::Action::Save) {
-        return QStringLiteral("Entry %1 cannot be %2: it is a save of the results file (%3 records), which keeps no "
-                              "identification.")
+        return tr("Entry %1 cannot be %2: it is a save of the results file (%3 records), which keeps no "
+                  "identification.")
             .arg(entry.sequence)
             .arg(what)
             .arg(entry.savedRecords);
@@ -227,7 +226,8 @@ QWidget *ArchiveController::messageParent() const
 bool ArchiveController::recall(const archive::Entry &entry)
 {
     QWidget *parent = messageParent();
-    if (const QString refused = refusal(entry, QStringLiteral("recalled")); !refused.isEmpty()) {
+    //: Fills %2 of "Entry %1 cannot be %2: ...".
+    if (const QString refused = refusal(entry, tr("recalled")); !refused.isEmpty()) {
         UserDialogs::instance().warning(parent, QString::fromLatin1(ProgramTitle), refused);
         return false;
     }
@@ -235,7 +235,7 @@ bool ArchiveController::recall(const archive::Entry &entry)
     const std::optional<archive::RecallData> data = archive::recallDataOf(entry, &error);
     if (!data) {
         UserDialogs::instance().warning(parent, QString::fromLatin1(ProgramTitle),
-                                        QStringLiteral("The entry cannot be recalled: %1").arg(error));
+                                        tr("The entry cannot be recalled: %1").arg(error));
         return false;
     }
     // The entry's system first: one that is not configured here leaves
@@ -244,8 +244,8 @@ bool ArchiveController::recall(const archive::Entry &entry)
     if (tag <= 0) {
         UserDialogs::instance().warning(
             parent, QString::fromLatin1(ProgramTitle),
-            QStringLiteral("The entry was made with system %1, which is not configured in %2 here. Nothing was "
-                           "changed.")
+            tr("The entry was made with system %1, which is not configured in %2 here. Nothing was "
+               "changed.")
                 .arg(data->systemId, QString::fromLatin1(ConfigFileName)));
         return false;
     }
@@ -261,15 +261,15 @@ bool ArchiveController::recall(const archive::Entry &entry)
     if (!restored) {
         UserDialogs::instance().warning(
             parent, QString::fromLatin1(ProgramTitle),
-            QStringLiteral("The entry's identification could not be shown in full: %1").arg(error));
+            tr("The entry's identification could not be shown in full: %1").arg(error));
         return false;
     }
     if (!data->dataDigest.isEmpty() && data->dataDigest != m_dataDigest) {
         UserDialogs::instance().information(
             parent, QString::fromLatin1(ProgramTitle),
-            QStringLiteral("The data files of system %1 have changed since this entry was made: the "
-                           "identification shown now may give other odds than it did then. Print from Find "
-                           "in Archive gives the report as it was.")
+            tr("The data files of system %1 have changed since this entry was made: the "
+               "identification shown now may give other odds than it did then. Print from Find "
+               "in Archive gives the report as it was.")
                 .arg(data->systemId));
     }
     return true;
@@ -278,7 +278,8 @@ bool ArchiveController::recall(const archive::Entry &entry)
 void ArchiveController::print(const archive::Entry &entry)
 {
     QWidget *parent = messageParent();
-    if (const QString refused = refusal(entry, QStringLiteral("printed")); !refused.isEmpty()) {
+    //: Fills %2 of "Entry %1 cannot be %2: ...".
+    if (const QString refused = refusal(entry, tr("printed")); !refused.isEmpty()) {
         UserDialogs::instance().warning(parent, QString::fromLatin1(ProgramTitle), refused);
         return;
     }

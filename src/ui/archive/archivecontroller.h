@@ -14,6 +14,7 @@
 
 class FindArchiveForm;
 class IdSession;
+class QDeadlineTimer;
 class PanelNotice;
 class QPrinter;
 class QTimer;
@@ -39,11 +40,9 @@ class ArchiveController : public QObject
     Q_OBJECT
 public:
     // How often the archive's news is looked for, and how long a search
-    // (a little) and closing (at most, whatever the archive does) wait for
-    // entries still on their way.
+    // waits (a little) for entries still on their way.
     static constexpr int NewsMilliseconds = 2000;
     static constexpr int SearchDeliveryMilliseconds = 2000;
-    static constexpr int ClosingDeliveryMilliseconds = 5000;
     // Of the closing time, what the delivery thread is given to end.
     static constexpr int ClosingStopMilliseconds = 400;
 
@@ -75,10 +74,10 @@ public:
     // section that cannot be used is told, and the work goes on: the
     // entries wait on this workstation.
     void start();
-    // What waits for the archive goes now if it can, within
-    // ClosingDeliveryMilliseconds whatever the archive does; what cannot go
-    // stays queued on this workstation for the next start. Deliveries end.
-    void deliverBeforeClosing();
+    // What waits for the archive goes now if it can, before `closing`
+    // whatever the archive does; what cannot go stays queued on this
+    // workstation for the next start. Deliveries end.
+    void deliverBeforeClosing(const QDeadlineTimer &closing);
     // Whether the window may close: entries held in memory only (not kept
     // on this workstation) would be lost, and the user is asked (the
     // default keeps the program open).

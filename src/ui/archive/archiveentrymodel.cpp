@@ -51,7 +51,7 @@ QVariant ArchiveEntryModel::data(const QModelIndex &index, int role) const
         return QLocale().toString(e.timeUtc.toOffsetFromUtc(e.utcOffsetSeconds), QLocale::ShortFormat);
     case Action:
         return e.verifies() ? archive::actionName(e.action)
-                            : QStringLiteral("%1 (does not verify)").arg(archive::actionName(e.action));
+                            : tr("%1 (does not verify)").arg(archive::actionName(e.action));
     case Accession:
         return e.recordField(SpecNumField);
     case Name:
@@ -76,8 +76,9 @@ QVariant ArchiveEntryModel::headerData(int section, Qt::Orientation orientation,
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char *const headings[ColumnCount] = {"Entry",  "Time", "Action",      "Acc. Number",
-                                                      "Name",   "Organism", "System", "User",
-                                                      "Workstation", "Results File"};
-    return section >= 0 && section < ColumnCount ? QString::fromLatin1(headings[section]) : QVariant();
+    static const char *const headings[ColumnCount] = {
+        QT_TR_NOOP("Entry"),  QT_TR_NOOP("Time"),   QT_TR_NOOP("Action"), QT_TR_NOOP("Acc. Number"),
+        QT_TR_NOOP("Name"),   QT_TR_NOOP("Organism"), QT_TR_NOOP("System"), QT_TR_NOOP("User"),
+        QT_TR_NOOP("Workstation"), QT_TR_NOOP("Results File")};
+    return section >= 0 && section < ColumnCount ? tr(headings[section]) : QVariant();
 }

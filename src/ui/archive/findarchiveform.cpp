@@ -18,7 +18,7 @@
 FindArchiveForm::FindArchiveForm(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("FindArchiveForm"));
-    setWindowTitle(QStringLiteral("Find in Archive"));
+    setWindowTitle(tr("Find in Archive"));
 
     auto lineEdit = [this](const char *name) {
         auto *edit = new QLineEdit(this);
@@ -29,13 +29,13 @@ FindArchiveForm::FindArchiveForm(QWidget *owner) : QDialog(owner)
     m_name = lineEdit("NameEdit");
     m_organism = lineEdit("OrganismEdit");
     m_system = lineEdit("SystemEdit");
-    m_name->setToolTip(QStringLiteral("The beginning of the name, in any case"));
-    m_organism->setToolTip(QStringLiteral("The beginning of the organism's name, in any case"));
+    m_name->setToolTip(tr("The beginning of the name, in any case"));
+    m_organism->setToolTip(tr("The beginning of the organism's name, in any case"));
 
     // A day bound is used only when ticked: most searches have none.
     auto dayBound = [this](const char *checkName, const char *caption, const char *editName, QCheckBox **check,
                            QDateEdit **edit) {
-        *check = new QCheckBox(QString::fromLatin1(caption), this);
+        *check = new QCheckBox(tr(caption), this);
         (*check)->setObjectName(QString::fromLatin1(checkName));
         *edit = new QDateEdit(QDate::currentDate(), this);
         (*edit)->setObjectName(QString::fromLatin1(editName));
@@ -43,8 +43,8 @@ FindArchiveForm::FindArchiveForm(QWidget *owner) : QDialog(owner)
         (*edit)->setEnabled(false);
         connect(*check, &QCheckBox::toggled, *edit, &QWidget::setEnabled);
     };
-    dayBound("FromCheck", "&From", "FromEdit", &m_fromCheck, &m_from);
-    dayBound("ToCheck", "&To", "ToEdit", &m_toCheck, &m_to);
+    dayBound("FromCheck", QT_TR_NOOP("&From"), "FromEdit", &m_fromCheck, &m_from);
+    dayBound("ToCheck", QT_TR_NOOP("&To"), "ToEdit", &m_toCheck, &m_to);
 
     auto *days = new QHBoxLayout;
     days->addWidget(m_fromCheck);
@@ -55,13 +55,13 @@ FindArchiveForm::FindArchiveForm(QWidget *owner) : QDialog(owner)
     days->addStretch();
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("&Acc. Number:"), m_accession);
-    form->addRow(QStringLiteral("&Name:"), m_name);
-    form->addRow(QStringLiteral("Days:"), days);
-    form->addRow(QStringLiteral("&Organism:"), m_organism);
-    form->addRow(QStringLiteral("S&ystem:"), m_system);
+    form->addRow(tr("&Acc. Number:"), m_accession);
+    form->addRow(tr("&Name:"), m_name);
+    form->addRow(tr("Days:"), days);
+    form->addRow(tr("&Organism:"), m_organism);
+    form->addRow(tr("S&ystem:"), m_system);
 
-    m_searchButton = new QPushButton(QStringLiteral("&Search"), this);
+    m_searchButton = new QPushButton(tr("&Search"), this);
     m_searchButton->setObjectName(QStringLiteral("SearchButton"));
     m_searchButton->setDefault(true);
     connect(m_searchButton, &QPushButton::clicked, this, &FindArchiveForm::search);
@@ -89,16 +89,16 @@ FindArchiveForm::FindArchiveForm(QWidget *owner) : QDialog(owner)
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto button = [this](const char *name, const char *caption) {
-        auto *b = new QPushButton(QString::fromLatin1(caption), this);
+        auto *b = new QPushButton(tr(caption), this);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         return b;
     };
-    m_recallButton = button("RecallButton", "&Recall");
-    m_recallButton->setToolTip(QStringLiteral("Show the entry's identification and details in the window"));
-    m_printButton = button("PrintButton", "&Print...");
-    m_printButton->setToolTip(QStringLiteral("Print the entry's report as it was printed then"));
-    m_closeButton = button("CloseButton", "Close");
+    m_recallButton = button("RecallButton", QT_TR_NOOP("&Recall"));
+    m_recallButton->setToolTip(tr("Show the entry's identification and details in the window"));
+    m_printButton = button("PrintButton", QT_TR_NOOP("&Print..."));
+    m_printButton->setToolTip(tr("Print the entry's report as it was printed then"));
+    m_closeButton = button("CloseButton", QT_TR_NOOP("Close"));
     connect(m_recallButton, &QPushButton::clicked, this, &FindArchiveForm::recallHighlighted);
     connect(m_printButton, &QPushButton::clicked, this, &FindArchiveForm::printHighlighted);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -132,8 +132,8 @@ void FindArchiveForm::setArchive(const archive::SettingsRead &settings)
     m_settings = settings;
     delete m_search;
     m_search = nullptr;
-    setWindowTitle(m_settings.ok() ? QStringLiteral("Find in Archive - %1").arg(m_settings.settings.describe())
-                                   : QStringLiteral("Find in Archive"));
+    setWindowTitle(m_settings.ok() ? tr("Find in Archive - %1").arg(m_settings.settings.describe())
+                                   : tr("Find in Archive"));
 }
 
 int FindArchiveForm::selectedRow() const
@@ -172,7 +172,7 @@ void FindArchiveForm::search()
 {
     if (!m_settings.ok()) {
         m_model->clear();
-        showMessage(m_settings.error.isEmpty() ? QStringLiteral("No archive is set up.") : m_settings.error, true);
+        showMessage(m_settings.error.isEmpty() ? tr("No archive is set up.") : m_settings.error, true);
         return;
     }
     archive::Query query;
@@ -185,8 +185,8 @@ void FindArchiveForm::search()
     if (m_toCheck->isChecked())
         query.to = m_to->date();
     if (query.from && query.to && *query.from > *query.to) {
-        showMessage(QStringLiteral("The day From (%1) is after the day To (%2): no entry can match. Correct "
-                                   "one of them.")
+        showMessage(tr("The day From (%1) is after the day To (%2): no entry can match. Correct "
+                       "one of them.")
                         .arg(QLocale().toString(*query.from, QLocale::ShortFormat),
                              QLocale().toString(*query.to, QLocale::ShortFormat)),
                     true);
@@ -203,7 +203,7 @@ void FindArchiveForm::search()
     m_search->start(query);
     // What was listed stays until the archive answers: the user may still
     // recall from it.
-    showMessage(QStringLiteral("Searching the archive..."), false);
+    showMessage(tr("Searching the archive..."), false);
 }
 
 void FindArchiveForm::showFound()
@@ -211,7 +211,7 @@ void FindArchiveForm::showFound()
     ArchiveSearch::Outcome outcome = m_search->outcome();
     if (!outcome.searched) {
         // What was listed before stays: the user may still recall from it.
-        showMessage(QStringLiteral("The archive could not be searched: %1").arg(outcome.error), true);
+        showMessage(tr("The archive could not be searched: %1").arg(outcome.error), true);
         return;
     }
     std::vector<archive::Entry> &found = outcome.entries;
@@ -227,19 +227,19 @@ void FindArchiveForm::showFound()
         m_view->resizeColumnsToContents();
     QString text;
     if (more)
-        text = QStringLiteral("More than %1 entries match; the newest %1 are listed. Narrow the search to see the "
-                              "others.")
+        text = tr("More than %1 entries match; the newest %1 are listed. Narrow the search to see the "
+                  "others.")
                    .arg(ShownLimit);
     else if (shown == 0)
-        text = QStringLiteral("No entry matches.");
+        text = tr("No entry matches.");
     else
-        text = shown == 1 ? QStringLiteral("1 entry matches.") : QStringLiteral("%1 entries match.").arg(shown);
+        text = shown == 1 ? tr("1 entry matches.") : tr("%n entries match.", nullptr, shown);
     if (unverified == 1) {
-        text += QStringLiteral(" One of them does not verify (in red): the archive was changed there, and it cannot "
-                               "be recalled or printed. \"corvale-tool archive verify\" names what is wrong.");
+        text += tr(" One of them does not verify (in red): the archive was changed there, and it cannot "
+                   "be recalled or printed. \"corvale-tool archive verify\" names what is wrong.");
     } else if (unverified > 1) {
-        text += QStringLiteral(" %1 of them do not verify (in red): the archive was changed there, and they cannot be "
-                               "recalled or printed. \"corvale-tool archive verify\" names what is wrong.")
+        text += tr(" %1 of them do not verify (in red): the archive was changed there, and they cannot be "
+                   "recalled or printed. \"corvale-tool archive verify\" names what is wrong.")
                     .arg(unverified);
     }
     showMessage(text, unverified > 0);

@@ -8,6 +8,7 @@
 #include "engine/results/resultsrecord.h"
 #include "ui/shared/designfonts.h"
 #include "ui/shared/designwidgets.h"
+#include "ui/results/reviewgridmodel.h"
 #include "ui/shared/userdialogs.h"
 
 #include <QAction>
@@ -49,9 +50,9 @@ DetailsPage::DetailsPage(QWidget *parent) : QWidget(parent)
 {
     createControls();
 
-    limitField(m_c.accNumEdit, detailslimits::AccNum, m_accNumLabel, QStringLiteral("Accession Number"));
-    limitField(m_c.nameEdit, detailslimits::Name, m_nameLabel, QStringLiteral("Name"));
-    limitField(m_c.dateEdit, detailslimits::Date, m_dateLabel, QStringLiteral("Date"));
+    limitField(m_c.accNumEdit, detailslimits::AccNum, m_accNumLabel, tr("Accession Number"));
+    limitField(m_c.nameEdit, detailslimits::Name, m_nameLabel, tr("Name"));
+    limitField(m_c.dateEdit, detailslimits::Date, m_dateLabel, tr("Date"));
 
     connect(m_c.accNumEdit, &QLineEdit::textChanged, this, &DetailsPage::AccNumEditChange);
     // A scanner types on after the field is full; what it typed is lost and
@@ -104,7 +105,7 @@ void DetailsPage::createControls()
 {
     const QString arial = QStringLiteral("Arial");
     QFrame *panel = makePanel(this, QStringLiteral("PatSpecPanel"), QRect(8, 8, 617, 313));
-    panel->setAccessibleName(QStringLiteral("Patient and specimen details"));
+    panel->setAccessibleName(tr("Patient and specimen details"));
     const QFont fieldFont = pointFont(arial, 10);
 
     // Right-aligned captions that end at x = 197.
@@ -114,12 +115,12 @@ void DetailsPage::createControls()
         label->setGeometry(197 - 190, y, 190, 18);
         return label;
     };
-    m_accNumLabel = makeRightLabel(QStringLiteral("AccNumLabel"), QStringLiteral("Accession Number"), 24);
-    m_nameLabel = makeRightLabel(QStringLiteral("NameLabel"), QStringLiteral("Name"), 72);
-    m_specLabel = makeRightLabel(QStringLiteral("SpecLabel"), QStringLiteral("Specimen Type"), 120);
-    m_sourceLabel = makeRightLabel(QStringLiteral("SourceLabel"), QStringLiteral("Source (Ward/Location)"), 168);
-    m_notesLabel = makeRightLabel(QStringLiteral("UserNotesLabel"), QStringLiteral("Notes"), 216);
-    m_dateLabel = makeLabel(panel, QStringLiteral("DateLabel"), QStringLiteral("Date"), pointFont(arial, 10, true));
+    m_accNumLabel = makeRightLabel(QStringLiteral("AccNumLabel"), tr("Accession Number"), 24);
+    m_nameLabel = makeRightLabel(QStringLiteral("NameLabel"), tr("Name"), 72);
+    m_specLabel = makeRightLabel(QStringLiteral("SpecLabel"), tr("Specimen Type"), 120);
+    m_sourceLabel = makeRightLabel(QStringLiteral("SourceLabel"), tr("Source (Ward/Location)"), 168);
+    m_notesLabel = makeRightLabel(QStringLiteral("UserNotesLabel"), tr("Notes"), 216);
+    m_dateLabel = makeLabel(panel, QStringLiteral("DateLabel"), tr("Date"), pointFont(arial, 10, true));
     m_dateLabel->setGeometry(456, 24, 38, 18);
 
     auto makeEdit = [&](const QString &name, const QRect &geometry, int maxLength) {
@@ -156,11 +157,11 @@ void DetailsPage::createControls()
     m_c.userNotesMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_c.userNotesMemo->setTabChangesFocus(true);
 
-    m_c.clearButton = new QPushButton(QStringLiteral("&Clear"), this);
+    m_c.clearButton = new QPushButton(tr("&Clear"), this);
     m_c.clearButton->setObjectName(QStringLiteral("ClearButton"));
     m_c.clearButton->setFont(pointFont(QStringLiteral("MS Sans Serif"), 8));
     m_c.clearButton->setGeometry(280, 328, 75, 25);
-    m_c.clearButton->setToolTip(QStringLiteral("Clear all fields except Date"));
+    m_c.clearButton->setToolTip(tr("Clear all fields except Date"));
 
     setTabOrder(m_c.accNumEdit, m_c.nameEdit);
     setTabOrder(m_c.nameEdit, m_c.specCombo);
@@ -217,7 +218,30 @@ QString DetailsPage::caption(Field field) const
         break;
     }
     const QString notes = m_notesLabel->text().trimmed();
-    return notes.isEmpty() ? QStringLiteral("Notes") : notes;
+    return notes.isEmpty() ? tr("Notes") : notes;
+}
+
+QString DetailsPage::fieldCaption(int resultsField) const
+{
+    switch (resultsField) {
+    case DateField:
+        return caption(Field::Date);
+    case SpecNumField:
+        return caption(Field::AccNum);
+    case NameField:
+        return caption(Field::Name);
+    case SpecimenField:
+        return caption(Field::Specimen);
+    case SourceField:
+        return caption(Field::Source);
+    case NotesLine1Field:
+    case NotesLine2Field:
+    case NotesLine3Field:
+    case NotesLine4Field:
+        return caption(Field::Notes);
+    default:
+        return shownReviewGridHeadings().value(gridColumnOfField(resultsField));
+    }
 }
 
 void DetailsPage::nameInputs()
@@ -244,13 +268,13 @@ void DetailsPage::setUpPickList(PickList *pick, QComboBox *combo, const char *fi
     const bool isSpec = pick == &m_spec;
     pick->typingLimit = isSpec ? detailslimits::Specimen : detailslimits::Source;
     limitField(edit, pick->typingLimit, isSpec ? m_specLabel : m_sourceLabel,
-               isSpec ? QStringLiteral("Specimen Type") : QStringLiteral("Source (Ward/Location)"));
+               isSpec ? tr("Specimen Type") : tr("Source (Ward/Location)"));
 
     pick->menu = new QMenu(this);
     pick->menu->setObjectName(QString::fromLatin1(menuName));
-    pick->insertItem = pick->menu->addAction(QStringLiteral("&Insert Item into List"));
+    pick->insertItem = pick->menu->addAction(tr("&Insert Item into List"));
     pick->insertItem->setObjectName(QString::fromLatin1(insertName));
-    pick->deleteItem = pick->menu->addAction(QStringLiteral("&Delete Item from List"));
+    pick->deleteItem = pick->menu->addAction(tr("&Delete Item from List"));
     pick->deleteItem->setObjectName(QString::fromLatin1(deleteName));
 
     for (QWidget *widget : {static_cast<QWidget *>(combo), static_cast<QWidget *>(edit)}) {
@@ -287,7 +311,7 @@ void DetailsPage::limitField(QLineEdit *edit, int limit, QLabel *label, const QS
         edit->setProperty("corvaleLabel", QVariant::fromValue(static_cast<QObject *>(label)));
     connect(edit, &QLineEdit::textChanged, limiter, [edit, limiter] { limiter->follow(int(edit->text().size())); });
     connect(edit, &QLineEdit::inputRejected, this, [this, edit, limiter] {
-        showLimit(edit, QStringLiteral("%1: at most %2 characters. What was typed or pasted was not entered.")
+        showLimit(edit, tr("%1: at most %2 characters. What was typed or pasted was not entered.")
                             .arg(captionOf(edit))
                             .arg(limiter->limit()));
     });
@@ -330,8 +354,8 @@ void DetailsPage::showList(PickList *pick)
 
 void DetailsPage::loadWordLists(const QString &workDir)
 {
-    loadList(&m_spec, workDir, QStringLiteral("The built-in specimen types are offered instead"));
-    loadList(&m_source, workDir, QStringLiteral("The list of sources starts empty"));
+    loadList(&m_spec, workDir, tr("The built-in specimen types are offered instead"));
+    loadList(&m_source, workDir, tr("The list of sources starts empty"));
 }
 
 void DetailsPage::loadList(PickList *pick, const QString &workDir, const QString &instead)
@@ -345,7 +369,7 @@ void DetailsPage::loadList(PickList *pick, const QString &workDir, const QString
         UserDialogs::instance().error(
             window(), QString::fromLatin1(ProgramTitle),
             load.error.message()
-                + QStringLiteral("\n\n%1, and %2 is left as it is when the program closes.")
+                + tr("\n\n%1, and %2 is left as it is when the program closes.")
                       .arg(instead, pick->fileName));
         return;
     }
@@ -368,7 +392,7 @@ bool DetailsPage::saveWordLists(const QString &workDir)
             continue;
         if (error.isError()) {
             UserDialogs::instance().error(window(), QString::fromLatin1(ProgramTitle),
-                                          QStringLiteral("Cannot create file %1.").arg(pick->fileName)
+                                          tr("Cannot create file %1.").arg(pick->fileName)
                                               + QStringLiteral("\n\n") + error.message());
             return false;
         }
@@ -439,6 +463,14 @@ QStringList DetailsPage::notesLines() const
     return lines;
 }
 
+void DetailsPage::setFromRecord(const ResultsRecord &record)
+{
+    setFromRecord(record.field(DateField), record.field(SpecNumField), record.field(NameField),
+                  record.field(SpecimenField), record.field(SourceField),
+                  {record.field(NotesLine1Field), record.field(NotesLine2Field), record.field(NotesLine3Field),
+                   record.field(NotesLine4Field)});
+}
+
 void DetailsPage::setFromRecord(const QString &date, const QString &accNum, const QString &name,
                                 const QString &specimen, const QString &source, const QStringList &notesLines)
 {
@@ -502,11 +534,11 @@ void DetailsPage::UserNotesMemoChange()
     QString refusal;
     if (!m_settingNotes) {
         if (length(text) > std::max(detailslimits::Notes, length(m_lastNotes)))
-            refusal = QStringLiteral("%1: at most %2 characters.").arg(caption(Field::Notes)).arg(detailslimits::Notes);
+            refusal = tr("%1: at most %2 characters.").arg(caption(Field::Notes)).arg(detailslimits::Notes);
         else if (paragraphs > std::max(MaxNotesLines, m_lastNotesParagraphs)
                  || (lines > MaxNotesLines
                      && (length(text) > length(m_lastNotes) || paragraphs > m_lastNotesParagraphs)))
-            refusal = QStringLiteral("%1: at most %2 lines.").arg(caption(Field::Notes)).arg(MaxNotesLines);
+            refusal = tr("%1: at most %2 lines.").arg(caption(Field::Notes)).arg(MaxNotesLines);
     }
     if (!refusal.isEmpty()) {
         const int caret = int(memo->textCursor().position()) - int(text.size() - m_lastNotes.size());
@@ -514,7 +546,7 @@ void DetailsPage::UserNotesMemoChange()
         QTextCursor cursor = memo->textCursor();
         cursor.setPosition(std::clamp(caret, 0, int(m_lastNotes.size())));
         memo->setTextCursor(cursor);
-        showLimit(memo, refusal + QStringLiteral(" What was typed or pasted was not entered."));
+        showLimit(memo, refusal + tr(" What was typed or pasted was not entered."));
         return;
     }
     m_lastNotes = text;
@@ -541,9 +573,9 @@ QString DetailsPage::accNumRefusal() const
 {
     if (!m_accNumCut)
         return QString();
-    return QStringLiteral("%1: more was typed, scanned or pasted than its %2 characters, and what did not fit was "
-                          "not entered; the field holds \"%3\", which may not be the whole number. Correct it "
-                          "(any change to the field removes its mark), then try again.")
+    return tr("%1: more was typed, scanned or pasted than its %2 characters, and what did not fit was "
+              "not entered; the field holds \"%3\", which may not be the whole number. Correct it "
+              "(any change to the field removes its mark), then try again.")
         .arg(caption(Field::AccNum))
         .arg(accNumLength())
         .arg(m_c.accNumEdit->text());
@@ -561,7 +593,7 @@ void DetailsPage::markAccNumCut(bool cut)
         marked.setColor(QPalette::Base, QColor(0xff, 0xc8, 0xc8));
         marked.setColor(QPalette::Text, Qt::black);
         edit->setPalette(marked);
-        edit->setToolTip(QStringLiteral("Cut at %1 characters: correct the number.").arg(accNumLength()));
+        edit->setToolTip(tr("Cut at %1 characters: correct the number.").arg(accNumLength()));
         edit->setAccessibleDescription(edit->toolTip());
     } else {
         edit->setPalette(QPalette()); // the window's own again

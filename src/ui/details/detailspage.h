@@ -14,6 +14,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class ResultsRecord;
 struct Captions;
 
 // The patient and specimen details page: its fields and their captions,
@@ -52,6 +53,9 @@ public:
     // The caption a message names a field by: its label as shown (an "&"
     // in it is text), or the field's usual name when the label is blank.
     QString caption(Field field) const;
+    // The caption a message names a field of a record by: that of its
+    // details field, or the review grid's heading of the others.
+    QString fieldCaption(int resultsField) const;
     // Accessible names of the inputs, after their labels.
     void nameInputs();
     // The input that takes the keys when the page is shown.
@@ -93,6 +97,7 @@ public:
     // limit are kept whole.
     void setFromRecord(const QString &date, const QString &accNum, const QString &name, const QString &specimen,
                        const QString &source, const QStringList &notesLines);
+    void setFromRecord(const ResultsRecord &record);
     // The program's date in the date field.
     void setDate(const QString &date);
 

@@ -2,14 +2,15 @@
 
 #include "engine/elastic/elasticgeometry.h"
 #include "engine/elastic/elasticplacement.h"
+#include "ui/elastic/controlscaler.h"
+#include "ui/elastic/placementstore.h"
+#include "ui/elastic/windowstatetracker.h"
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFont>
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <optional>
 #include <stdexcept>
@@ -25,48 +26,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Base values of one managed control, taken at the first rescaling; every
-// later rescaling starts from them, so repeated resizing does not gather
-// rounding errors.
-struct TFrame
-{
-    // A font of the control besides its own: a QFont property of the
-    // control, or the font of one of its parts (a grid's headers).
-    struct ExtraFont
-    {
-        QPointer<QWidget> holder;
-        QByteArray property; // empty: the holder's own font
-        int base = 0;
-        bool inPixels = false;
-    };
-
-    QPointer<QWidget> control;
-    elastic::Align align = elastic::Align::None;
-    int BaseLeft = 0;
-    int BaseTop = 0;
-    int BaseWidth = 0;
-    int BaseHeight = 0;
-    int FontBase = 0;
-    bool fontInPixels = false;
-    int unscaledFontSize = 0;
-    int TabFontBase = 0;
-    bool tabFontInPixels = false;
-    std::vector<ExtraFont> ExtraFonts;
-    std::vector<int> ColumnBases;
-    int ColumnCount = 0;
-    bool ColumnsManaged = false;
-    int RowHeightBase = 0;
-    int TitleRowBase = 0;
-    bool DataActive = true;
-    int ButtonHeightBase = 0;
-    int ButtonWidthBase = 0;
-    bool SavedVisible = true;
-};
-
 // Keeps a window's named controls, grids and fonts proportional to the
 // window's size and to the screen. Dropped on a window, it watches the
 // window's events and rescales when the size has settled; it can also keep
-// the window's placement from one run to the next (ElFrmIniFile).
+// the window's placement from one run to the next (ElFrmIniFile). It places
+// the window and runs the operations; the controls are scaled by its
+// ControlScaler, the placement kept by its PlacementStore, and what the
+// events mean is followed by its WindowStateTracker.
 //
 // How the window's events reach it: the Qt event or signal, what it stands
 // for, and the Windows message that carries it there.
@@ -139,12 +105,12 @@ class TElasticForm : public QObject
 public:
     // A size change, or a move, is taken as part of a frame drag until none
     // has come for this long (milliseconds).
-    static constexpr int DragSettleTime = 250;
+    static constexpr int DragSettleTime = WindowStateTracker::SettleTime;
     // Dynamic properties read from the widgets: a control's alignment
     // ("Top", "Bottom", "Left", "Right", "Client") and the window's start
     // position ("Designed", "ScreenCenter", "DesktopCenter",
     // "MainFormCenter"; Designed when absent).
-    static constexpr const char *AlignProperty = "Align";
+    static constexpr const char *AlignProperty = ControlScaler::AlignProperty;
     static constexpr const char *PositionProperty = "Position";
 
     // `owner` must be a window; throws ElasticFormError otherwise, or when
@@ -200,8 +166,8 @@ public:
     void setBkGrndImage(QLabel *image);
     bool DBGridSelfResize() const { return m_dbGridSelfResize; }
     void setDBGridSelfResize(bool on) { m_dbGridSelfResize = on; }
-    QString ElFrmIniFile() const { return m_elFrmIniFile; }
-    void setElFrmIniFile(const QString &name) { m_elFrmIniFile = name; }
+    QString ElFrmIniFile() const { return m_placementStore.fileName(); }
+    void setElFrmIniFile(const QString &name) { m_placementStore.setFileName(name); }
     float Version() const { return 601.0f; }
     void setVersion(float) {}
     bool GridColumnWidthResize() const { return m_gridColumnWidthResize; }
@@ -236,7 +202,7 @@ public:
 
     // The managed controls in rescaling order, with their records.
     QList<QWidget *> managedControls() const;
-    const std::vector<TFrame> &records() const { return m_records; }
+    const std::vector<TFrame> &records() const { return m_scaler.records(); }
 
     // State, for the window and for tests.
     QRect startBounds() const { return m_startBounds; }
@@ -244,21 +210,24 @@ public:
     int baseFontSize() const { return m_baseFontSize; }
     double fontFactor() const { return m_fontFactor; }
     double FactorX() const { return m_factorX; }
-    bool sizeLocked() const { return m_sizeLocked; }
-    int positionCounter() const { return m_positionCounter; }
-    bool isDragging() const { return m_dragging; }
+    bool sizeLocked() const { return m_tracker.sizeLocked(); }
+    int positionCounter() const { return m_tracker.positionCounter(); }
+    bool isDragging() const { return m_tracker.dragging(); }
+    // A drag, or a change of the window's state, waits to settle, or the
+    // state changed so recently that a size change would not be the user's.
+    bool isSettling() const { return m_tracker.settling() || m_tracker.justChangedState(); }
     // Set while a show does not rescale: from when the pointer is over the
     // window, or it is closed or minimized, until it is maximized, moved or
     // sized.
-    bool showRescaleOff() const { return m_showRescaleOff; }
+    bool showRescaleOff() const { return m_tracker.showRescaleOff(); }
     bool rescaledOnce() const { return m_rescaledOnce; }
     int rescaleCount() const { return m_rescaleCount; }
 
     // A font's size in classic units (points at 96 pixels per inch) and a
     // copy of it at another such size, kept in pixels when it was given in
     // pixels.
-    static int fontSize(const QFont &font);
-    static QFont withFontSize(const QFont &font, int size);
+    static int fontSize(const QFont &font) { return ControlScaler::fontSize(font); }
+    static QFont withFontSize(const QFont &font, int size) { return ControlScaler::withFontSize(font, size); }
 
 signals:
     // After every rescaling of the controls.
@@ -272,8 +241,6 @@ protected:
     QPoint screenOrigin() const;
 
 private:
-    enum class Kind { Other, Grid, Notebook, Label, ToolBar };
-
     QWidget *clientWidget() const;
     QSize clientSize() const;
     QSize outerSize() const;
@@ -287,44 +254,32 @@ private:
     void applyPendingBounds();
 
     bool gateOpen() const;
-    void commonSteps(QEvent::Type type);
+    void commonSteps();
     void startUp();
     void sizeChanged();
     void windowStateChanged(Qt::WindowStates oldState);
     void activated();
     void shown();
-    void dragBegins();
     void dragSettled();
     void stateSettled();
-    void positionChanging();
     void paintBackground(QEvent *event, bool *handled);
     void watchScreen();
     void screenAvailableGeometryChanged();
 
-    void CollectControls(QWidget *parent, std::vector<QWidget *> &found) const;
-    void OrderControls(std::vector<QWidget *> &controls) const;
-    Kind kindOf(const QWidget *control) const;
-    void InitControl(TFrame &record);
-    void ResizeControl(TFrame &record);
-    void takeColumnBases(TFrame &record, double ratioX);
-    void applyFonts(TFrame &record);
-    void applyRowHeights(TFrame &record, double factorY);
-    void alignSiblings(QWidget *control);
+    ScalingOptions scalingOptions() const;
     void assignFontToWindow();
     void applySizeLimits();
-    elastic::ScreenRatios ratios() const { return m_ratios; }
 
     QWidget *rememberFocus() const;
     void restoreFocus(QWidget *control);
     void focusActiveControl();
     void storeActiveControlName();
-    QWidget *managedControlNamed(const QString &name) const;
-
-    elastic::WindowPlacement placementFromWindow() const;
-    void applyPlacementRecord(const elastic::WindowPlacement &record, int showCmd);
 
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_watchedClient;
+    ControlScaler m_scaler;
+    PlacementStore m_placementStore;
+    WindowStateTracker m_tracker;
 
     // Published values.
     bool m_elasticHorizontal = true;
@@ -337,7 +292,6 @@ private:
     QFont m_font;
     QPointer<QLabel> m_bkGrndImage;
     bool m_dbGridSelfResize = false;
-    QString m_elFrmIniFile;
     bool m_gridColumnWidthResize = true;
     bool m_gridRowHeightResize = true;
     bool m_gridFontResize = true;
@@ -348,8 +302,6 @@ private:
 
     // Geometry.
     bool m_geometryInitialized = false;
-    bool m_collected = false;
-    std::vector<TFrame> m_records;
     elastic::ScreenRatios m_ratios;
     QSize m_screen;
     int m_startFontSize = 0;
@@ -362,38 +314,14 @@ private:
     double m_factorX = 1.0;
     bool m_rescaledOnce = false;
     int m_rescaleCount = 0;
-    bool m_hidden = false;
 
-    // Window events.
+    // The window.
     bool m_started = false;
-    bool m_sizeLocked = true;
-    int m_positionCounter = 0;
-    bool m_dragging = false;
-    bool m_dragResized = false;
-    QSize m_dragStart;
-    int m_lastWidth = 0;
-    int m_lastHeight = 0;
-    bool m_isMaximized = false;
-    bool m_showRescaleOff = false;
     int m_settingBounds = 0;
     std::optional<QRect> m_pendingBounds;
     mutable QMargins m_knownFrame;
-    QTimer m_dragTimer;
-    QTimer m_stateTimer;
-    QElapsedTimer m_sinceStateChange;
     QPointer<QScreen> m_watchedScreen;
     QSize m_platformMinimum;
     QSize m_platformMaximum;
     bool m_limitsSet = false;
-
-    // Saved placement.
-    bool m_restoreMaximizedMark = false;
-    bool m_applyLeftTopMark = false;
-    bool m_applySizeMark = false;
-    double m_savedLeft = 0.0;
-    double m_savedTop = 0.0;
-    double m_savedWidth = 0.0;
-    double m_savedHeight = 0.0;
-    elastic::WindowPlacement m_placement;
-    bool m_placementLoaded = false;
 };

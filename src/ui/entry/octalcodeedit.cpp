@@ -184,8 +184,8 @@ void OctalCodeEdit::insertFromOutside(const QString &pasted)
 void OctalCodeEdit::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
-    QAction *copy = menu.addAction(QStringLiteral("&Copy"));
-    QAction *paste = menu.addAction(QStringLiteral("&Paste"));
+    QAction *copy = menu.addAction(tr("&Copy"));
+    QAction *paste = menu.addAction(tr("&Paste"));
     copy->setEnabled(hasSelectedText());
     paste->setEnabled(!QApplication::clipboard()->text().isEmpty());
     QAction *chosen = menu.exec(event->globalPos());

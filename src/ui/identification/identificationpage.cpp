@@ -27,8 +27,8 @@ IdentificationPage::IdentificationPage(const IdSession &session, QWidget *parent
     : QWidget(parent), m_session(session)
 {
     QFrame *panel3 = makePanel(this, QStringLiteral("Panel3"), QRect(8, 4, 185, 54));
-    panel3->setAccessibleName(QStringLiteral("Test results and octal code"));
-    QLabel *title = makeLabel(panel3, QStringLiteral("TestResultsLabel"), QStringLiteral("TEST RESULTS"),
+    panel3->setAccessibleName(tr("Test results and octal code"));
+    QLabel *title = makeLabel(panel3, QStringLiteral("TestResultsLabel"), tr("TEST RESULTS"),
                               pixelFont(kArial, 11, true));
     title->setAlignment(Qt::AlignCenter);
     title->setGeometry(2, 4, 181, 15);
@@ -37,8 +37,9 @@ IdentificationPage::IdentificationPage(const IdSession &session, QWidget *parent
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Raised);
     rule->setGeometry(8, 21, 169, 3);
-    rule->setAccessibleName(QStringLiteral("Rule"));
-    m_octCodeLabel = makeLabel(panel3, QStringLiteral("OctCodeLabel"), QString::fromLatin1(report::OctalCodeCaption),
+    //: A screen reader's name for the horizontal line under the title.
+    rule->setAccessibleName(tr("Rule"));
+    m_octCodeLabel = makeLabel(panel3, QStringLiteral("OctCodeLabel"), QCoreApplication::translate("report", report::OctalCodeCaption),
                                pixelFont(kArial, 11, true));
     m_octCodeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_octCodeLabel->setGeometry(4, 29, 77, 14);
@@ -50,14 +51,14 @@ IdentificationPage::IdentificationPage(const IdSession &session, QWidget *parent
     m_octCodeEdit->setTextMargins(0, 0, 0, 0);
 
     QFrame *testsPanel = makePanel(this, QStringLiteral("TestsPanel"), QRect(8, 58, 185, 292));
-    testsPanel->setAccessibleName(QStringLiteral("Test results"));
+    testsPanel->setAccessibleName(tr("Test results"));
     m_testsGrid = new TestsGridView(testsPanel);
     m_testsGrid->setObjectName(QStringLiteral("TestsGrid"));
     m_testsGrid->setGeometry(1, 1, 183, 290);
     m_testsModel = new TestsGridModel(&m_session.entry(), this);
     m_testsGrid->setModel(m_testsModel);
 
-    m_idTitlePanel = new QLabel(QStringLiteral("IDENTIFICATION TABLE"), this);
+    m_idTitlePanel = new QLabel(tr("IDENTIFICATION TABLE"), this);
     m_idTitlePanel->setObjectName(QStringLiteral("IdTitlePanel"));
     m_idTitlePanel->setTextFormat(Qt::PlainText);
     m_idTitlePanel->setFrameShape(QFrame::Panel);
@@ -67,7 +68,7 @@ IdentificationPage::IdentificationPage(const IdSession &session, QWidget *parent
     m_idTitlePanel->setGeometry(200, 4, 426, 30);
 
     QFrame *panel2 = makePanel(this, QStringLiteral("Panel2"), QRect(200, 34, 426, 317));
-    panel2->setAccessibleName(QStringLiteral("Identification table and comments"));
+    panel2->setAccessibleName(tr("Identification table and comments"));
     m_idTableGrid = new IdTableGridView(panel2);
     m_idTableGrid->setObjectName(QStringLiteral("IdTableGrid"));
     m_idTableGrid->setGeometry(6, 6, 414, 272);
@@ -140,7 +141,7 @@ void IdentificationPage::setOctalKeyFilter(OctalCodeEdit::KeyFilter filter)
 
 void IdentificationPage::showSystemTitle(const QString &systemTitle)
 {
-    m_idTitlePanel->setText(QStringLiteral("IDENTIFICATION TABLE for ") + systemTitle);
+    m_idTitlePanel->setText(tr("IDENTIFICATION TABLE for %1").arg(systemTitle));
 }
 
 void IdentificationPage::systemChanged()
@@ -171,7 +172,7 @@ void IdentificationPage::refresh()
     if (m_session.calculationCount() != m_shownCalculation) {
         m_shownCalculation = m_session.calculationCount();
         m_idTableModel->tableChanged();
-        m_idTableGrid->setNotice(m_session.noOrganismFits() ? QString::fromLatin1(NoOrganismFits) : QString());
+        m_idTableGrid->setNotice(m_session.noOrganismFits() ? QCoreApplication::translate("IdSession", NoOrganismFits) : QString());
 
         // The comment memo: its lines and its first line in view (its
         // scroll bar comes whenever lines are hidden).
@@ -230,9 +231,9 @@ void IdentificationPage::fitOrganismColumns()
 void IdentificationPage::nameInputs()
 {
     nameInput(m_octCodeEdit, m_octCodeLabel->text());
-    nameInput(m_testsGrid, QStringLiteral("Test results"));
-    nameInput(m_idTableGrid, QStringLiteral("Identification table"));
-    nameInput(m_notesMemo, QStringLiteral("Comments"));
+    nameInput(m_testsGrid, tr("Test results"));
+    nameInput(m_idTableGrid, tr("Identification table"));
+    nameInput(m_notesMemo, tr("Comments"));
 }
 
 QWidget *IdentificationPage::firstField() const

@@ -2,6 +2,7 @@
 
 #include "ui/report/reportpainter.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPrinter>
 
@@ -20,8 +21,8 @@ bool printReport(QPrinter &printer, const Input &input, QString *error)
     QPainter painter;
     if (!painter.begin(&printer)) {
         *error = printer.outputFileName().isEmpty()
-                     ? QStringLiteral("The printer %1 could not start the job.").arg(printer.printerName())
-                     : QStringLiteral("The file %1 could not be written.").arg(printer.outputFileName());
+                     ? QCoreApplication::translate("ReportPrinter", "The printer %1 could not start the job.").arg(printer.printerName())
+                     : QCoreApplication::translate("ReportPrinter", "The file %1 could not be written.").arg(printer.outputFileName());
         printer.setCopyCount(copies);
         return false;
     }
@@ -29,7 +30,7 @@ bool printReport(QPrinter &printer, const Input &input, QString *error)
     painter.end();
     printer.setCopyCount(copies);
     if (printer.printerState() == QPrinter::Error) {
-        *error = QStringLiteral("The printer reported an error; the report may not have been printed.");
+        *error = QCoreApplication::translate("ReportPrinter", "The printer reported an error; the report may not have been printed.");
         return false;
     }
     return true;

@@ -19,13 +19,13 @@ constexpr int kClientHeight = 126;
 TSortForm::TSortForm(const QStringList &headings, QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("SortForm"));
-    setWindowTitle(QStringLiteral("Sort Results File"));
+    setWindowTitle(tr("Sort Results File"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
     setFont(pointFont(QStringLiteral("MS Sans Serif"), 8));
     setFixedSize(kClientWidth, kClientHeight);
 
-    m_groupBox = new QGroupBox(QStringLiteral(" Sort by "), this);
+    m_groupBox = new QGroupBox(tr(" Sort by "), this);
     m_groupBox->setObjectName(QStringLiteral("GroupBox1"));
     m_groupBox->setGeometry(16, 8, 305, 65);
 
@@ -39,9 +39,9 @@ TSortForm::TSortForm(const QStringList &headings, QWidget *owner) : QDialog(owne
     m_radioGroup = new QGroupBox(m_groupBox);
     m_radioGroup->setObjectName(QStringLiteral("RadioGroup1"));
     m_radioGroup->setGeometry(208, 0, 97, 65);
-    m_ascending = new QRadioButton(QStringLiteral("&Ascending"), m_radioGroup);
+    m_ascending = new QRadioButton(tr("&Ascending"), m_radioGroup);
     m_ascending->setObjectName(QStringLiteral("AscendingButton"));
-    m_descending = new QRadioButton(QStringLiteral("&Descending"), m_radioGroup);
+    m_descending = new QRadioButton(tr("&Descending"), m_radioGroup);
     m_descending->setObjectName(QStringLiteral("DescendingButton"));
     m_ascending->setChecked(true);
     // The two items share the frame's height, as in a radio group. No
@@ -52,14 +52,14 @@ TSortForm::TSortForm(const QStringList &headings, QWidget *owner) : QDialog(owne
     items->addWidget(m_ascending);
     items->addWidget(m_descending);
 
-    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton = new QPushButton(tr("OK"), this);
     m_okButton->setObjectName(QStringLiteral("OKButton"));
     m_okButton->setGeometry(80, 88, 75, 25);
     m_okButton->setDefault(true);
     connect(m_okButton, &QPushButton::clicked, this, &TSortForm::OKButtonClick);
 
     // Escape rejects the dialog as this button does.
-    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton = new QPushButton(tr("Cancel"), this);
     m_cancelButton->setObjectName(QStringLiteral("CancelButton"));
     m_cancelButton->setGeometry(184, 88, 75, 25);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);

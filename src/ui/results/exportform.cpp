@@ -15,14 +15,14 @@
 TExportForm::TExportForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ExportForm"));
-    setWindowTitle(QStringLiteral("Export Results"));
+    setWindowTitle(tr("Export Results"));
 
-    auto *formatBox = new QGroupBox(QStringLiteral("Format"), this);
-    m_csv = new QRadioButton(QStringLiteral("&CSV, each field exact (UTF-8)"), formatBox);
-    m_spreadsheet = new QRadioButton(QStringLiteral("CSV to open in a &spreadsheet (codes, odds and dates kept as text)"),
+    auto *formatBox = new QGroupBox(tr("Format"), this);
+    m_csv = new QRadioButton(tr("&CSV, each field exact (UTF-8)"), formatBox);
+    m_spreadsheet = new QRadioButton(tr("CSV to open in a &spreadsheet (codes, odds and dates kept as text)"),
                                      formatBox);
-    m_hl7 = new QRadioButton(QStringLiteral("&HL7 v2.5.1 messages (ORU^R01)"), formatBox);
-    m_fhir = new QRadioButton(QStringLiteral("FHIR R4 &bundle (JSON)"), formatBox);
+    m_hl7 = new QRadioButton(tr("&HL7 v2.5.1 messages (ORU^R01)"), formatBox);
+    m_fhir = new QRadioButton(tr("FHIR R4 &bundle (JSON)"), formatBox);
     m_csv->setObjectName(QStringLiteral("CsvRadio"));
     m_spreadsheet->setObjectName(QStringLiteral("SpreadsheetRadio"));
     m_hl7->setObjectName(QStringLiteral("Hl7Radio"));
@@ -33,9 +33,9 @@ TExportForm::TExportForm(QWidget *parent) : QDialog(parent)
     formatLayout->addWidget(m_hl7);
     formatLayout->addWidget(m_fhir);
 
-    auto *rangeBox = new QGroupBox(QStringLiteral("Records dated"), this);
-    m_fromCheck = new QCheckBox(QStringLiteral("&From"), rangeBox);
-    m_toCheck = new QCheckBox(QStringLiteral("&To"), rangeBox);
+    auto *rangeBox = new QGroupBox(tr("Records dated"), this);
+    m_fromCheck = new QCheckBox(tr("&From"), rangeBox);
+    m_toCheck = new QCheckBox(tr("&To"), rangeBox);
     m_fromCheck->setObjectName(QStringLiteral("FromCheck"));
     m_toCheck->setObjectName(QStringLiteral("ToCheck"));
     auto makeDateEdit = [rangeBox](const QString &name) {
@@ -47,11 +47,11 @@ TExportForm::TExportForm(QWidget *parent) : QDialog(parent)
     };
     m_fromEdit = makeDateEdit(QStringLiteral("FromDateEdit"));
     m_toEdit = makeDateEdit(QStringLiteral("ToDateEdit"));
-    auto *note = new QLabel(QStringLiteral("Both days included. Records whose date cannot be read are always "
-                                           "exported, marked as such."),
+    auto *note = new QLabel(tr("Both days included. Records whose date cannot be read are always "
+                               "exported, marked as such."),
                             rangeBox);
     note->setWordWrap(true);
-    m_rangeProblem = new QLabel(QStringLiteral("The From date is later than the To date."), rangeBox);
+    m_rangeProblem = new QLabel(tr("The From date is later than the To date."), rangeBox);
     m_rangeProblem->setObjectName(QStringLiteral("RangeProblemLabel"));
     QPalette warning = m_rangeProblem->palette();
     warning.setColor(QPalette::WindowText, Qt::red);
@@ -66,7 +66,7 @@ TExportForm::TExportForm(QWidget *parent) : QDialog(parent)
     rangeLayout->setColumnStretch(1, 1);
 
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    m_buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Export..."));
+    m_buttons->button(QDialogButtonBox::Ok)->setText(tr("&Export..."));
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

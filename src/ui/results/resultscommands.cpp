@@ -25,7 +25,8 @@ QString localTime(const QDateTime &utc)
 
 QString records(int count)
 {
-    return count == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(count);
+    // One record apart: English keeps its words without a translation of its own.
+    return count == 1 ? ResultsCommands::tr("1 record") : ResultsCommands::tr("%n records", nullptr, count);
 }
 
 QString holderKey(const MarkerHolder &holder)
@@ -56,8 +57,8 @@ ResultsCommands::ResultsCommands(QWidget *window, ReviewGridView *grid, const QS
         m_journalWarned = true;
         UserDialogs::instance().warning(
             m_window, QString::fromLatin1(ProgramTitle),
-            QStringLiteral("Changes to the results file %1 cannot be kept for recovery after a crash (%2).\n\n"
-                           "They are safe once saved: save often until this is put right.")
+            tr("Changes to the results file %1 cannot be kept for recovery after a crash (%2).\n\n"
+               "They are safe once saved: save often until this is put right.")
                 .arg(m_fileName, why));
     });
     m_holdersCheck = new QTimer(this);
@@ -73,29 +74,33 @@ void ResultsCommands::noticeNewHolders()
     for (const MarkerHolder &holder : m_document.openElsewhere()) {
         now << holderKey(holder);
         if (!m_knownHolders.contains(holderKey(holder)))
-            arrived << QStringLiteral("workstation %1 (user %2)").arg(holder.host, holder.user);
+            //: %1: a computer's host name; %2: a login name.
+            arrived << tr("workstation %1 (user %2)").arg(holder.host, holder.user);
     }
     m_knownHolders = now;
     if (!arrived.isEmpty())
-        emit notice(QStringLiteral("%1 is now open on %2 as well")
-                        .arg(lowerAsciiLetters(m_fileName), arrived.join(QStringLiteral(" and on "))));
+        //: %1: the results file; %2: one or more "workstation ... (user ...)" joined by " and on ".
+        emit notice(tr("%1 is now open on %2 as well")
+                        .arg(lowerAsciiLetters(m_fileName), arrived.join(tr(" and on "))));
 }
 
 UserDialogs::Answer ResultsCommands::askAboutVanished(int vanished, int baseCount, bool restoring)
 {
     UserDialogs::instance().beep();
+    //: %4 and %5 are the texts below ("on which the unsaved changes were made" ...); Yes, No and Cancel
+    //: are the message box's buttons.
     return UserDialogs::instance().warningYesNoCancel(
-        m_window, QStringLiteral("Warning"),
-        QStringLiteral("The results file %1 on disk no longer holds %2 of the %3 records %4. Another program may "
-                       "have emptied, replaced or cut off the file.\n\n"
-                       "Keep them? Yes keeps these records: they are saved with the file. No takes them as "
-                       "deleted elsewhere: they leave the list. Cancel %5.")
+        m_window, tr("Warning"),
+        tr("The results file %1 on disk no longer holds %2 of the %3 records %4. Another program may "
+           "have emptied, replaced or cut off the file.\n\n"
+           "Keep them? Yes keeps these records: they are saved with the file. No takes them as "
+           "deleted elsewhere: they leave the list. Cancel %5.")
             .arg(m_fileName, QString::number(vanished), QString::number(baseCount),
-                 restoring ? QStringLiteral("on which the unsaved changes were made")
-                           : QStringLiteral("it held when it was opened or last saved here"),
-                 restoring ? QStringLiteral("restores nothing now; the changes are offered again at the next "
-                                            "start")
-                           : QStringLiteral("saves nothing now")));
+                 restoring ? tr("on which the unsaved changes were made")
+                           : tr("it held when it was opened or last saved here"),
+                 restoring ? tr("restores nothing now; the changes are offered again at the next "
+                                "start")
+                           : tr("saves nothing now")));
 }
 
 QString ResultsCommands::pathOf(const QString &name) const
@@ -117,7 +122,7 @@ UserDialogs::FileDialogOptions ResultsCommands::fileDialog(const QString &title,
 {
     UserDialogs::FileDialogOptions options;
     options.title = title;
-    options.filter = QStringLiteral("Corvale Results Files (*.cvr)");
+    options.filter = tr("Corvale Results Files (*.cvr)");
     options.defaultSuffix = QStringLiteral("cvr");
     options.initialName = lastName;
     return options;
@@ -140,10 +145,10 @@ void ResultsCommands::load(const QString &fileName)
     if (!opened.load.notices.isEmpty()) {
         UserDialogs::instance().warning(
             m_window, QString::fromLatin1(ProgramTitle),
-            QStringLiteral("Notes on reading the results file %1:\n\n").arg(fileName)
+            tr("Notes on reading the results file %1:\n\n").arg(fileName)
                 + opened.load.notices.join(QLatin1Char('\n'))
-                + QStringLiteral("\n\nNothing in the file is lost: what the list does not show is kept and saved "
-                                 "as it is; only a record that is replaced or deleted gives it up."));
+                + tr("\n\nNothing in the file is lost: what the list does not show is kept and saved "
+                     "as it is; only a record that is replaced or deleted gives it up."));
     }
     m_knownHolders.clear();
     for (const MarkerHolder &holder : opened.openElsewhere)
@@ -163,24 +168,24 @@ void ResultsCommands::tellAboutOtherJournals()
         names << QDir::toNativeSeparators(file);
     UserDialogs::instance().information(
         m_window, QString::fromLatin1(ProgramTitle),
-        QStringLiteral("Corvale 2009 ended without saving its changes to %1:\n\n%2\n\nOpen %3 (File, Open) to "
-                       "restore them.")
-            .arg(files.size() == 1 ? QStringLiteral("another results file") : QStringLiteral("other results files"),
+        tr("Corvale 2009 ended without saving its changes to %1:\n\n%2\n\nOpen %3 (File, Open) to "
+           "restore them.")
+            .arg(files.size() == 1 ? tr("another results file") : tr("other results files"),
                  names.join(QLatin1Char('\n')),
-                 files.size() == 1 ? QStringLiteral("it") : QStringLiteral("each")));
+                 files.size() == 1 ? tr("it") : tr("each")));
 }
 
 void ResultsCommands::tellWhoHasItOpen(const std::vector<MarkerHolder> &holders)
 {
     QStringList where;
     for (const MarkerHolder &holder : holders)
-        where << QStringLiteral("workstation %1 (user %2, %3, since %4)")
+        where << tr("workstation %1 (user %2, %3, since %4)")
                      .arg(holder.host, holder.user, holder.program, localTime(holder.since));
     UserDialogs::instance().information(
         m_window, QString::fromLatin1(ProgramTitle),
-        QStringLiteral("The results file %1 is open on %2 as well.\n\n"
-                       "It is opened here too. Each Save merges the records of all of them: none is lost.")
-            .arg(m_fileName, where.join(QStringLiteral(" and on "))));
+        tr("The results file %1 is open on %2 as well.\n\n"
+           "It is opened here too. Each Save merges the records of all of them: none is lost.")
+            .arg(m_fileName, where.join(tr(" and on "))));
 }
 
 void ResultsCommands::offerRecovery()
@@ -191,8 +196,8 @@ void ResultsCommands::offerRecovery()
         if (!contents) {
             UserDialogs::instance().warning(
                 m_window, QString::fromLatin1(ProgramTitle),
-                QStringLiteral("Unsaved changes to the results file %1 were left by a program that ended "
-                               "unexpectedly, but they cannot be read (%2).\n\nThey are kept in %3.")
+                tr("Unsaved changes to the results file %1 were left by a program that ended "
+                   "unexpectedly, but they cannot be read (%2).\n\nThey are kept in %3.")
                     .arg(m_fileName, why, QDir::toNativeSeparators(RecoveryJournal::setAside(journal))));
             continue;
         }
@@ -214,8 +219,8 @@ void ResultsCommands::offerRecovery()
             } else {
                 UserDialogs::instance().warning(
                     m_window, QString::fromLatin1(ProgramTitle),
-                    QStringLiteral("Unsaved changes to the results file %1 were left by a program that ended "
-                                   "unexpectedly, but they cannot be read (%2).\n\nThey are kept in %3.")
+                    tr("Unsaved changes to the results file %1 were left by a program that ended "
+                       "unexpectedly, but they cannot be read (%2).\n\nThey are kept in %3.")
                         .arg(m_fileName, contents->damage,
                              QDir::toNativeSeparators(RecoveryJournal::setAside(journal))));
             }
@@ -223,19 +228,19 @@ void ResultsCommands::offerRecovery()
         }
         QStringList what;
         if (summary.added)
-            what << QStringLiteral("%1 added").arg(records(summary.added));
+            what << tr("%1 added").arg(records(summary.added));
         if (summary.removed)
-            what << QStringLiteral("%1 deleted or replaced").arg(records(summary.removed));
+            what << tr("%1 deleted or replaced").arg(records(summary.removed));
         if (summary.reordered)
-            what << QStringLiteral("the order of the records changed");
+            what << tr("the order of the records changed");
         const QString text =
-            QStringLiteral("Corvale 2009 ended without saving its changes to the results file %1 "
-                           "(changes begun %2): %3.\n\n"
-                           "Restore them? Yes brings them back as unsaved changes, to be saved as usual. "
-                           "No discards them. Cancel keeps them for the next start.")
+            tr("Corvale 2009 ended without saving its changes to the results file %1 "
+               "(changes begun %2): %3.\n\n"
+               "Restore them? Yes brings them back as unsaved changes, to be saved as usual. "
+               "No discards them. Cancel keeps them for the next start.")
                 .arg(m_fileName, localTime(contents->started), what.join(QStringLiteral(", ")));
         const UserDialogs::Answer answer =
-            UserDialogs::instance().question(m_window, QStringLiteral("Restore Unsaved Changes"), text);
+            UserDialogs::instance().question(m_window, tr("Restore Unsaved Changes"), text);
         if (answer == UserDialogs::Answer::No) {
             RecoveryJournal::Claim claim(journal);
             claim.removeJournal();
@@ -261,18 +266,18 @@ void ResultsCommands::offerRecovery()
         if (!restored.restored && restored.keptAs.isEmpty() && !QFileInfo::exists(journal)) {
             UserDialogs::instance().information(
                 m_window, QString::fromLatin1(ProgramTitle),
-                QStringLiteral("The unsaved changes to %1 were restored by another copy of the program; save "
-                               "them there.")
+                tr("The unsaved changes to %1 were restored by another copy of the program; save "
+                   "them there.")
                     .arg(m_fileName));
         } else if (!restored.problem.isEmpty()) {
             UserDialogs::instance().warning(
                 m_window, QString::fromLatin1(ProgramTitle),
                 restored.restored
-                    ? QStringLiteral("Not all of the unsaved changes to %1 could be restored: %2. What could be "
-                                     "read is back; the journal is kept in %3.")
+                    ? tr("Not all of the unsaved changes to %1 could be restored: %2. What could be "
+                         "read is back; the journal is kept in %3.")
                           .arg(m_fileName, restored.problem, QDir::toNativeSeparators(restored.keptAs))
-                    : QStringLiteral("The unsaved changes to %1 could not be restored: %2. The journal is kept "
-                                     "in %3.")
+                    : tr("The unsaved changes to %1 could not be restored: %2. The journal is kept "
+                         "in %3.")
                           .arg(m_fileName, restored.problem,
                                QDir::toNativeSeparators(restored.keptAs.isEmpty() ? journal : restored.keptAs)));
         }
@@ -292,7 +297,7 @@ bool ResultsCommands::askToSaveChanges()
         return true;
     UserDialogs::instance().beep();
     const UserDialogs::Answer answer = UserDialogs::instance().warningYesNoCancel(
-        m_window, QStringLiteral("Warning"), QStringLiteral("Save changes to results file ") + m_fileName + QLatin1Char('?'));
+        m_window, tr("Warning"), tr("Save changes to results file ") + m_fileName + QLatin1Char('?'));
     if (answer == UserDialogs::Answer::Yes)
         return save();
     if (answer == UserDialogs::Answer::No) {
@@ -307,7 +312,7 @@ void ResultsCommands::newFile()
     if (!askToSaveChanges())
         return;
     const QString chosen =
-        UserDialogs::instance().saveFileName(m_window, fileDialog(QStringLiteral("New Results File"), m_lastSaveName));
+        UserDialogs::instance().saveFileName(m_window, fileDialog(tr("New Results File"), m_lastSaveName));
     if (chosen.isEmpty())
         return;
     m_lastSaveName = chosen;
@@ -327,7 +332,7 @@ void ResultsCommands::open()
     if (!askToSaveChanges())
         return;
     const QString chosen =
-        UserDialogs::instance().openFileName(m_window, fileDialog(QStringLiteral("Open Results File"), m_lastOpenName));
+        UserDialogs::instance().openFileName(m_window, fileDialog(tr("Open Results File"), m_lastOpenName));
     if (chosen.isEmpty())
         return;
     m_lastOpenName = chosen;
@@ -384,32 +389,36 @@ void ResultsCommands::tellAboutMerge(const ResultsDocument::Saved &saved, bool c
     if (saved.fromElsewhere == 0 && saved.goneElsewhere == 0)
         return;
     QStringList lines;
-    lines << (changedHere ? QStringLiteral("The results file %1 had been changed elsewhere since it was opened or "
-                                           "saved here. Both sets of changes are saved.")
-                          : QStringLiteral("The results file %1 had been changed elsewhere since it was opened or "
-                                           "saved here. The list now shows those changes."))
+    lines << (changedHere ? tr("The results file %1 had been changed elsewhere since it was opened or "
+                               "saved here. Both sets of changes are saved.")
+                          : tr("The results file %1 had been changed elsewhere since it was opened or "
+                               "saved here. The list now shows those changes."))
                  .arg(m_fileName)
           << QString();
     if (saved.fromElsewhere > 0)
-        lines << QStringLiteral("%1 from elsewhere %2 now in the list.")
-                     .arg(records(saved.fromElsewhere), saved.fromElsewhere == 1 ? QStringLiteral("is")
-                                                                                  : QStringLiteral("are"));
+        lines << (saved.fromElsewhere == 1
+                      ? tr("1 record from elsewhere is now in the list.")
+                      : tr("%n records from elsewhere are now in the list.", nullptr, saved.fromElsewhere));
     if (saved.goneElsewhere > 0)
-        lines << QStringLiteral("%1 deleted or replaced elsewhere %2 no longer in the list.")
-                     .arg(records(saved.goneElsewhere), saved.goneElsewhere == 1 ? QStringLiteral("is")
-                                                                                  : QStringLiteral("are"));
+        lines << (saved.goneElsewhere == 1
+                      ? tr("1 record deleted or replaced elsewhere is no longer in the list.")
+                      : tr("%n records deleted or replaced elsewhere are no longer in the list.", nullptr,
+                           saved.goneElsewhere));
     if (saved.changedOnBothSides > 0)
-        lines << QStringLiteral("%1 replaced here had also been replaced or deleted elsewhere: every version of "
-                                "them is kept, side by side.")
-                     .arg(records(saved.changedOnBothSides));
-    lines << QString() << QStringLiteral("The list now shows the file as saved: %1.").arg(records(m_document.count()));
+        lines << (saved.changedOnBothSides == 1
+                      ? tr("1 record replaced here had also been replaced or deleted elsewhere: every version "
+                           "of them is kept, side by side.")
+                      : tr("%n records replaced here had also been replaced or deleted elsewhere: every version "
+                           "of them is kept, side by side.",
+                           nullptr, saved.changedOnBothSides));
+    lines << QString() << tr("The list now shows the file as saved: %1.").arg(records(m_document.count()));
     UserDialogs::instance().information(m_window, QString::fromLatin1(ProgramTitle), lines.join(QLatin1Char('\n')));
 }
 
 void ResultsCommands::saveAs()
 {
     const QString chosen =
-        UserDialogs::instance().saveFileName(m_window, fileDialog(QStringLiteral("Save As"), m_lastSaveName));
+        UserDialogs::instance().saveFileName(m_window, fileDialog(tr("Save As"), m_lastSaveName));
     if (chosen.isEmpty())
         return;
     m_lastSaveName = chosen;
@@ -433,7 +442,7 @@ void ResultsCommands::saveAs()
     if (!saved.keptCopy.isEmpty()) {
         UserDialogs::instance().information(
             m_window, QString::fromLatin1(ProgramTitle),
-            QStringLiteral("The file %1 that was there before is kept as %2.")
+            tr("The file %1 that was there before is kept as %2.")
                 .arg(chosen, QDir::toNativeSeparators(saved.keptCopy)));
     }
 }
@@ -446,17 +455,17 @@ void ResultsCommands::exportRecords()
     m_lastExport = choice;
 
     UserDialogs::FileDialogOptions options;
-    options.title = QStringLiteral("Export");
+    options.title = tr("Export");
     switch (choice.format) {
     case resultsexport::Format::Csv:
     case resultsexport::Format::CsvSpreadsheet:
-        options.filter = QStringLiteral("CSV Files (*.csv)");
+        options.filter = tr("CSV Files (*.csv)");
         break;
     case resultsexport::Format::Hl7:
-        options.filter = QStringLiteral("HL7 Messages (*.hl7)");
+        options.filter = tr("HL7 Messages (*.hl7)");
         break;
     case resultsexport::Format::Fhir:
-        options.filter = QStringLiteral("FHIR JSON Files (*.json)");
+        options.filter = tr("FHIR JSON Files (*.json)");
         break;
     }
     options.defaultSuffix = resultsexport::formatSuffix(choice.format);
@@ -488,28 +497,28 @@ void ResultsCommands::exportRecords()
         showFileError(failure);
         return;
     }
-    QString text = QStringLiteral("Records exported: %1 of %2.\nFile: %3")
+    QString text = tr("Records exported: %1 of %2.\nFile: %3")
                        .arg(outcome.exported)
                        .arg(outcome.records)
                        .arg(QDir::toNativeSeparators(chosen));
     if (outcome.outsideRange > 0)
-        text += QStringLiteral("\n\nLeft out, dated outside the chosen range: %1.").arg(outcome.outsideRange);
+        text += tr("\n\nLeft out, dated outside the chosen range: %1.").arg(outcome.outsideRange);
     if (outcome.unreadableDates > 0)
-        text += QStringLiteral("\n\nExported with a date that cannot be read, marked as such: %1.")
+        text += tr("\n\nExported with a date that cannot be read, marked as such: %1.")
                     .arg(outcome.unreadableDates);
     if (outcome.futureDates > 0)
-        text += QStringLiteral("\n\nDated after today, exported with the date as written and marked: %1.")
+        text += tr("\n\nDated after today, exported with the date as written and marked: %1.")
                     .arg(outcome.futureDates);
     if (outcome.replacedCharacters > 0)
-        text += QStringLiteral("\n\nCharacters FHIR cannot hold (control characters, blanks other than the space), "
-                               "exported as spaces: %1.")
+        text += tr("\n\nCharacters FHIR cannot hold (control characters, blanks other than the space), "
+                   "exported as spaces: %1.")
                     .arg(outcome.replacedCharacters);
     UserDialogs::instance().information(m_window, QString::fromLatin1(ProgramTitle), text);
 }
 
 bool ResultsCommands::confirm(const QString &question)
 {
-    return UserDialogs::instance().question(m_window, QStringLiteral("Confirm"), question) == UserDialogs::Answer::Yes;
+    return UserDialogs::instance().question(m_window, tr("Confirm"), question) == UserDialogs::Answer::Yes;
 }
 
 bool ResultsCommands::confirmOnResultsPage(const QString &question)
@@ -532,9 +541,9 @@ std::optional<ResultsRecord> ResultsCommands::buildRecord()
         UserDialogs::instance().beep();
         UserDialogs::instance().warning(
             m_window, QString::fromLatin1(ProgramTitle),
-            QStringLiteral("The record cannot be kept: its line in the results file would be %1 characters long, "
-                           "and a line holds %2.\n\n%3 is %4 characters long; it takes %5. Shorten it, then try "
-                           "again.")
+            tr("The record cannot be kept: its line in the results file would be %1 characters long, "
+               "and a line holds %2.\n\n%3 is %4 characters long; it takes %5. Shorten it, then try "
+               "again.")
                 .arg(overflow->lineCharacters)
                 .arg(ResultsRecord::ShownCharacters)
                 .arg(m_hooks.fieldCaption(overflow->field))
@@ -546,8 +555,8 @@ std::optional<ResultsRecord> ResultsCommands::buildRecord()
         const QString why = m_hooks.whyNoOrganism();
         if (!why.isEmpty()
             && !UserDialogs::instance().confirmDefaultNo(
-                m_window, QStringLiteral("Confirm"),
-                QStringLiteral("%1 The record would name no organism.\n\nKeep the record without an organism?")
+                m_window, tr("Confirm"),
+                tr("%1 The record would name no organism.\n\nKeep the record without an organism?")
                     .arg(why)))
             return std::nullopt;
     }
@@ -571,7 +580,7 @@ void ResultsCommands::append()
     const int selected = highlightedRow();
     m_hooks.showPage(Page::Results);
     m_grid->selectRow(m_document.count() - 1);
-    if (!confirm(QStringLiteral("Append new record at end of file?"))) {
+    if (!confirm(tr("Append new record at end of file?"))) {
         m_grid->selectRow(selected);
         m_hooks.showPage(page);
         return;
@@ -586,7 +595,7 @@ void ResultsCommands::insert()
     if (refuseWithoutHighlight())
         return;
     const std::optional<ResultsRecord> record = buildRecord();
-    if (!record || !confirmOnResultsPage(QStringLiteral("Insert new record before selected record?")))
+    if (!record || !confirmOnResultsPage(tr("Insert new record before selected record?")))
         return;
     const int row = highlightedRow();
     if (row < 0)
@@ -601,7 +610,7 @@ void ResultsCommands::replace()
     if (refuseWithoutHighlight())
         return;
     const std::optional<ResultsRecord> record = buildRecord();
-    if (!record || !confirmOnResultsPage(QStringLiteral("Replace selected record with new record?")))
+    if (!record || !confirmOnResultsPage(tr("Replace selected record with new record?")))
         return;
     const int row = highlightedRow();
     if (row < 0)
@@ -616,7 +625,7 @@ void ResultsCommands::remove()
 {
     if (refuseWithoutHighlight())
         return;
-    if (!confirmOnResultsPage(QStringLiteral("Delete selected record?")))
+    if (!confirmOnResultsPage(tr("Delete selected record?")))
         return;
     const int row = highlightedRow();
     if (row < 0)

@@ -12,7 +12,7 @@
 ResultsPage::ResultsPage(QWidget *parent) : QWidget(parent)
 {
     QFrame *panel = makePanel(this, QStringLiteral("ReviewPanel"), QRect(4, 4, 622, 349));
-    panel->setAccessibleName(QStringLiteral("Results file"));
+    panel->setAccessibleName(tr("Results file"));
     m_grid = new ReviewGridView(panel);
     m_grid->setObjectName(QStringLiteral("ReviewGrid"));
     m_grid->setGeometry(1, 1, 620, 347);
@@ -47,7 +47,7 @@ void ResultsPage::showDocument(const ResultsDocument *document)
 
 void ResultsPage::nameInputs()
 {
-    nameInput(m_grid, QStringLiteral("Results file records"));
+    nameInput(m_grid, tr("Results file records"));
 }
 
 QWidget *ResultsPage::firstField() const

@@ -1,5 +1,7 @@
 #include "ui/results/reviewgridmodel.h"
 
+#include <QCoreApplication>
+
 #include "engine/results/resultsdocument.h"
 
 ReviewGridModel::ReviewGridModel(const ResultsDocument *document, QObject *parent)
@@ -31,6 +33,14 @@ ReviewGridModel::ReviewGridModel(const ResultsDocument *document, QObject *paren
     });
 }
 
+QStringList shownReviewGridHeadings()
+{
+    QStringList headings = reviewGridHeadings();
+    for (QString &heading : headings)
+        heading = QCoreApplication::translate("ResultsGrid", heading.toUtf8().constData());
+    return headings;
+}
+
 int ReviewGridModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_document->count();
@@ -53,7 +63,7 @@ QVariant ReviewGridModel::headerData(int section, Qt::Orientation orientation, i
     if (role != Qt::DisplayRole)
         return QVariant();
     if (orientation == Qt::Horizontal)
-        return reviewGridHeadings().value(section + 1);
+        return shownReviewGridHeadings().value(section + 1);
     // Record numbers are the rows' positions, never stored.
     return section + 1;
 }

@@ -8,6 +8,9 @@ class ResultsDocument;
 // record numbers as the fixed column and the headings as the fixed row.
 // It follows the document's announcements of every change. Fields are
 // decoded only for the cells on screen.
+// reviewGridHeadings() in the window's language.
+QStringList shownReviewGridHeadings();
+
 class ReviewGridModel : public QAbstractTableModel
 {
     Q_OBJECT

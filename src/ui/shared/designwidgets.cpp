@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -38,7 +39,7 @@ void nameInput(QWidget *input, const QString &caption)
     input->setAccessibleName(name);
     if (auto *combo = qobject_cast<QComboBox *>(input)) {
         combo->lineEdit()->setAccessibleName(name);
-        combo->view()->setAccessibleName(name + QStringLiteral(" list"));
+        combo->view()->setAccessibleName(QCoreApplication::translate("designwidgets", "%1 list").arg(name));
     }
     // A scroll area's viewport and the holders of its scroll bars are parts
     // a screen reader walks through too.

@@ -34,7 +34,8 @@ QString PanelNotice::fitted(const QString &source, const QString &text, const QF
     }
     if (!shown.isEmpty())
         return shown;
-    return QStringLiteral("%1 news: point here to read it.").arg(source);
+    //: In a narrow status panel; %1: the subsystem ("Archive", "LIS").
+    return PanelNotice::tr("%1 news: point here to read it.").arg(source);
 }
 
 bool PanelNotice::eventFilter(QObject *watched, QEvent *event)

@@ -56,8 +56,8 @@ public:
     {
         QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, shownOwner(parent));
         box.setTextFormat(Qt::PlainText);
-        QPushButton *yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-        QPushButton *no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+        QPushButton *yes = box.addButton(QCoreApplication::translate("UserDialogs", "&Yes"), QMessageBox::YesRole);
+        QPushButton *no = box.addButton(QCoreApplication::translate("UserDialogs", "&No"), QMessageBox::NoRole);
         box.setDefaultButton(no);
         box.setEscapeButton(no);
         box.exec();
@@ -134,9 +134,9 @@ private:
     {
         QMessageBox box(icon, title, text, QMessageBox::NoButton, shownOwner(parent));
         box.setTextFormat(Qt::PlainText);
-        QPushButton *yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-        QPushButton *no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
-        QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        QPushButton *yes = box.addButton(QCoreApplication::translate("UserDialogs", "&Yes"), QMessageBox::YesRole);
+        QPushButton *no = box.addButton(QCoreApplication::translate("UserDialogs", "&No"), QMessageBox::NoRole);
+        QPushButton *cancel = box.addButton(QCoreApplication::translate("UserDialogs", "Cancel"), QMessageBox::RejectRole);
         box.setDefaultButton(yes);
         box.setEscapeButton(cancel);
         box.exec();
