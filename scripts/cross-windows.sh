@@ -183,9 +183,20 @@ fi
 runner="$build/wine-run"
 cat > "$runner" <<RUNNER
 #!/bin/sh
-# Runs a Windows program of this build under wine.
+# Runs a Windows program of this build under wine. A test's report goes to
+# a file, then to standard output: under wine, what QtTest writes to a pipe
+# is lost.
 export WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPATH="$(winepath -w "$qt/bin" 2>/dev/null);$(winepath -w "$mingw_runtime" 2>/dev/null);$(winepath -w "$winpthread" 2>/dev/null)"
+case "\$(basename "\$1")" in
+tst_*.exe)
+    report=\$(mktemp "\${TMPDIR:-/tmp}/corvale-wine-test.XXXXXX")
+    wine "\$@" -o "Z:\$(printf '%s' "\$report" | tr / '\\\\'),txt"
+    status=\$?
+    cat "\$report"
+    rm -f "\$report"
+    exit \$status ;;
+esac
 exec wine "\$@"
 RUNNER
 chmod +x "$runner"
