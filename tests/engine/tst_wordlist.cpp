@@ -304,6 +304,12 @@ void TestWordList::failedSaveKeepsThePreviousFile()
         if (obstacle == QLatin1String("read-only file"))
             QVERIFY(writeFile(path, previous));
         locked = obstacle == QLatin1String("read-only file") ? path : dir.path();
+#ifdef Q_OS_WIN
+        // Windows ignores a folder's read-only attribute when a file is made
+        // in it; only an access list that denies it would do (not under wine).
+        if (obstacle == QLatin1String("read-only folder"))
+            QSKIP("a folder cannot be made read-only by its attributes on Windows");
+#endif
         if (root) {
             // Permissions do not stop root; the immutable attribute does.
             if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), locked}) != 0)

@@ -111,7 +111,12 @@ QString journalPrefix(const QString &resultsPath)
 QStringList besideFolders(const QString &resultsPath, bool withOld)
 {
     const QDir dir(QFileInfo(resultsPath).absolutePath());
-    const QString user = loginName();
+    // A name fit for a folder: on Windows the login is DOMAIN\user.
+    QString user = loginName();
+    for (QChar &c : user) {
+        if (QStringLiteral("\\/:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    }
     QStringList folders{dir.filePath(QStringLiteral(".corvale-recovery/") + user),
                         dir.filePath(QStringLiteral(".corvale-recovery-") + user)};
     if (withOld)
@@ -796,7 +801,16 @@ std::vector<ResultsRecord> RecoveryJournal::replay(const Contents &contents, QSt
 
 RecoveryJournal::Claim::Claim(const QString &journalPath) : m_path(journalPath), m_file(std::make_unique<QFile>(journalPath))
 {
-    m_held = m_file->open(QIODevice::ReadWrite) && platform::tryLock(m_file->handle()) == platform::Lock::Taken;
+    // Opened through the seam, so that it can be removed or set aside while
+    // held (on Windows a file opened by Qt cannot).
+    const int handle = platform::openExisting(journalPath);
+    if (handle < 0)
+        return;
+    if (!m_file->open(handle, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        platform::closeHandle(handle);
+        return;
+    }
+    m_held = platform::tryLock(m_file->handle()) == platform::Lock::Taken;
 }
 
 RecoveryJournal::Claim::~Claim() = default;

@@ -64,6 +64,10 @@ bool reserve(int handle, qint64 size);
 // Puts the file `from` in the place of `to` at once: a reader sees the one
 // or the other, whole.
 bool replaceFile(const QString &from, const QString &to);
+// Whether replaceFile works while some program holds `to` open. On Windows
+// it may not (wine, older systems, SMB shares), so a save does not hold the
+// file it is about to replace where another lock serves.
+bool replacesOpenFiles();
 // Gives an open new file the group and mode of `like`, the file it is to
 // replace, as far as this account may.
 void copyAccess(int handle, const QString &like);

@@ -199,6 +199,11 @@ bool reserve(int handle, qint64 size)
     return false;
 }
 
+bool replacesOpenFiles()
+{
+    return true;
+}
+
 bool replaceFile(const QString &from, const QString &to)
 {
     return ::rename(encoded(from).constData(), encoded(to).constData()) == 0;

@@ -6,6 +6,9 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <vector>
 #include <cstdio>
 
 // Winsock's header before windows.h, which would bring the old one.
@@ -306,8 +309,35 @@ bool reserve(int handle, qint64 size)
     return false;
 }
 
+// The rename as POSIX does it (Windows 10 1607 and later): the name moves
+// even while the file it replaces is open, as this program's own save lock
+// and other workstations' readers hold it. False, with the error kept, where
+// the system or the file system cannot.
+static bool replaceOpenFile(const QString &from, const QString &to)
+{
+    const HandleCloser source{CreateFileW(wide(from).c_str(), DELETE | SYNCHRONIZE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr)};
+    if (source.handle == INVALID_HANDLE_VALUE)
+        return false;
+    const std::wstring target = wide(QDir::toNativeSeparators(QFileInfo(to).absoluteFilePath()));
+    const size_t nameBytes = target.size() * sizeof(wchar_t);
+    std::vector<char> buffer(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t), 0);
+    auto *info = reinterpret_cast<FILE_RENAME_INFO *>(buffer.data());
+    // Flags share their place with ReplaceIfExists (older headers know only that).
+    const DWORD flags = 0x1 /* replace if exists */ | 0x2 /* POSIX semantics */;
+    std::memcpy(buffer.data(), &flags, sizeof flags);
+    info->RootDirectory = nullptr;
+    info->FileNameLength = DWORD(nameBytes);
+    std::memcpy(info->FileName, target.c_str(), nameBytes);
+    return SetFileInformationByHandle(source.handle, FILE_INFO_BY_HANDLE_CLASS(22) /* FileRenameInfoEx */,
+                                      info, DWORD(buffer.size()));
+}
+
 bool replaceFile(const QString &from, const QString &to)
 {
+    if (replaceOpenFile(from, to))
+        return true;
     // Another program reading the file holds it for a moment (and a virus
     // scanner may): the rename is tried again for a while.
     for (int attempt = 0;; ++attempt) {
@@ -319,6 +349,11 @@ bool replaceFile(const QString &from, const QString &to)
             return failed(false);
         QThread::msleep(40);
     }
+}
+
+bool replacesOpenFiles()
+{
+    return false;
 }
 
 void copyAccess(int, const QString &)

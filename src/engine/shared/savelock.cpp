@@ -134,6 +134,10 @@ bool SaveLock::acquire(int waitMs, FileError *error)
             lockFile = tryLockFile(&lockFileWhy);
             lockFileTried = true;
         }
+        // Where a file held open cannot be replaced, NAME.saving alone
+        // serves once taken.
+        if (m_lockFile >= 0 && !platform::replacesOpenFiles())
+            return true;
         Try file = Try::Unavailable;
         if (lockFile != Try::Busy && lockFile != Try::Again) {
             file = tryFile(&fileWhy);
