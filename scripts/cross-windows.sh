@@ -211,7 +211,7 @@ cmake -G Ninja -S "$root" -B "$build" \
 nice -n "$niceness" cmake --build "$build" -j"$jobs"
 
 say "running the tests under wine"
-(cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
+(cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -j"$jobs")
 
 # --- Same bytes on Linux and Windows -----------------------------------------
 linux_tool="$root/build/bin/corvale-tool"
