@@ -1,10 +1,13 @@
 // corvale-tool: the command-line companion of the program, for data
 // managers and quality control. Every subcommand uses the program's engine.
 
+#include "engine/shared/platform.h"
 #include "tool/toolcommand.h"
 
 #include <QCoreApplication>
+#if CORVALE_TOOL_REPORT
 #include <QGuiApplication>
+#endif
 
 #include <cstring>
 #include <memory>
@@ -26,7 +29,9 @@ const Command kCommands[] = {
     {"import", runImport, "make a system's data files from a percent table (CSV or TSV)"},
     {"export-table", runExportTable, "write a system's data set back as a percent table or source"},
     {"identify", runIdentify, "identify one profile and print the identification table"},
+#if CORVALE_TOOL_REPORT
     {"report", runReport, "write the printed report of one identification as a PDF file"},
+#endif
     {"evaluate", runEvaluate, "check that a data set's organisms identify as themselves"},
     {"recheck", runRecheck, "list the records on file whose identification the current data change"},
     {"export", runExport, "write a results file as CSV, HL7 v2 messages or a FHIR bundle"},
@@ -65,14 +70,19 @@ int main(int argc, char *argv[])
     // the page), so it runs with a GUI application on the offscreen
     // platform; the rest needs no GUI.
     std::unique_ptr<QCoreApplication> app;
+#if CORVALE_TOOL_REPORT
     if (argc > 1 && std::strcmp(argv[1], "report") == 0) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
     }
+#endif
+    if (!app)
+        app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("corvale-tool"));
+    // The same bytes on every system: what goes to a file with --out goes
+    // to standard output unchanged.
+    platform::useBinaryStandardStreams();
 
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -84,6 +84,14 @@ std::optional<resultsexport::Options> exportOptions(const QCommandLineParser &pa
     options.today = QDate::currentDate();
     options.localeDateSeparator = dateformat::localeDateSeparator();
     options.created = QDateTime::currentDateTime();
+    // The reproducible-builds convention: SOURCE_DATE_EPOCH (seconds since
+    // 1970 UTC) is the export's moment, so that one input gives one output.
+    bool fixed = false;
+    const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&fixed);
+    if (fixed) {
+        options.created = QDateTime::fromSecsSinceEpoch(epoch, Qt::UTC);
+        options.today = options.created.date();
+    }
     return options;
 }
 

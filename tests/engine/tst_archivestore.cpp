@@ -579,7 +579,7 @@ void TestArchiveStore::newerArchiveIsLeftAlone()
     Store store(settings);
     QVERIFY(!store.open(&error));
     QVERIFY2(error.contains(QStringLiteral("newer version of Corvale (archive version 3")), qPrintable(error));
-    QVERIFY2(error.contains(settings.sqlitePath), qPrintable(error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(settings.sqlitePath)), qPrintable(error));
     std::vector<Entry> entries{archivefixture::entry(QStringLiteral("A-1"))};
     QVERIFY(!store.append(entries, &error));
     QCOMPARE(archivefixture::tamper(settings.sqlitePath, QStringLiteral("SELECT 1 FROM corvale_archive_entry")), QString());
@@ -591,7 +591,7 @@ void TestArchiveStore::missingFolderIsNamed()
     Store store(sqliteSettings(dir.filePath(QStringLiteral("gone"))));
     QString error;
     QVERIFY(!store.open(&error));
-    QVERIFY2(error.contains(QStringLiteral("gone/corvale-archive.sqlite")) && error.contains(QStringLiteral("folder does not exist")),
+    QVERIFY2(error.contains(QDir::toNativeSeparators(QStringLiteral("gone/corvale-archive.sqlite"))) && error.contains(QStringLiteral("folder does not exist")),
              qPrintable(error));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
 }
@@ -901,6 +901,10 @@ void TestArchiveStore::queueRemovedWhileRunning()
         QVERIFY(writer.record(made.back()));
     }
     QVERIFY(!writer.waitForDelivery(kPatience));
+#ifdef Q_OS_WIN
+    // Windows does not let anyone remove a file SQLite holds open.
+    QSKIP("an open SQLite file cannot be removed on Windows");
+#endif
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
         QFile::remove(queue + suffix);
     QVERIFY(!QFileInfo::exists(queue));

@@ -4,6 +4,7 @@
 // every change.
 
 #include "engine/results/resultsdocument.h"
+#include "statehome.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -97,18 +98,19 @@ private:
 
     QTemporaryDir *m_dir = nullptr;
     QTemporaryDir *m_state = nullptr;
+    QByteArray m_previousState;
 };
 
 void TestResultsDocument::init()
 {
     m_dir = new QTemporaryDir;
     m_state = new QTemporaryDir;
-    qputenv("XDG_STATE_HOME", QFile::encodeName(m_state->path()));
+    m_previousState = statehome::set(m_state->path());
 }
 
 void TestResultsDocument::cleanup()
 {
-    qunsetenv("XDG_STATE_HOME");
+    statehome::restore(m_previousState);
     delete m_state;
     delete m_dir;
 }
@@ -211,11 +213,13 @@ void TestResultsDocument::journalBringsEveryKindOfChangeBack()
         before = names(crashed);
         QCOMPARE(crashed.recoverableJournals().size(), size_t(0)); // its own is held
         // Patient details: for the user's eyes only.
+#ifndef Q_OS_WIN // there an access list keeps others out, which Qt's permissions do not show
         const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
                                                 | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                                 | QFileDevice::WriteOther | QFileDevice::ExeOther;
         for (const QString &folder : {RecoveryJournal::folder(), QFileInfo(RecoveryJournal::folder()).path()})
             QCOMPARE(QFileInfo(folder).permissions() & others, QFileDevice::Permissions());
+#endif
         // Gone without a save or a word: as a crash leaves it.
     }
     QCOMPARE(readAll(path()), lineOf("A") + lineOf("B") + lineOf("C") + lineOf("D"));
@@ -366,14 +370,14 @@ void TestResultsDocument::journalGoesBesideTheFileWithoutAStateFolder()
 {
     // No folder can be made below a file.
     QVERIFY(writeAll(path("not-a-folder"), "x"));
-    qputenv("XDG_STATE_HOME", QFile::encodeName(path("not-a-folder")));
+    statehome::set(path("not-a-folder"));
     QVERIFY(writeAll(path(), lineOf("A")));
     {
         ResultsDocument crashed;
         crashed.load(path());
         QSignalSpy failed(&crashed, &ResultsDocument::journalFailed);
         crashed.append(named("kept beside"));
-        QCOMPARE(failed.size(), 0);
+        QVERIFY2(failed.isEmpty(), failed.isEmpty() ? "" : qPrintable(failed.first().first().toString()));
         QCOMPARE(QDir(RecoveryJournal::besideFolder(path())).entryList({QStringLiteral("*.journal")},
                                                                        QDir::Files | QDir::Hidden).size(),
                  1);

@@ -9,7 +9,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
+
+// Permissions do not stop root (and there is no root on Windows).
+static bool runsAsRoot()
+{
+#ifdef Q_OS_UNIX
+    return ::geteuid() == 0;
+#else
+    return false;
+#endif
+}
 
 namespace {
 
@@ -368,13 +380,19 @@ void TestResultsFile::failedSaveKeepsThePreviousFile_data()
 // not when it cannot.
 QString makeReadOnly(const QString &path)
 {
-    if (::geteuid() == 0) {
+    if (runsAsRoot()) {
         // Permissions do not stop root; the immutable attribute does.
         return QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0
                    ? QString()
                    : QStringLiteral("running as root where chattr +i is not available");
     }
     const bool folder = QFileInfo(path).isDir();
+#ifdef Q_OS_WIN
+    // Windows ignores a folder's read-only attribute when a file is made
+    // in it; only an access list that denies it would do (not under wine).
+    if (folder)
+        return QStringLiteral("a folder cannot be made read-only by its attributes on Windows");
+#endif
     return QFile::setPermissions(path, folder ? QFileDevice::ReadOwner | QFileDevice::ExeOwner : QFileDevice::ReadOwner)
                ? QString()
                : QStringLiteral("cannot set permissions");
@@ -382,7 +400,7 @@ QString makeReadOnly(const QString &path)
 
 void makeWritable(const QString &path)
 {
-    if (::geteuid() == 0)
+    if (runsAsRoot())
         QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

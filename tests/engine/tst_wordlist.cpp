@@ -9,7 +9,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
+
+// Permissions do not stop root (and there is no root on Windows).
+static bool runsAsRoot()
+{
+#ifdef Q_OS_UNIX
+    return ::geteuid() == 0;
+#else
+    return false;
+#endif
+}
 
 using ByteLines = QList<QByteArray>;
 Q_DECLARE_METATYPE(ByteLines)
@@ -280,7 +292,7 @@ void TestWordList::failedSaveKeepsThePreviousFile()
     QTemporaryDir dir;
     QString path = QDir(dir.path()).filePath(QString::fromLatin1(wordlist::SourceFileName));
     const QByteArray previous("Ward 1\r\nWard 2\r\n");
-    const bool root = ::geteuid() == 0;
+    const bool root = runsAsRoot();
     QString locked;
     if (obstacle == QLatin1String("folder")) {
         QVERIFY(QDir(dir.path()).mkdir(QString::fromLatin1(wordlist::SourceFileName)));
@@ -292,6 +304,12 @@ void TestWordList::failedSaveKeepsThePreviousFile()
         if (obstacle == QLatin1String("read-only file"))
             QVERIFY(writeFile(path, previous));
         locked = obstacle == QLatin1String("read-only file") ? path : dir.path();
+#ifdef Q_OS_WIN
+        // Windows ignores a folder's read-only attribute when a file is made
+        // in it; only an access list that denies it would do (not under wine).
+        if (obstacle == QLatin1String("read-only folder"))
+            QSKIP("a folder cannot be made read-only by its attributes on Windows");
+#endif
         if (root) {
             // Permissions do not stop root; the immutable attribute does.
             if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), locked}) != 0)

@@ -38,6 +38,11 @@ private:
 
     QJsonValue readBack(const QString &kind, const QString &file)
     {
+#ifndef CORVALE_READ_EXPORT
+        Q_UNUSED(kind)
+        Q_UNUSED(file)
+        return QJsonValue();
+#else
         QStringList arguments{QStringLiteral(CORVALE_READ_EXPORT), kind, file};
         if (kind == QLatin1String("fhir"))
             arguments << QStringLiteral(CORVALE_FHIR_SCHEMA);
@@ -48,6 +53,7 @@ private:
         }
         const QJsonDocument document = QJsonDocument::fromJson(run.out.toUtf8());
         return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+#endif
     }
 
 private slots:
@@ -117,6 +123,9 @@ private slots:
     // gives none.
     void exportsCarryTheCodes()
     {
+#ifndef CORVALE_READ_EXPORT
+        QSKIP("The exports are read back by python-hl7 and the FHIR schema, which this build (Windows) does not have");
+#endif
         const QString hl7 = path(QStringLiteral("out.hl7"));
         ToolRun run = runTool({QStringLiteral("export"), path(QStringLiteral("crvle.cvr")), QStringLiteral("--dir"),
                                m_dir.path(), QStringLiteral("--format"), QStringLiteral("hl7"), QStringLiteral("--out"), hl7});

@@ -45,7 +45,8 @@ void TestToolData::demoDataIsClean()
     const ToolRun run = runTool({QStringLiteral("check"), QStringLiteral("--dir"), QStringLiteral(CORVALE_DEMO_DATA)});
     QCOMPARE(run.out, QString());
     // Silence is not all: a clean folder is said to be one.
-    QCOMPARE(run.err, QStringLiteral("corvale-tool check: no faults in %1\n").arg(QStringLiteral(CORVALE_DEMO_DATA)));
+    QCOMPARE(run.err, QStringLiteral("corvale-tool check: no faults in %1\n")
+                          .arg(QDir::toNativeSeparators(QStringLiteral(CORVALE_DEMO_DATA))));
     QCOMPARE(run.exitCode, 0);
 }
 
@@ -157,15 +158,20 @@ void TestToolData::noToolkitRemarksWithoutARuntimeFolder_data()
     QTest::addColumn<QString>("err"); // all the error output may say
 
     QTest::newRow("--help") << QStringList{"--help"} << QString();
-    for (const char *command : {"compile", "check", "import", "export-table", "identify", "report", "evaluate",
-                                "recheck", "export", "archive"})
-        QTest::addRow("%s --help", command) << QStringList{QString::fromLatin1(command), "--help"} << QString();
+    QStringList commands{"compile", "check", "import", "export-table", "identify", "evaluate", "recheck", "export",
+                         "archive"};
     const QString demo = QStringLiteral(CORVALE_DEMO_DATA);
+#ifndef Q_OS_WIN // the report comes to Windows with the window
+    commands << QStringLiteral("report");
     QTest::newRow("report written") << QStringList{"report", "--dir", demo, "--system", "Q7R", "--code", "00000000", "--out",
                                                    "REPORT"}
                                     << QString();
-    QTest::newRow("check of a clean folder") << QStringList{"check", "--dir", demo}
-                                             << QStringLiteral("corvale-tool check: no faults in %1\n").arg(demo);
+#endif
+    for (const QString &command : commands)
+        QTest::addRow("%s --help", qPrintable(command)) << QStringList{command, "--help"} << QString();
+    QTest::newRow("check of a clean folder")
+        << QStringList{"check", "--dir", demo}
+        << QStringLiteral("corvale-tool check: no faults in %1\n").arg(QDir::toNativeSeparators(demo));
 }
 
 // As under cron or ssh: no XDG_RUNTIME_DIR. The error output holds what the

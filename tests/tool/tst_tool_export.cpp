@@ -38,22 +38,31 @@ private slots:
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QByteArray>("starts");
-        QTest::newRow("csv") << QStringLiteral("csv") << QByteArray("\xEF\xBB\xBFRecord,Date,");
-        QTest::newRow("hl7") << QStringLiteral("HL7") << QByteArray("MSH|^~\\&|Corvale|");
-        QTest::newRow("fhir") << QStringLiteral("fhir") << QByteArray("{");
+        QTest::addColumn<QByteArray>("stamp");
+        QTest::newRow("csv") << QStringLiteral("csv") << QByteArray("\xEF\xBB\xBFRecord,Date,") << QByteArray("\r\n");
+        QTest::newRow("hl7") << QStringLiteral("HL7") << QByteArray("MSH|^~\\&|Corvale|")
+                             << QByteArray("|20260101000000+0000|");
+        QTest::newRow("fhir") << QStringLiteral("fhir") << QByteArray("{") << QByteArray("\"2026-01-01T00:00:00+00:00\"");
     }
 
-    // To standard output or to a file, the same bytes; the count to
-    // standard error; the results file untouched.
+    // To standard output or to a file, the same bytes (on every system: no
+    // line end is changed on the way out); the count to standard error; the
+    // results file untouched. SOURCE_DATE_EPOCH fixes the export's time.
     void formats()
     {
         QFETCH(QString, format);
         QFETCH(QByteArray, starts);
+        QFETCH(QByteArray, stamp);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SOURCE_DATE_EPOCH"), QStringLiteral("1767225600"));
         const ToolRun toStandardOutput =
-            runTool({QStringLiteral("export"), m_results, QStringLiteral("--format"), format});
+            runProgram(QStringLiteral(CORVALE_TOOL),
+                       {QStringLiteral("export"), m_results, QStringLiteral("--format"), format}, environment);
         QCOMPARE(toStandardOutput.exitCode, 0);
         const QByteArray &standardOutput = toStandardOutput.outBytes;
         QVERIFY2(standardOutput.startsWith(starts), standardOutput.left(80).constData());
+        QVERIFY2(standardOutput.contains(stamp), standardOutput.left(200).constData());
+        QVERIFY(!standardOutput.contains("\r\r"));
         QVERIFY(toStandardOutput.out.contains(QString::fromUtf8("René")));
         QVERIFY(toStandardOutput.out.contains(QString::fromUtf8("Zoë")));
         QCOMPARE(toStandardOutput.err,
@@ -61,13 +70,12 @@ private slots:
                                 "cannot be read (flagged).\n0 records with their organism's SNOMED CT code.\n"));
 
         const QString out = m_dir.filePath(QStringLiteral("out-") + format);
-        const ToolRun run = runTool({QStringLiteral("export"), m_results, QStringLiteral("--format"), format,
-                                     QStringLiteral("--out"), out});
+        const ToolRun run = runProgram(QStringLiteral(CORVALE_TOOL), {QStringLiteral("export"), m_results,
+                                       QStringLiteral("--format"), format, QStringLiteral("--out"), out},
+                                       environment);
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.isEmpty());
-        const QByteArray written = fixtures::readBytes(out);
-        // Only the time stamp may differ between the two runs.
-        QCOMPARE(written.size(), standardOutput.size());
+        QCOMPARE(fixtures::readBytes(out), standardOutput);
         QCOMPARE(fixtures::readBytes(m_results), kResults);
     }
 

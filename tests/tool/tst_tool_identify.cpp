@@ -99,6 +99,9 @@ void TestToolIdentify::toggleSwitchesAnOrganism()
 
 void TestToolIdentify::numbersFollowTheLocale()
 {
+#ifdef Q_OS_WIN
+    QSKIP("on Windows the locale is the user's regional setting, not LC_ALL or LANG");
+#endif
     ToolRun c;
     identify({QStringLiteral("--results"), kEcoli}, &c);
     ToolRun german;

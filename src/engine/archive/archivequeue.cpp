@@ -1,5 +1,6 @@
 #include "engine/archive/archivequeue.h"
 
+#include "engine/shared/platform.h"
 #include "engine/shared/statefolder.h"
 
 #include <QDir>
@@ -10,8 +11,6 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
-
-#include <sys/stat.h>
 
 namespace archive {
 
@@ -62,10 +61,8 @@ bool LocalQueue::fail(const QString &what, const QString &detail, QString *error
 
 bool LocalQueue::stillTheSameFile() const
 {
-    struct stat status;
-    if (::stat(QFile::encodeName(m_path).constData(), &status) != 0)
-        return false;
-    return quint64(status.st_dev) == m_device && quint64(status.st_ino) == m_inode;
+    const QByteArray identity = platform::fileIdentity(m_path);
+    return !identity.isEmpty() && identity == m_identity;
 }
 
 QString LocalQueue::takeNews()
@@ -119,11 +116,7 @@ bool LocalQueue::openConnection(QString *error)
             && !query.lastError().text().contains(QLatin1String("duplicate column")))
             return fail(QStringLiteral("cannot be opened"), query.lastError().text(), error);
     }
-    struct stat status;
-    if (::stat(QFile::encodeName(m_path).constData(), &status) == 0) {
-        m_device = quint64(status.st_dev);
-        m_inode = quint64(status.st_ino);
-    }
+    m_identity = platform::fileIdentity(m_path);
     m_open = true;
     return true;
 }

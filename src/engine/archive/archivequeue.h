@@ -95,8 +95,7 @@ private:
     bool m_open = false;
     // The file the connection has open (device and inode): one removed or
     // replaced behind the program is noticed before the next use.
-    quint64 m_device = 0;
-    quint64 m_inode = 0;
+    QByteArray m_identity;
     QString m_news;
 };
 

@@ -176,9 +176,9 @@ Load load(const QString &path, const QLocale &locale)
         return result;
     }
     QFile file(path);
-    errno = 0;
+    platform::clearLastError();
     if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-        result.error = FileError::openFailure(path, errno);
+        result.error = FileError::openFailure(path, platform::lastError());
         return result;
     }
     const QByteArray bytes = file.readAll();

@@ -6,27 +6,12 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace lis {
 
 namespace {
 
 constexpr char kStart = 0x0B;
 constexpr char kEnd = 0x1C;
-constexpr int kSlice = 100; // how often a wait looks at `stop`
-
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
 
 } // namespace
 
@@ -37,9 +22,8 @@ MllpConnection::~MllpConnection()
 
 void MllpConnection::close()
 {
-    if (m_socket >= 0)
-        ::close(m_socket);
-    m_socket = -1;
+    platform::closeSocket(m_socket);
+    m_socket = platform::NoSocket;
     m_buffer.clear();
 }
 
@@ -48,71 +32,11 @@ QByteArray MllpConnection::frame(const QByteArray &message)
     return kStart + message + kEnd + '\r';
 }
 
-bool MllpConnection::waitFor(short events, qint64 deadline, QString *error)
-{
-    for (;;) {
-        if (m_stop && m_stop->load()) {
-            *error = QStringLiteral("the program is ending");
-            return false;
-        }
-        const qint64 left = deadline - QDeadlineTimer::current().deadline();
-        if (left <= 0) {
-            *error = QStringLiteral("no answer in time");
-            return false;
-        }
-        pollfd watched{m_socket, events, 0};
-        const int ready = ::poll(&watched, 1, int(std::min<qint64>(left, kSlice)));
-        if (ready > 0)
-            return true;
-        if (ready < 0 && errno != EINTR) {
-            *error = systemError(errno);
-            return false;
-        }
-    }
-}
-
 bool MllpConnection::connectTo(const QString &host, int port, int milliseconds, QString *error)
 {
     close();
-    const qint64 deadline = QDeadlineTimer::current().deadline() + milliseconds;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *found = nullptr;
-    const int looked = ::getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found);
-    if (looked != 0) {
-        *error = QStringLiteral("the host %1 is not known (%2)").arg(host, QString::fromLocal8Bit(::gai_strerror(looked)));
-        return false;
-    }
-    QString why = QStringLiteral("no address");
-    for (addrinfo *address = found; address; address = address->ai_next) {
-        m_socket = ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
-        if (m_socket < 0) {
-            why = systemError(errno);
-            continue;
-        }
-        ::fcntl(m_socket, F_SETFL, ::fcntl(m_socket, F_GETFL) | O_NONBLOCK);
-        if (::connect(m_socket, address->ai_addr, address->ai_addrlen) == 0) {
-            ::freeaddrinfo(found);
-            return true;
-        }
-        if (errno == EINPROGRESS && waitFor(POLLOUT, deadline, &why)) {
-            int status = 0;
-            socklen_t size = sizeof status;
-            ::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &status, &size);
-            if (status == 0) {
-                ::freeaddrinfo(found);
-                return true;
-            }
-            why = systemError(status);
-        } else if (errno != EINPROGRESS) {
-            why = systemError(errno);
-        }
-        close();
-    }
-    ::freeaddrinfo(found);
-    *error = QStringLiteral("cannot connect to %1, port %2: %3").arg(host).arg(port).arg(why);
-    return false;
+    m_socket = platform::connectTcp(host, port, QDeadlineTimer::current().deadline() + milliseconds, m_stop, error);
+    return isOpen();
 }
 
 bool MllpConnection::sendFrame(const QByteArray &message, int milliseconds, QString *error)
@@ -121,15 +45,14 @@ bool MllpConnection::sendFrame(const QByteArray &message, int milliseconds, QStr
     const QByteArray bytes = frame(message);
     qsizetype sent = 0;
     while (sent < bytes.size()) {
-        if (!waitFor(POLLOUT, deadline, error)) {
+        if (!platform::waitSocket(m_socket, true, deadline, m_stop, error)) {
             close();
             return false;
         }
-        const ssize_t written = ::send(m_socket, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        QString why;
+        const qint64 written = platform::sendSome(m_socket, bytes.constData() + sent, bytes.size() - sent, &why);
         if (written < 0) {
-            if (errno == EAGAIN || errno == EINTR)
-                continue;
-            *error = QStringLiteral("the connection broke while sending: %1").arg(systemError(errno));
+            *error = QStringLiteral("the connection broke while sending: %1").arg(why);
             close();
             return false;
         }
@@ -177,21 +100,16 @@ std::optional<QByteArray> MllpConnection::readFrame(int milliseconds, QString *e
             close();
             return std::nullopt;
         }
-        if (!waitFor(POLLIN, deadline, error)) {
+        if (!platform::waitSocket(m_socket, false, deadline, m_stop, error)) {
             close();
             return std::nullopt;
         }
         char chunk[4096];
-        const ssize_t got = ::recv(m_socket, chunk, sizeof chunk, 0);
-        if (got == 0) {
-            *error = QStringLiteral("the LIS closed the connection before it answered");
-            close();
-            return std::nullopt;
-        }
+        QString why;
+        const qint64 got = platform::receiveSome(m_socket, chunk, sizeof chunk, &why);
         if (got < 0) {
-            if (errno == EAGAIN || errno == EINTR)
-                continue;
-            *error = QStringLiteral("the connection broke: %1").arg(systemError(errno));
+            *error = why.isEmpty() ? QStringLiteral("the LIS closed the connection before it answered")
+                                   : QStringLiteral("the connection broke: %1").arg(why);
             close();
             return std::nullopt;
         }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "engine/shared/platform.h"
+
 #include <atomic>
 #include <optional>
 
@@ -21,7 +23,7 @@ public:
     MllpConnection &operator=(const MllpConnection &) = delete;
 
     bool connectTo(const QString &host, int port, int milliseconds, QString *error);
-    bool isOpen() const { return m_socket >= 0; }
+    bool isOpen() const { return m_socket != platform::NoSocket; }
     void close();
 
     bool sendFrame(const QByteArray &message, int milliseconds, QString *error);
@@ -41,9 +43,7 @@ public:
     static constexpr qsizetype MaxFrameBytes = 1 << 20;
 
 private:
-    bool waitFor(short events, qint64 deadline, QString *error);
-
-    int m_socket = -1;
+    platform::Socket m_socket = platform::NoSocket;
     QByteArray m_buffer;
     const std::atomic<bool> *m_stop;
 };

@@ -40,6 +40,13 @@ bool unb64(const QByteArray &text, QByteArray *bytes)
     return true;
 }
 
+// The cause of a failure, where none was recorded: an I/O error.
+int lastErrorOrIo()
+{
+    const int error = platform::lastError();
+    return error ? error : EIO;
+}
+
 // A record's line as the journal wrote it: one a save writes and a load
 // reads back as that one record. A damaged journal may hold any bytes.
 bool unb64Record(const QByteArray &text, QByteArray *bytes)
@@ -104,7 +111,12 @@ QString journalPrefix(const QString &resultsPath)
 QStringList besideFolders(const QString &resultsPath, bool withOld)
 {
     const QDir dir(QFileInfo(resultsPath).absolutePath());
-    const QString user = loginName();
+    // A name fit for a folder: on Windows the login is DOMAIN\user.
+    QString user = loginName();
+    for (QChar &c : user) {
+        if (QStringLiteral("\\/:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    }
     QStringList folders{dir.filePath(QStringLiteral(".corvale-recovery/") + user),
                         dir.filePath(QStringLiteral(".corvale-recovery-") + user)};
     if (withOld)
@@ -191,31 +203,31 @@ bool RecoveryJournal::startIn(const QString &dir, const QString &name, const QBy
         removeJournalFiles(path);
         return false;
     };
-    errno = 0;
+    platform::clearLastError();
     const int handle = platform::createNew(path);
     if (handle < 0)
-        return failed(errno);
+        return failed(platform::lastError());
     auto file = std::make_unique<QFile>();
     if (!file->open(handle, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
         platform::closeHandle(handle);
         return failed(EIO);
     }
-    errno = 0;
+    platform::clearLastError();
     if (platform::tryLock(handle) != platform::Lock::Taken || !platform::writeAt(handle, header, 0)
         || !platform::syncData(handle))
-        return failed(errno ? errno : EIO);
+        return failed(lastErrorOrIo());
     file->seek(header.size());
 
     // The copy of the file: room for it now, so that a full disk shows
     // here; the bytes follow while the work goes on.
     const QByteArray baseHeader = kBaseMagic + ' ' + QByteArray::number(m_identity.exists ? m_baseBytes.size() : 0)
                                   + ' ' + (m_identity.exists ? m_identity.sha256.toHex() : QByteArray("-")) + '\n';
-    errno = 0;
+    platform::clearLastError();
     const int baseHandle = platform::createNew(base);
     if (baseHandle < 0)
-        return failed(errno);
+        return failed(platform::lastError());
     if (!platform::reserve(baseHandle, baseHeader.size() + m_baseBytes.size())) {
-        const int error = errno;
+        const int error = platform::lastError();
         platform::closeHandle(baseHandle);
         return failed(error);
     }
@@ -224,10 +236,10 @@ bool RecoveryJournal::startIn(const QString &dir, const QString &name, const QBy
     m_baseError = 0;
     const QByteArray bytes = m_baseBytes;
     m_baseWriter = std::thread([this, baseHandle, baseHeader, bytes] {
-        errno = 0;
+        platform::clearLastError();
         if (!platform::writeAt(baseHandle, baseHeader, 0) || !platform::writeAt(baseHandle, bytes, baseHeader.size())
             || !platform::syncData(baseHandle))
-            m_baseError = errno ? errno : EIO;
+            m_baseError = lastErrorOrIo();
         platform::closeHandle(baseHandle);
     });
     return true;
@@ -261,7 +273,7 @@ bool RecoveryJournal::start(const QString &resultsPath, const resultsfile::DiskI
         if (dir == beside[0])
             platform::makeFolder(QFileInfo(dir).absolutePath());
         if (dir != folder() && !platform::makeFolder(dir)) {
-            tried << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(dir), systemText(errno));
+            tried << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(dir), systemText(platform::lastError()));
             continue;
         }
         QString problem;
@@ -283,10 +295,10 @@ bool RecoveryJournal::write(const Change &change, QString *why)
         return false;
     }
     const QByteArray text = changeText(change);
-    errno = 0;
+    platform::clearLastError();
     const qint64 at = m_file->pos();
     if (!platform::writeAt(m_file->handle(), text, at) || !platform::syncData(m_file->handle())) {
-        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), systemText(errno ? errno : EIO));
+        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), systemText(lastErrorOrIo()));
         // Whatever part of it got there is no change: cut off.
         platform::truncate(m_file->handle(), at);
         return false;
@@ -789,7 +801,16 @@ std::vector<ResultsRecord> RecoveryJournal::replay(const Contents &contents, QSt
 
 RecoveryJournal::Claim::Claim(const QString &journalPath) : m_path(journalPath), m_file(std::make_unique<QFile>(journalPath))
 {
-    m_held = m_file->open(QIODevice::ReadWrite) && platform::tryLock(m_file->handle()) == platform::Lock::Taken;
+    // Opened through the seam, so that it can be removed or set aside while
+    // held (on Windows a file opened by Qt cannot).
+    const int handle = platform::openExisting(journalPath);
+    if (handle < 0)
+        return;
+    if (!m_file->open(handle, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        platform::closeHandle(handle);
+        return;
+    }
+    m_held = platform::tryLock(m_file->handle()) == platform::Lock::Taken;
 }
 
 RecoveryJournal::Claim::~Claim() = default;

@@ -532,7 +532,7 @@ QString keepAsBackup(const QString &path, BackupMode mode, FileError *error)
         return name;
     };
     const QString target = freeName(path);
-    errno = 0;
+    platform::clearLastError();
     bool done = mode == BackupMode::Move ? QFile::rename(path, target) : QFile::copy(path, target);
     if (done && mode == BackupMode::Copy) {
         // A copy of patient details is kept as the file was: its group and
@@ -551,7 +551,7 @@ QString keepAsBackup(const QString &path, BackupMode mode, FileError *error)
         }
     }
     if (!done) {
-        const int saved = errno;
+        const int saved = platform::lastError();
         if (mode == BackupMode::Copy)
             QFile::remove(target);
         *error = FileError::writeFailure(target, saved);

@@ -1,6 +1,7 @@
 #include "engine/results/resultsfile.h"
 
 #include "engine/shared/atomicfile.h"
+#include "engine/shared/platform.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -190,10 +191,10 @@ Load load(const QString &path, QByteArray *read)
         result.exists = false;
         return result;
     }
-    errno = 0;
+    platform::clearLastError();
     if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
         Load result;
-        result.error = FileError::openFailure(path, errno);
+        result.error = FileError::openFailure(path, platform::lastError());
         return result;
     }
     const QByteArray bytes = file.readAll();

@@ -42,7 +42,7 @@ QString tempSuffix()
 }
 
 // Writes `bytes` over the start of the open file and cuts it to their
-// length; errno tells why when it fails. `theSave`: the new content (the
+// length; platform::lastError() tells why when it fails. `theSave`: the new content (the
 // test limit and the crash points apply), not the old put back.
 bool overwrite(int handle, const QByteArray &bytes, bool theSave)
 {
@@ -127,7 +127,7 @@ FileError writeInPlace(const QString &path, const QByteArray &bytes, int createE
 {
     const QString folder = folderOf(path);
     QFile file(path);
-    errno = 0;
+    platform::clearLastError();
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadWrite)) {
         FileError error = FileError::writeFailure(path, createErrno);
         const QString what = QStringLiteral("nothing can be written there: the folder %1 takes no new file, and the "
@@ -170,14 +170,14 @@ FileError writeInPlace(const QString &path, const QByteArray &bytes, int createE
         platform::tryLock(pendingFile.handle());
     crashpoint::reached("inplace-copied");
 
-    errno = 0;
+    platform::clearLastError();
     if (overwrite(file.handle(), bytes, true)) {
         file.close();
         QFile::remove(pendingPath);
         QFile::remove(backupPath);
         return FileError();
     }
-    const int saved = errno;
+    const int saved = platform::lastError();
     const QString reason = saved == ENOSPC ? QStringLiteral("No space left on device")
                                            : QString::fromLocal8Bit(std::strerror(saved));
     FileError error = FileError::writeFailure(path, saved, reason);
@@ -252,13 +252,13 @@ FileError writeFileAtomically(const QString &given, const QByteArray &bytes, pla
     int handle = -1;
     for (int attempt = 0; attempt < 100 && handle < 0; ++attempt) {
         temp = path + tempSuffix();
-        errno = 0;
+        platform::clearLastError();
         handle = platform::createNew(temp, holds);
-        if (handle < 0 && errno != EEXIST)
+        if (handle < 0 && platform::lastError() != EEXIST)
             break;
     }
     if (handle < 0) {
-        const int saved = errno;
+        const int saved = platform::lastError();
         // No temporary file beside it: the folder takes no new file.
         if (info.absoluteDir().exists() && (saved == EACCES || saved == EPERM || saved == EROFS))
             return writeInPlace(path, bytes, saved);
@@ -278,15 +278,15 @@ FileError writeFileAtomically(const QString &given, const QByteArray &bytes, pla
         platform::writeAt(handle, bytes.left(g_writeLimit), 0);
         return fail(ENOSPC, QStringLiteral("No space left on device"));
     }
-    errno = 0;
+    platform::clearLastError();
     if (!platform::writeAt(handle, bytes, 0) || !platform::syncFile(handle)) {
-        const int saved = errno;
+        const int saved = platform::lastError();
         return fail(saved, saved == ENOSPC ? QStringLiteral("No space left on device")
                                            : QString::fromLocal8Bit(std::strerror(saved)));
     }
     crashpoint::reached("temp-written");
     if (!platform::replaceFile(temp, path)) {
-        const int saved = errno;
+        const int saved = platform::lastError();
         return fail(saved, QString::fromLocal8Bit(std::strerror(saved)));
     }
     crashpoint::reached("renamed");

@@ -33,14 +33,14 @@ struct FileError
     QString message() const;
 
     static FileError make(int code, const QString &fileName, const QString &detail = QString());
-    // Classifies a failure to open `fileName` (errno must still hold the cause).
+    // Classifies a failure to open `fileName` (`savedErrno`: platform::lastError() just after it).
     static FileError openFailure(const QString &fileName, int savedErrno);
     // Why this account may not write the file (or make it in its folder):
     // the owner, the group and the permissions, and what to set so that a
     // group of users can share it. Empty when nothing of that stands in the
     // way.
     static QString accessAdvice(const QString &fileName);
-    // Classifies a failure while writing (errno must still hold the cause).
+    // Classifies a failure while writing (`savedErrno`: platform::lastError() just after it).
     static FileError writeFailure(const QString &fileName, int savedErrno,
                                   const QString &detail = QString());
 };

@@ -4,16 +4,28 @@
 #include <QDateTime>
 #include <QString>
 
+#include <atomic>
+
 // The operating system's side of files shared by several programs, users
 // and workstations, in one place: durable writes, locks, processes,
 // accounts, access modes and the file system's own time. Everything else
-// in the engine goes through Qt or through this header; the POSIX
-// implementation is platform_posix.cpp.
+// in the engine goes through Qt or through this header; the
+// implementations are platform_posix.cpp and platform_win.cpp, with what
+// they share in platform.cpp.
 namespace platform {
 
-// The engine's file error code (see FileError::Code) for a system error
-// number.
+// System errors are errno values everywhere; on Windows the seam maps
+// GetLastError() to them.
+// The cause of the calling thread's last failure: of a call here, of the C
+// library, or of a Qt file operation (which sets no errno on Windows).
+// 0 when none was recorded since clearLastError().
+int lastError();
+void clearLastError();
+
+// The engine's file error code (see FileError::Code) for a system error.
 int fileErrorCode(int systemError);
+// A full disk or a used-up quota.
+bool isOutOfRoom(int systemError);
 
 // Waits until what was written through `handle` is on the disk: all of it,
 // or its data only (the size and times may follow later).
@@ -52,6 +64,10 @@ bool reserve(int handle, qint64 size);
 // Puts the file `from` in the place of `to` at once: a reader sees the one
 // or the other, whole.
 bool replaceFile(const QString &from, const QString &to);
+// Whether replaceFile works while some program holds `to` open. On Windows
+// it may not (wine, older systems, SMB shares), so a save does not hold the
+// file it is about to replace where another lock serves.
+bool replacesOpenFiles();
 // Gives an open new file the group and mode of `like`, the file it is to
 // replace, as far as this account may.
 void copyAccess(int handle, const QString &like);
@@ -61,12 +77,21 @@ void copyAccess(int handle, const QString &like);
 // (yet), its folder resolved and the name added.
 QString canonicalPath(const QString &path);
 
+// What tells the file `path` names from any other on this machine (its
+// device and number); empty when it cannot be looked at. A file removed and
+// made again under the same name gets a different one.
+QByteArray fileIdentity(const QString &path);
+
 // Sets the file's modification time to now as the file system sees it
 // (a network file system: the server's clock, not this workstation's).
 bool touchNow(const QString &path);
 // The file's modification time as the file system stored it; invalid when
 // the file cannot be looked at.
 QDateTime modifiedTime(const QString &path);
+
+// Standard output and error take bytes as they are (no line ends added
+// on Windows), and a Windows console shows them as UTF-8.
+void useBinaryStandardStreams();
 
 // The running program.
 qint64 processId();
@@ -77,10 +102,12 @@ QString processStartId(qint64 pid);
 // empty `startId`: any process of that number).
 bool isSameProcess(qint64 pid, const QString &startId);
 
-// The login name of the account the program runs under.
+// The login name of the account the program runs under (DOMAIN\user on
+// Windows).
 QString loginName();
 // The user's own folder for what the program keeps between runs:
-// $XDG_STATE_HOME/corvale, or ~/.local/state/corvale.
+// $XDG_STATE_HOME/corvale, or ~/.local/state/corvale; on Windows
+// %LOCALAPPDATA%\Corvale.
 QString stateFolderBase();
 
 // Access for what the program makes in a folder. A folder its group may
@@ -88,6 +115,9 @@ QString stateFolderBase();
 // files and folders the folder's group, read and write for the group, and
 // nothing for others. In any other folder what holds patient details is
 // its owner's alone, and anything else is made as the user's umask says.
+// On Windows a folder's access list decides who shares it: what holds
+// patient details gets an access list for its owner alone, anything else
+// inherits the folder's.
 bool folderIsShared(const QString &folder);
 void shareLikeFolder(int handle, const QString &folder, Holds holds = Holds::PatientDetails);
 void shareLikeFolder(const QString &path, Holds holds = Holds::PatientDetails);
@@ -112,5 +142,23 @@ struct Ownership
 Ownership ownershipOf(const QString &path);
 // "rw-r--r-- (644)".
 QString modeText(uint mode);
+
+// TCP connections for a sending thread. A socket never blocks; every wait
+// is bounded by a deadline (QDeadlineTimer::current().deadline() time) and
+// ends early once `stop` is set. Failures give the system's own text.
+using Socket = qintptr;
+constexpr Socket NoSocket = -1;
+// Connects to the first address of `host` that answers by the deadline;
+// NoSocket with `error` set otherwise.
+Socket connectTcp(const QString &host, int port, qint64 deadline, const std::atomic<bool> *stop, QString *error);
+// Waits until the socket takes bytes (`writing`) or has some to read.
+bool waitSocket(Socket socket, bool writing, qint64 deadline, const std::atomic<bool> *stop, QString *error);
+// Bytes sent; 0 when the socket takes none now; -1 with `error` set when
+// the connection broke.
+qint64 sendSome(Socket socket, const char *data, qint64 size, QString *error);
+// Bytes received; 0 when none are there yet; -1 when the other side closed
+// the connection (`error` left empty) or it broke (`error` says why).
+qint64 receiveSome(Socket socket, char *data, qint64 size, QString *error);
+void closeSocket(Socket socket);
 
 } // namespace platform

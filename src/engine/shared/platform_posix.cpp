@@ -1,7 +1,5 @@
 #include "engine/shared/platform.h"
 
-#include "engine/shared/fileerror.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,10 +8,14 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <netdb.h>
+#include <poll.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,31 +83,14 @@ QByteArray readSmallFile(const char *path)
 
 } // namespace
 
-int fileErrorCode(int systemError)
+int lastError()
 {
-    switch (systemError) {
-    case 0:
-        return FileError::None;
-    case ENOENT:
-        return FileError::FileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-        return FileError::PathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
-        return FileError::AccessDenied;
-    case EMFILE:
-    case ENFILE:
-        return FileError::TooManyOpenFiles;
-    case ENOSPC:
-    case EDQUOT:
-        return FileError::DiskFull;
-    default:
-        return systemError;
-    }
+    return errno;
+}
+
+void clearLastError()
+{
+    errno = 0;
 }
 
 bool syncFile(int handle)
@@ -214,6 +199,11 @@ bool reserve(int handle, qint64 size)
     return false;
 }
 
+bool replacesOpenFiles()
+{
+    return true;
+}
+
 bool replaceFile(const QString &from, const QString &to)
 {
     return ::rename(encoded(from).constData(), encoded(to).constData()) == 0;
@@ -277,6 +267,11 @@ QDateTime modifiedTime(const QString &path)
                                           Qt::UTC);
 }
 
+void useBinaryStandardStreams()
+{
+    // Bytes are bytes here already.
+}
+
 qint64 processId()
 {
     return qint64(::getpid());
@@ -299,14 +294,6 @@ QString processStartId(qint64 pid)
         return QStringLiteral("?");
     const QByteArray boot = readSmallFile("/proc/sys/kernel/random/boot_id").trimmed();
     return QString::fromLatin1(boot + ':' + fields[19]);
-}
-
-bool isSameProcess(qint64 pid, const QString &startId)
-{
-    const QString now = processStartId(pid);
-    if (now.isEmpty())
-        return false;
-    return startId.isEmpty() || now == QLatin1String("?") || startId == QLatin1String("?") || now == startId;
 }
 
 QString loginName()
@@ -392,15 +379,104 @@ Ownership ownershipOf(const QString &path)
     return ownership;
 }
 
-QString modeText(uint mode)
+QByteArray fileIdentity(const QString &path)
 {
-    QString text;
-    const char letters[] = "rwxrwxrwx";
-    for (int bit = 0; bit < 9; ++bit)
-        text += (mode & (0400u >> bit)) ? QLatin1Char(letters[bit]) : QLatin1Char('-');
-    if (mode & S_ISGID)
-        text[5] = (mode & S_IXGRP) ? QLatin1Char('s') : QLatin1Char('S');
-    return QStringLiteral("%1 (%2)").arg(text, QString::number(mode & 07777, 8));
+    struct stat info;
+    if (!statOf(path, &info))
+        return QByteArray();
+    return QByteArray::number(quint64(info.st_dev)) + ':' + QByteArray::number(quint64(info.st_ino));
+}
+
+namespace {
+
+QString socketErrorText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+} // namespace
+
+int pollSocket(Socket socket, bool writing, int milliseconds, QString *error)
+{
+    pollfd watched{int(socket), short(writing ? POLLOUT : POLLIN), 0};
+    const int ready = ::poll(&watched, 1, milliseconds);
+    if (ready < 0 && errno != EINTR) {
+        *error = socketErrorText(errno);
+        return -1;
+    }
+    return ready > 0 ? 1 : 0;
+}
+
+Socket connectTcp(const QString &host, int port, qint64 deadline, const std::atomic<bool> *stop, QString *error)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    const int looked = ::getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found);
+    if (looked != 0) {
+        *error = QStringLiteral("the host %1 is not known (%2)").arg(host, QString::fromLocal8Bit(::gai_strerror(looked)));
+        return NoSocket;
+    }
+    QString why = QStringLiteral("no address");
+    for (addrinfo *address = found; address; address = address->ai_next) {
+        const int socket = ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
+        if (socket < 0) {
+            why = socketErrorText(errno);
+            continue;
+        }
+        ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
+        if (::connect(socket, address->ai_addr, address->ai_addrlen) == 0) {
+            ::freeaddrinfo(found);
+            return socket;
+        }
+        if (errno == EINPROGRESS && waitSocket(socket, true, deadline, stop, &why)) {
+            int status = 0;
+            socklen_t size = sizeof status;
+            ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &status, &size);
+            if (status == 0) {
+                ::freeaddrinfo(found);
+                return socket;
+            }
+            why = socketErrorText(status);
+        } else if (errno != EINPROGRESS) {
+            why = socketErrorText(errno);
+        }
+        ::close(socket);
+    }
+    ::freeaddrinfo(found);
+    *error = QStringLiteral("cannot connect to %1, port %2: %3").arg(host).arg(port).arg(why);
+    return NoSocket;
+}
+
+qint64 sendSome(Socket socket, const char *data, qint64 size, QString *error)
+{
+    const ssize_t written = ::send(int(socket), data, size_t(size), MSG_NOSIGNAL);
+    if (written >= 0)
+        return written;
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+        return 0;
+    *error = socketErrorText(errno);
+    return -1;
+}
+
+qint64 receiveSome(Socket socket, char *data, qint64 size, QString *error)
+{
+    const ssize_t got = ::recv(int(socket), data, size_t(size), 0);
+    if (got > 0)
+        return got;
+    if (got == 0)
+        return -1;
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+        return 0;
+    *error = socketErrorText(errno);
+    return -1;
+}
+
+void closeSocket(Socket socket)
+{
+    if (socket != NoSocket)
+        ::close(int(socket));
 }
 
 } // namespace platform

@@ -17,7 +17,7 @@ namespace {
 
 bool folderTakesNoNewFile(int error)
 {
-    return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT;
+    return error == EACCES || error == EPERM || error == EROFS || platform::isOutOfRoom(error);
 }
 
 } // namespace
@@ -42,7 +42,7 @@ SaveLock::Try SaveLock::lock(int handle, const QString &name, int *why)
         result = Try::Busy;
         break;
     case platform::Lock::Unsupported:
-        *why = errno;
+        *why = platform::lastError();
         result = Try::Unavailable;
         break;
     case platform::Lock::Taken:
@@ -62,16 +62,16 @@ SaveLock::Try SaveLock::tryLockFile(int *why)
     const QString name = lockFilePath(m_path);
     bool made = true;
     int handle = platform::createNew(name, platform::Holds::Other);
-    if (handle < 0 && errno == EEXIST) {
+    if (handle < 0 && platform::lastError() == EEXIST) {
         // Left by a program that ended (any user's), or held now: the
         // system's lock on it tells which.
         made = false;
         handle = platform::openExisting(name);
-        if (handle < 0 && errno == ENOENT)
+        if (handle < 0 && platform::lastError() == ENOENT)
             return Try::Again;
     }
     if (handle < 0) {
-        *why = errno;
+        *why = platform::lastError();
         return Try::Unavailable;
     }
     const Try taken = lock(handle, name, why);
@@ -91,7 +91,7 @@ SaveLock::Try SaveLock::tryFile(int *why)
 {
     const int handle = platform::openExisting(m_path);
     if (handle < 0) {
-        *why = errno;
+        *why = platform::lastError();
         return Try::Unavailable;
     }
     const Try taken = lock(handle, m_path, why);
@@ -134,6 +134,10 @@ bool SaveLock::acquire(int waitMs, FileError *error)
             lockFile = tryLockFile(&lockFileWhy);
             lockFileTried = true;
         }
+        // Where a file held open cannot be replaced, NAME.saving alone
+        // serves once taken.
+        if (m_lockFile >= 0 && !platform::replacesOpenFiles())
+            return true;
         Try file = Try::Unavailable;
         if (lockFile != Try::Busy && lockFile != Try::Again) {
             file = tryFile(&fileWhy);

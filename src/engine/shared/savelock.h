@@ -13,6 +13,7 @@
 // - the file itself, locked while it is read, merged and written.
 //
 // Where the folder takes no new file, the lock on the file alone serves;
+// where a file held open cannot be replaced (Windows), NAME.saving alone;
 // where neither can be taken, the save is refused with a message that
 // names the folder. `path` is the file's canonical path (see
 // platform::canonicalPath), so that all programs lock the same names.

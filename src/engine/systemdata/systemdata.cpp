@@ -1,5 +1,6 @@
 #include "engine/systemdata/systemdata.h"
 
+#include "engine/shared/platform.h"
 #include "engine/systemdata/datafiles.h"
 
 #include <QDir>
@@ -27,9 +28,9 @@ FileBytes readFile(const QString &directory, const QString &name, qint64 limit,
 {
     FileBytes result;
     QFile file(QDir(directory).filePath(name));
-    errno = 0;
+    platform::clearLastError();
     if (QFileInfo(file.fileName()).isDir() || !file.open(QIODevice::ReadOnly)) {
-        const FileError error = FileError::openFailure(file.fileName(), errno);
+        const FileError error = FileError::openFailure(file.fileName(), platform::lastError());
         DataProblem problem;
         problem.fileName = name;
         problem.fatal = true;
