@@ -9,19 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
-// Permissions do not stop root (and there is no root on Windows).
-static bool runsAsRoot()
-{
-#ifdef Q_OS_UNIX
-    return ::geteuid() == 0;
-#else
-    return false;
-#endif
-}
+#include "runsasroot.h"
 
 using ByteLines = QList<QByteArray>;
 Q_DECLARE_METATYPE(ByteLines)
